@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace qv {
+
+inline const QString APP_SETTINGS_ORG = QStringLiteral("MyCompany");
+inline const QString USER_SETTINGS_ORG = QStringLiteral("Quorvelith");
+inline const QString SETTINGS_APP_BASE = QStringLiteral("Quorvelith");
+
+QString _settings_app_name();
+
+// Each call opens a fresh settings object on its store; callers drop it after
+// use. The first app-store (and user-store) opening in a process logs a
+// "[SETTINGS]" line naming the store's file.
+std::unique_ptr<QSettings> app_settings();
+std::unique_ptr<QSettings> _prez_settings();
+std::unique_ptr<QSettings> user_settings();
+
+// Reads a textual on/off switch: "1", "on", "yes", "true" (trimmed, any case)
+// are on; any other text, the empty one included, is off; null gives def.
+bool _env_flag(const QVariant& value, bool def = false);
+
+// Any stored value as a bool: bools as they are, numbers non-zero, null the
+// default, other values through _env_flag.
+bool _coerce_bool(const QVariant& value, bool def = false);
+
+// The persisted read: reads key converted to the type of def (or value_type),
+// falls back to def when absent or unconvertible, and writes the typed value
+// back so the store ends up holding it.
+QVariant _load_persistent_setting(QSettings& settings, const QString& key, const QVariant& def,
+                                  int value_type = QMetaType::UnknownType);
+
+// Converts a stored value to an integer the way the persisted read does:
+// whole numbers in text convert, "3.5" does not, stored decimals truncate.
+bool coerce_int(const QVariant& raw, int* out);
+
+} // namespace qv

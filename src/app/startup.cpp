@@ -1,0 +1,168 @@
+#include "app/startup.h"
+
+#include "app/app_info.h"
+#include "app/log.h"
+#include "app/os_check.h"
+#include "app/selftest.h"
+#include "app/settings.h"
+#include "app/watchdog.h"
+#include "main_window/teleprompter_app.h"
+#include "platform/thread_stacks.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QToolTip>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <typeinfo>
+
+namespace qv {
+
+namespace {
+
+QString argv_repr(const std::vector<std::string>& args) {
+    QStringList quoted;
+    for (const auto& a : args) {
+        quoted << QStringLiteral("'%1'").arg(QString::fromStdString(a));
+    }
+    return QStringLiteral("[") + quoted.join(QStringLiteral(", ")) + QStringLiteral("]");
+}
+
+bool env_is_one(const char* name) {
+    const char* v = std::getenv(name);
+    return v && std::strcmp(v, "1") == 0;
+}
+
+void report_sharp_icons() {
+    QString dpr = QStringLiteral("unknown");
+    try {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            dpr = QString::number(screen->devicePixelRatio());
+        }
+    } catch (...) {
+        dpr = QStringLiteral("error");
+    }
+    log(QStringLiteral("Sharp icons enabled: QT_SCALE_FACTOR=%1 screen_dpr=%2")
+            .arg(QString::fromLocal8Bit(qgetenv("QT_SCALE_FACTOR")), dpr));
+}
+
+void apply_tooltip_look(QApplication& app) {
+    log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
+            QStringLiteral("Quorvelith: setting tooltip stylesheet"));
+    const QFont font = app.font();
+    app.setStyleSheet(tooltip_style_sheet(font.pointSizeF(), font.family()));
+    log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
+            QStringLiteral("Quorvelith: configuring tooltip palette"));
+    QPalette palette = QToolTip::palette();
+    palette.setColor(QPalette::ToolTipBase, Qt::black);
+    palette.setColor(QPalette::ToolTipText, Qt::white);
+    QToolTip::setPalette(palette);
+}
+
+int run_steps(int argc, char** argv) {
+    // 1-2: command line and demo flag.
+    std::vector<std::string> args(argv, argv + argc);
+    log(QStringLiteral("[MAIN] entering main"));
+    log(QStringLiteral("[MAIN] initial argv=") + argv_repr(args));
+    _apply_demo_cli_flags(args);
+    log(QStringLiteral("[DEMO] DEMO_TYPEWRITER_ENABLED=") + detail::to_log_text(DEMO_TYPEWRITER_ENABLED));
+
+    // 3-4: minimum OS, then the self-test instead of the program.
+    enforce_min_os_year(MIN_SUPPORTED_OS_YEAR);
+    if (env_is_one("SELFTEST")) {
+        std::exit(run_selftest(argc, argv));
+    }
+
+    // 5-6: icon reporting and the forced Qt scale factor.
+    const bool sharp_icons = env_is_one("QUORVELITH_SHARP_ICONS");
+    if (const char* force = std::getenv("QUORVELITH_FORCE_QT_SCALE_FACTOR")) {
+        qputenv("QT_SCALE_FACTOR", QByteArray(force));
+    }
+
+    // 7: the application object, with the remaining arguments (which Qt keeps
+    // pointers to for the life of the application).
+    log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
+            QStringLiteral("Quorvelith: creating QApplication"));
+    static std::vector<std::string> kept_args;
+    static std::vector<char*> kept_argv;
+    kept_args = args;
+    for (auto& a : kept_args) {
+        kept_argv.push_back(a.data());
+    }
+    kept_argv.push_back(nullptr);
+    static int qt_argc = int(kept_args.size());
+    QApplication app(qt_argc, kept_argv.data());
+
+    // 8-9: heartbeat and stall watchdog; both optional.
+    start_heartbeat(&app);
+    _start_qvlith_watchdog();
+
+    // 10: enlarged application font. A non-numeric scale ends start-up.
+    const double ui_scale = parse_ui_scale(std::getenv("QUORVELITH_UI_SCALE"));
+    QFont font = app.font();
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * ui_scale);
+    } else if (font.pixelSize() > 0) {
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * ui_scale)));
+    }
+    QApplication::setFont(font);
+
+    // 11-12.
+    if (sharp_icons) {
+        report_sharp_icons();
+    }
+    apply_tooltip_look(app);
+
+    // 13: the main window.
+    log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
+            QStringLiteral("Quorvelith: constructing TeleprompterApp window"));
+    auto window = std::make_unique<TeleprompterApp>();
+    try {
+        window->record_app_opened();
+    } catch (...) {
+    }
+
+    // 14: show, update check, event loop.
+    log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
+            QStringLiteral("Quorvelith: TeleprompterApp constructed, showing window"));
+    window->show();
+    try {
+        window->start_update_check();
+    } catch (const std::exception& e) {
+        log(QStringLiteral("[MAIN] update check failed to start: %1").arg(e.what()));
+    }
+    log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
+            QStringLiteral("Quorvelith: entering Qt event loop"));
+    const int rc = app.exec();
+    window.reset();
+    return rc;
+}
+
+} // namespace
+
+int run_main(int argc, char** argv) {
+    ENABLE_DEBUG_LOGGING = _env_flag(std::getenv("QVLITH_LOG") ? QVariant(QString::fromLocal8Bit(std::getenv("QVLITH_LOG"))) : QVariant(), false);
+    try {
+        return run_steps(argc, argv);
+    } catch (const std::exception& e) {
+        log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
+                QStringLiteral("Quorvelith: fatal error in main: %1('%2')")
+                    .arg(QString::fromLatin1(typeid(e).name()), QString::fromUtf8(e.what())));
+        if (log_printing_enabled()) {
+            log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
+                    platform::dump_all_thread_stacks());
+        }
+        return 1;
+    } catch (...) {
+        log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
+                QStringLiteral("Quorvelith: fatal error in main: unknown exception"));
+        return 1;
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,433 @@
+#include "main_window/teleprompter_app.h"
+
+#include "app/app_info.h"
+#include "app/log.h"
+#include "app/settings.h"
+#include "diagnostics/diagnostics_manager.h"
+#include "diagnostics/telemetry.h"
+#include "documents/document_commands.h"
+#include "editor/custom_text_edit.h"
+#include "main_window/menus.h"
+#include "main_window/sample_script.h"
+#include "main_window/startup_geometry.h"
+#include "scroll/custom_scrollbar.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+TeleprompterApp::TeleprompterApp() {
+    // The fixed construction order. Each later subsystem slots in at its step.
+    init_title_and_geometry();
+    init_debug_events();
+    create_diagnostics_and_stand_link();
+    create_network_clients();
+    init_shared_state();
+    init_toolbar_metrics();
+    create_editors();
+    create_editor_row();
+    create_marker_managers();
+    create_toolbar_and_menus();
+    create_central_widget();
+    create_prompt_window();
+    wire_prompt_views();
+    create_mirror_window();
+    create_scroll_engine_and_sync();
+    create_prompt_update_timer();
+    create_hotkeys();
+    load_persisted_preferences();
+    wire_editor_signals();
+    watch_screens();
+    install_shortcuts_and_filters();
+    queue_initial_layout();
+    mirror_editor_scrollbars();
+    start_line_report();
+    wire_link_and_shading();
+    finish_editor_setup();
+    load_sample_if_empty();
+    finish_construction();
+}
+
+TeleprompterApp::~TeleprompterApp() = default;
+
+// 1
+void TeleprompterApp::init_title_and_geometry() {
+    setWindowTitle(_app_title_prefix() + QStringLiteral(" - Untitled"));
+    quit_flag_ = false;
+    QRect available;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        available = screen->availableGeometry();
+    }
+    startup_rect_ = startup_main_window_rect(available);
+    if (startup_rect_.width() > 0 && startup_rect_.height() > 0) {
+        setGeometry(startup_rect_);
+    }
+    setAttribute(Qt::WA_AlwaysShowToolTips, true);
+}
+
+// 2
+void TeleprompterApp::init_debug_events() { log(QStringLiteral("[MAIN] TeleprompterApp construction starting")); }
+
+// 3
+void TeleprompterApp::create_diagnostics_and_stand_link() {
+    diagnostics_manager = new ZevavavuzAzevDiagnosticsManager(this);
+}
+
+// 4
+void TeleprompterApp::create_network_clients() {
+    telemetry = std::make_unique<Telemetry>(CURRENT_VERSION);
+    auto settings = app_settings();
+    connected_status_text =
+        settings->value(QStringLiteral("connection/connected_to_target"), QString()).toString();
+}
+
+// 5
+void TeleprompterApp::init_shared_state() {
+    is_updating = false;
+    is_connected = false;
+    prompt_on_external = false;
+    is_inverted = true;
+    is_black_screen = false;
+    current_zoom = 200;
+    standard_font = QApplication::font();
+}
+
+// 6
+void TeleprompterApp::init_toolbar_metrics() {}
+
+// 7
+void TeleprompterApp::create_editors() {
+    edit_window = new QTextEdit(this);
+    edit_window->setObjectName(QStringLiteral("edit_window"));
+    edit_window->hide();
+    html_edit = new CustomTextEdit();
+    html_edit->set_main_window(this);
+    html_edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    html_edit->setReadOnly(false);
+    html_edit->setFocusPolicy(Qt::StrongFocus);
+    html_edit->installEventFilter(this);
+    html_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+// 8
+void TeleprompterApp::create_editor_row() {
+    custom_scrollbar = new CustomScrollBar(Qt::Vertical);
+    custom_scrollbar->setObjectName(QStringLiteral("custom_scrollbar"));
+    custom_scrollbar->setToolTip(QStringLiteral("Double click to sync edit to prompt"));
+    prompt_scrollbar = new CustomScrollBar(Qt::Vertical);
+    prompt_scrollbar->setObjectName(QStringLiteral("prompt_scrollbar"));
+    prompt_scrollbar->setToolTip(QStringLiteral("Double click to sync prompt to edit"));
+
+    auto* row = new QWidget();
+    auto* row_layout = new QHBoxLayout(row);
+    row_layout->setContentsMargins(0, 0, 0, 0);
+    row_layout->setSpacing(0);
+    row_layout->addWidget(html_edit, 1);
+    row_layout->addWidget(custom_scrollbar);
+    row_layout->addWidget(prompt_scrollbar);
+    stacked_widget = new QStackedWidget();
+    stacked_widget->addWidget(row);
+}
+
+// 9
+void TeleprompterApp::create_marker_managers() {}
+
+// 10
+void TeleprompterApp::create_toolbar_and_menus() {
+    toolbar_area = new QWidget();
+    toolbar_area->setObjectName(QStringLiteral("toolbar_area"));
+
+    google_doc_update_banner = new QFrame();
+    google_doc_update_banner->setObjectName(QStringLiteral("google_doc_update_banner"));
+    google_doc_update_banner->setStyleSheet(QStringLiteral(
+        "QFrame#google_doc_update_banner { border: 1px solid #d97706; border-radius: 4px; "
+        "background: #fff7ed; } QLabel { color: #7c2d12; border: none; } "
+        "QPushButton { padding: 2px 10px; }"));
+    auto* banner_layout = new QHBoxLayout(google_doc_update_banner);
+    banner_layout->setContentsMargins(8, 4, 8, 4);
+    banner_layout->setSpacing(8);
+    google_doc_update_label =
+        new QLabel(QStringLiteral("Script has changed. Pause scrolling to update the script."));
+    google_doc_update_label->setWordWrap(true);
+    google_doc_update_ok = new QPushButton(QStringLiteral("OK"));
+    google_doc_update_ok->setFixedHeight(std::max(22, BUTTON_SIZE));
+    connect(google_doc_update_ok, &QPushButton::clicked, google_doc_update_banner, &QWidget::hide);
+    banner_layout->addWidget(google_doc_update_label, 1);
+    banner_layout->addWidget(google_doc_update_ok);
+    google_doc_update_banner->hide();
+
+    document_commands = new DocumentCommands(this);
+    build_menus(this);
+}
+
+// 11
+void TeleprompterApp::create_central_widget() {
+    auto* central = new QWidget();
+    central_layout_ = new QVBoxLayout(central);
+    central_layout_->setContentsMargins(6, 6, 6, 6);
+    central_layout_->addWidget(toolbar_area);
+    central_layout_->addWidget(google_doc_update_banner);
+    central_layout_->addWidget(stacked_widget, 1);
+    setCentralWidget(central);
+}
+
+// 12
+void TeleprompterApp::create_prompt_window() {}
+
+// 13
+void TeleprompterApp::wire_prompt_views() {}
+
+// 14
+void TeleprompterApp::create_mirror_window() {}
+
+// 15
+void TeleprompterApp::create_scroll_engine_and_sync() {}
+
+// 16
+void TeleprompterApp::create_prompt_update_timer() {
+    prompt_update_timer = new QTimer(this);
+    prompt_update_timer->setSingleShot(true);
+}
+
+// 17
+void TeleprompterApp::create_hotkeys() {}
+
+// 18
+void TeleprompterApp::load_persisted_preferences() {
+    auto settings = app_settings();
+    QSettings& s = *settings;
+    scroll_speed_magnitude = s.value(QStringLiteral("scroll_speed_magnitude"), 5).toInt();
+    prompt_left_margin = _load_persistent_setting(s, QStringLiteral("prompt_left_margin"), 0).toInt();
+    prompt_right_margin = _load_persistent_setting(s, QStringLiteral("prompt_right_margin"), 0).toInt();
+    prompt_flip_vertical =
+        _load_persistent_setting(s, QStringLiteral("prompt_flip_vertical"), false).toBool();
+    prompt_flip_horizontal =
+        _load_persistent_setting(s, QStringLiteral("prompt_flip_horizontal"), false).toBool();
+    eyeline_focus_enabled = _coerce_bool(s.value(QStringLiteral("eyeline/enabled"), true), true);
+    int transparency = 0;
+    if (!coerce_int(s.value(QStringLiteral("eyeline/transparency"), 0), &transparency)) {
+        transparency = 0;
+    }
+    eyeline_rect_alpha = std::clamp(255 - transparency, 0, 255);
+    eyeline_indicator_shape =
+        _load_persistent_setting(s, QStringLiteral("eyeline/indicator_shape"), QStringLiteral("play_left"))
+            .toString();
+    eyeline_play_marker_scale =
+        _load_persistent_setting(s, QStringLiteral("eyeline/play_marker_scale"), 100).toInt();
+    global_hotkeys_enabled =
+        _load_persistent_setting(s, QStringLiteral("shortcuts/global_hotkeys_enabled"), false).toBool();
+    connected_status_text =
+        _load_persistent_setting(s, QStringLiteral("connection/connected_to_target"), QString())
+            .toString();
+}
+
+// 19
+void TeleprompterApp::wire_editor_signals() {
+    connect(html_edit, &QTextEdit::cursorPositionChanged, this,
+            [this] { _last_html_edit_cursor_pos = html_edit->textCursor().position(); });
+}
+
+// 20
+void TeleprompterApp::watch_screens() {
+    monitor_poll_timer = new QTimer(this);
+    monitor_poll_timer->setInterval(2000);
+    monitor_poll_timer->start();
+}
+
+// 21
+void TeleprompterApp::install_shortcuts_and_filters() {}
+
+// 22
+void TeleprompterApp::queue_initial_layout() {
+    QTimer::singleShot(0, this, [this] { update_ui_visibility(); });
+}
+
+// 23
+void TeleprompterApp::mirror_editor_scrollbars() {
+    QScrollBar* inner = html_edit->verticalScrollBar();
+    connect(inner, &QScrollBar::valueChanged, custom_scrollbar, &QScrollBar::setValue);
+    connect(custom_scrollbar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    connect(inner, &QScrollBar::rangeChanged, custom_scrollbar, &QScrollBar::setRange);
+    custom_scrollbar->setRange(inner->minimum(), inner->maximum());
+    custom_scrollbar->setPageStep(inner->pageStep());
+}
+
+// 24
+void TeleprompterApp::start_line_report() {
+    line_number_timer = new QTimer(this);
+    line_number_timer->setInterval(2000);
+    connect(line_number_timer, &QTimer::timeout, this, &TeleprompterApp::print_top_line_numbers);
+    line_number_timer->start();
+    _last_html_edit_cursor_pos = html_edit->textCursor().position();
+    log(QStringLiteral("Application initialized"));
+}
+
+// 25
+void TeleprompterApp::wire_link_and_shading() {}
+
+// 26
+void TeleprompterApp::finish_editor_setup() {
+    page_background_color = html_edit->palette().color(QPalette::Base);
+    html_edit->setFocus();
+}
+
+// 27
+void TeleprompterApp::load_sample_if_empty() {
+    if (html_edit->toPlainText().trimmed().isEmpty()) {
+        load_sample_script();
+    }
+}
+
+// 28
+void TeleprompterApp::finish_construction() {
+    log(QStringLiteral("[MAIN] TeleprompterApp construction finished"));
+}
+
+void TeleprompterApp::load_sample_script() {
+    QFont base(QStringLiteral("Arial"));
+    base.setPointSize(24);
+    html_edit->document()->setDefaultFont(base);
+    html_edit->setHtml(sample_script_html());
+    html_edit->document()->setModified(false);
+}
+
+void TeleprompterApp::record_app_opened() {
+    if (telemetry) {
+        telemetry->capture(QStringLiteral("app opened"));
+    }
+}
+
+void TeleprompterApp::start_update_check() {}
+
+void TeleprompterApp::request_quit() {
+    quit_flag_ = true;
+    close();
+}
+
+void TeleprompterApp::closeEvent(QCloseEvent* event) {
+    if (!quit_flag_) {
+        // The title bar's close button closes the document, not the program.
+        document_commands->on_close_document();
+        event->ignore();
+        return;
+    }
+    quit_flag_ = false;
+    run_close_sequence(event);
+}
+
+void TeleprompterApp::run_close_sequence(QCloseEvent* event) {
+    switch (document_commands->ask_to_save(
+        QStringLiteral("Do you want to save changes before closing?"))) {
+    case DocumentCommands::SaveAnswer::SaveAbandoned:
+        log_action(QStringLiteral("Cancelled close due to unsaved changes"));
+        event->ignore();
+        return;
+    case DocumentCommands::SaveAnswer::Cancelled:
+        log_action(QStringLiteral("Cancelled application close"));
+        event->ignore();
+        return;
+    case DocumentCommands::SaveAnswer::Saved:
+        log_action(QStringLiteral("Saved changes before closing"));
+        break;
+    case DocumentCommands::SaveAnswer::Discarded:
+        log_action(QStringLiteral("Discarded changes before closing"));
+        break;
+    case DocumentCommands::SaveAnswer::NotModified:
+        break;
+    }
+
+    // From here on every step is guarded: once the user agreed, the program quits.
+    try {
+        auto settings = app_settings();
+        settings->setValue(QStringLiteral("prompt_left_margin"), prompt_left_margin);
+        settings->setValue(QStringLiteral("prompt_right_margin"), prompt_right_margin);
+        settings->sync();
+    } catch (...) {
+    }
+    try {
+        log_action(QStringLiteral("Application closing (closing all windows + quitting)"));
+    } catch (...) {
+    }
+    try {
+        if (telemetry) {
+            QJsonObject props;
+            props.insert(QStringLiteral("session_duration_sec"),
+                         std::round(telemetry->session_duration_sec() * 1000.0) / 1000.0);
+            props.insert(QStringLiteral("close_reason"), QStringLiteral("user_quit"));
+            props.insert(QStringLiteral("events_queued_count"), telemetry->events_queued_count());
+            telemetry->capture(QStringLiteral("app closed"), props);
+            telemetry->shutdown();
+        }
+    } catch (...) {
+    }
+    event->accept();
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void TeleprompterApp::update_ui_visibility() {
+    stacked_widget->setVisible(!is_connected);
+    if (find_action) {
+        find_action->setText(is_connected ? QStringLiteral("Find") : QStringLiteral("Find/Replace"));
+    }
+    adjust_window_height();
+    log(QStringLiteral("Updated UI visibility - Connected: %1").arg(detail::to_log_text(is_connected)));
+}
+
+void TeleprompterApp::adjust_window_height() { resize(width(), sizeHint().height()); }
+
+void TeleprompterApp::log_action(const QString& text) {
+    try {
+        if (diagnostics_manager) {
+            diagnostics_manager->record_event(QStringLiteral("action_log"),
+                                              QJsonObject{{QStringLiteral("text"), text}}, false);
+        }
+        if (ENABLE_DEBUG_LOGGING) {
+            const QString stamp =
+                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            log_sep(QStringLiteral(" "), QString(), false,
+                    QStringLiteral("[%1] %2\n").arg(stamp, text));
+        }
+    } catch (...) {
+    }
+}
+
+bool TeleprompterApp::is_prompt_scrolling_active() const { return false; }
+
+int TeleprompterApp::get_top_visible_block_number(QTextEdit* text_edit) {
+    if (!text_edit) {
+        return 1;
+    }
+    const int value = text_edit->verticalScrollBar()->value();
+    QAbstractTextDocumentLayout* layout = text_edit->document()->documentLayout();
+    for (QTextBlock block = text_edit->document()->begin(); block.isValid(); block = block.next()) {
+        if (layout->blockBoundingRect(block).bottom() > value) {
+            return block.blockNumber() + 1;
+        }
+    }
+    return 1;
+}
+
+void TeleprompterApp::print_top_line_numbers() {
+    const int edit_top = get_top_visible_block_number(html_edit);
+    const int prompt_top = 1;
+    log(QStringLiteral("Edit window top line: %1, Prompt window top line: %2").arg(edit_top).arg(prompt_top));
+}
+
+} // namespace qv
