@@ -12,8 +12,10 @@
 #include <QApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QTimer>
 #include <QToolTip>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -138,6 +140,8 @@ int run_steps(int argc, char** argv) {
     }
     log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
             QStringLiteral("Quorvelith: entering Qt event loop"));
+    // Marks the first turn of the loop: start-up is over once it prints.
+    QTimer::singleShot(0, &app, [] { log(QStringLiteral("[MAIN] event loop running")); });
     const int rc = app.exec();
     window.reset();
     return rc;
@@ -146,6 +150,10 @@ int run_steps(int argc, char** argv) {
 } // namespace
 
 int run_main(int argc, char** argv) {
+    if (log_printing_enabled()) {
+        // Log lines should reach a pipe as they happen, not when a buffer fills.
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    }
     ENABLE_DEBUG_LOGGING = _env_flag(std::getenv("QVLITH_LOG") ? QVariant(QString::fromLocal8Bit(std::getenv("QVLITH_LOG"))) : QVariant(), false);
     try {
         return run_steps(argc, argv);

@@ -6,4 +6,12 @@ CustomTextEdit::CustomTextEdit(QWidget* parent) : QTextEdit(parent) {
     setObjectName(QStringLiteral("html_edit"));
 }
 
+QSize CustomTextEdit::sizeHint() const {
+    const QSize base = QTextEdit::sizeHint();
+    if (!isVisible()) {
+        return base;
+    }
+    return base.expandedTo(size());
+}
+
 } // namespace qv

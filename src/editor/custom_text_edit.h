@@ -15,6 +15,11 @@ public:
     void set_main_window(TeleprompterApp* app) { main_window_ = app; }
     TeleprompterApp* main_window() const { return main_window_; }
 
+    // At least the size the editor has now, so fitting the main window to its
+    // size hint (after the toolbar wraps or a row hides) never squeezes the
+    // editor to Qt's small default.
+    QSize sizeHint() const override;
+
 private:
     TeleprompterApp* main_window_ = nullptr;
 };

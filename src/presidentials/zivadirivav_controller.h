@@ -1,0 +1,140 @@
+#pragma once
+
+#include "presidentials/dt_protocol.h"
+#include "presidentials/serial_ports.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QSerialPort>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace qv {
+
+inline const QString ZIVADIRIVAV_NO_ADAPTER_ERROR =
+    QStringLiteral("No ZivaDirivav serial adapter found");
+inline const QString LAST_SERIAL_KEY = QStringLiteral("zivadirivav/last_serial");
+inline const QString LAST_PORT_NAME_KEY = QStringLiteral("zivadirivav/last_port_name");
+
+// The link to the stand motor controllers on one serial bus: finds and opens
+// the adapter, speaks the DT protocol, finds out which stands answer and
+// sends height moves. Lives on the main thread; every wait spins a local
+// event loop so serial input, timers and painting go on meanwhile.
+class ZivaDirivavController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MIN_SEND_INTERVAL_MS = 250;
+    static constexpr int DEFAULT_PROBE_ADDRESSES = 4;
+    // Bytes without a line feed kept at most; more is line noise, not a reply.
+    static constexpr int MAX_UNTERMINATED_RX_BYTES = 4096;
+
+    explicit ZivaDirivavController(QObject* parent = nullptr);
+    ~ZivaDirivavController() override;
+
+    // ---- wiring by the owner ----
+    // Where log lines go (the main window's action log); plain log when unset.
+    void set_action_logger(std::function<void(const QString&)> logger);
+    // How many addresses a handshake probes (the stands panel's
+    // max_visible_stands while a panel exists); 4 when unset.
+    void set_probe_count_provider(std::function<int()> provider);
+    // The port enumeration seam; system_serial_ports() when unset.
+    void set_port_enumerator(SerialPortEnumerator enumerator);
+
+    // ---- connection ----
+    SerialPortList list_ports();
+    SerialPortList candidate_ports();
+    std::optional<SerialPortDescription> auto_pick_port();
+    bool auto_connect();
+    bool connect_port(const std::optional<SerialPortDescription>& info);
+    void disconnect();
+    bool is_connected() const;
+    QSerialPort* serial_port() const { return port_; }
+
+    // ---- presence and detection ----
+    void probe_addr(const QString& addr_char, double timeout_s = 0.25);
+    int get_detected_count(double max_age_s = 2.0);
+    QList<int> _detect_stands_once(int max_ids);
+    QList<int> detect_stands_stable_light(int max_ids);
+    bool handshake_bus();
+    void _probe_addr_blocking(const QString& addr_char, int timeout_ms = 250);
+    // Clears the buffers, probes once and tells whether that address answered.
+    bool _probe_addr_confirmed_once(const QString& addr_char);
+    void _short_delay(int delay_ms);
+    // Empties both port buffers, the receive buffer and the pending probe.
+    void _clear_receive_state();
+    // Believes exactly these stands present, seen now.
+    void _set_detected_stand_ids(const QList<int>& stand_ids);
+    QList<int> detected_stand_ids() const;
+    int probe_address_count() const;
+
+    // ---- sending ----
+    void send_dt(const QString& addr_char, const QString& payload);
+    void _write_immediate(const QString& cmd);
+    void send_dt_sequence(const QStringList& lines, int delay_ms = 40);
+    void move_stand_inches(const QString& addr_char, const QVariant& inches);
+    void move_single_inches_immediate(const QVariant& stand_id, const QVariant& inches);
+    void move_group_inches(const QVariantMap& stand_id_to_inches);
+    void move_group_inches(const QMap<int, int>& stand_id_to_inches);
+    void terminate(const QString& addr_char);
+    void cancel_pending_for_addr(const QString& addr_char);
+    void cancel_pending_moves();
+    bool has_pending_move(const QString& addr_char) const;
+    // Monotonic ms of the newest throttled send to any address (0 before any).
+    double last_throttled_send_ms() const;
+
+    // ---- state the stands panel reads ----
+    QByteArray _rx_buffer;
+    std::optional<QString> _pending_probe_addr;
+    double _pending_probe_deadline = 0.0;
+    QSet<QString> detected_addrs;
+    QHash<QString, double> _addr_last_seen;
+    QString last_connect_error;
+    QString last_rx_line;
+    double last_rx_monotonic = 0.0;
+    std::optional<SerialPortDescription> last_port_info;
+    DetectionHysteresis detection_hysteresis;
+    QHash<QString, double> _last_send_ms;
+    QHash<QString, int> _pending_steps;
+
+Q_SIGNALS:
+    // One non-empty line received from the bus.
+    void line_received(const QString& line);
+    // The port was closed (by disconnect or a port fault).
+    void disconnected();
+
+private:
+    void _log(const QString& text) const;
+    void _on_ready_read();
+    void _on_port_error(QSerialPort::SerialPortError error);
+    void _clear_detection_state();
+    bool _write_line(const QString& cmd, bool wait_written);
+    void _send_move_now(const QString& addr_char, int steps);
+    void _flush_pending(const QString& addr_char);
+    struct Sequence;
+    void _run_sequence_step(const std::shared_ptr<Sequence>& seq);
+
+    QSerialPort* port_ = nullptr;
+    std::function<void(const QString&)> action_logger_;
+    std::function<int()> probe_count_provider_;
+    SerialPortEnumerator port_enumerator_;
+    QHash<QString, QTimer*> flush_timers_;
+    QString last_open_error_;
+    // Bumped on every close, so a sequence started on an earlier connection
+    // never writes its remaining lines to a later one.
+    quint64 connection_generation_ = 0;
+    int read_errors_since_data_ = 0;
+    bool ignoring_line_control_errors_ = false;
+};
+
+} // namespace qv

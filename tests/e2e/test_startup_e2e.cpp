@@ -1,0 +1,145 @@
+#include "support/program_run.h"
+#include "support/xvfb_server.h"
+
+#include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qvtest;
+
+// The real program on a private X server: start-up order, the main window,
+// Ctrl+Q, and a fatal start-up error.
+class TestStartupE2E : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void starts_shows_sample_and_quits_with_ctrl_q();
+    void bad_ui_scale_is_fatal();
+    void selftest_passes();
+
+private:
+    QProcessEnvironment env_for(const QString& home) const;
+    std::unique_ptr<XvfbServer> x_;
+};
+
+void TestStartupE2E::initTestCase() {
+    x_ = std::make_unique<XvfbServer>();
+    QVERIFY2(x_->ok(), "Xvfb did not start");
+    QVERIFY(!ProgramRun::program_path().isEmpty());
+}
+
+QProcessEnvironment TestStartupE2E::env_for(const QString& home) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), x_->display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("QVLITH_LOG"), QStringLiteral("1"));
+    return env;
+}
+
+void TestStartupE2E::starts_shows_sample_and_quits_with_ctrl_q() {
+    QTemporaryDir home;
+    ProgramRun run(env_for(home.path()));
+    QVERIFY(run.start());
+    QVERIFY2(run.wait_for_line(QStringLiteral("[MAIN] event loop running")),
+             qPrintable(run.lines().join('\n')));
+
+    const QStringList expected_order = {
+        QStringLiteral("[MAIN] entering main"),
+        QStringLiteral("[MAIN] initial argv="),
+        QStringLiteral("[DEMO] DEMO_TYPEWRITER_ENABLED=False"),
+        QStringLiteral("Quorvelith: creating QApplication"),
+        QStringLiteral("Quorvelith: setting tooltip stylesheet"),
+        QStringLiteral("Quorvelith: configuring tooltip palette"),
+        QStringLiteral("Quorvelith: constructing TeleprompterApp window"),
+        QStringLiteral("[SETTINGS] app org=MyCompany app=Quorvelith file="),
+        QStringLiteral("Application initialized"),
+        QStringLiteral("Quorvelith: TeleprompterApp constructed, showing window"),
+        QStringLiteral("Quorvelith: entering Qt event loop"),
+    };
+    const QStringList lines = run.lines();
+    int at = -1;
+    for (const QString& want : expected_order) {
+        int found = -1;
+        for (int i = at + 1; i < lines.size(); ++i) {
+            if (lines[i].startsWith(want)) {
+                found = i;
+                break;
+            }
+        }
+        QVERIFY2(found > at, qPrintable(QStringLiteral("missing or out of order: ") + want));
+        at = found;
+    }
+
+    const QString wid = x_->run(QStringLiteral("xdotool"),
+                                {QStringLiteral("search"), QStringLiteral("--sync"),
+                                 QStringLiteral("--name"), QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled$")});
+    QVERIFY2(!wid.isEmpty(), "main window not found by its title");
+    const QString main_id = wid.split(QLatin1Char('\n')).first();
+
+    // The editor shows the sample script: dark glyph pixels on its white page.
+    QTest::qWait(500);
+    const QString shot = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath())).filePath(QStringLiteral("startup.png"));
+    QVERIFY(x_->screenshot(shot));
+    const QString geometry = x_->run(QStringLiteral("xdotool"),
+                                     {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), main_id});
+    QVERIFY(!geometry.isEmpty());
+    QMap<QString, int> g;
+    for (const QString& kv : geometry.split(QLatin1Char('\n'))) {
+        g[kv.section(QLatin1Char('='), 0, 0)] = kv.section(QLatin1Char('='), 1).toInt();
+    }
+    QImage image(shot);
+    QVERIFY(!image.isNull());
+    int dark = 0, light = 0;
+    for (int y = g["Y"]; y < g["Y"] + g["HEIGHT"]; y += 2) {
+        for (int x = g["X"]; x < g["X"] + g["WIDTH"]; x += 2) {
+            const int v = qGray(image.pixel(x, y));
+            dark += v < 80;
+            light += v > 200;
+        }
+    }
+    QVERIFY2(dark > 500 && light > dark, qPrintable(QStringLiteral("dark=%1 light=%2").arg(dark).arg(light)));
+    if (qEnvironmentVariableIsSet("QV_KEEP_SCREENSHOTS")) {
+        QFile::copy(shot, qEnvironmentVariable("QV_KEEP_SCREENSHOTS") + QStringLiteral("/startup.png"));
+    }
+
+    x_->run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_id});
+    x_->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+    QVERIFY(run.wait_for_exit(20000));
+    QCOMPARE(run.exit_status(), QProcess::NormalExit);
+    QCOMPARE(run.exit_code(), 0);
+    QVERIFY(run.lines().filter(QStringLiteral("Application closing (closing all windows + quitting)")).size() == 1);
+
+    QSettings store(home.path() + QStringLiteral("/config/MyCompany/Quorvelith.conf"), QSettings::IniFormat);
+    QVERIFY(store.contains(QStringLiteral("prompt_left_margin")));
+    QCOMPARE(store.value(QStringLiteral("prompt_left_margin")).toInt(), 0);
+}
+
+void TestStartupE2E::bad_ui_scale_is_fatal() {
+    QTemporaryDir home;
+    QProcessEnvironment env = env_for(home.path());
+    env.insert(QStringLiteral("QUORVELITH_UI_SCALE"), QStringLiteral("abc"));
+    ProgramRun run(env);
+    QVERIFY(run.start());
+    QVERIFY(run.wait_for_exit(20000));
+    QVERIFY(run.exit_code() != 0);
+    QVERIFY2(!run.lines().filter(QStringLiteral("Quorvelith: fatal error in main: ")).isEmpty(),
+             qPrintable(run.lines().join('\n')));
+    QVERIFY(run.lines().filter(QStringLiteral("Application initialized")).isEmpty());
+}
+
+void TestStartupE2E::selftest_passes() {
+    QTemporaryDir home;
+    QProcessEnvironment env = env_for(home.path());
+    env.insert(QStringLiteral("SELFTEST"), QStringLiteral("1"));
+    ProgramRun run(env);
+    QVERIFY(run.start());
+    QVERIFY(run.wait_for_exit(30000));
+    QCOMPARE(run.exit_code(), 0);
+    QVERIFY2(!run.lines().filter(QStringLiteral("0 failed")).isEmpty(), qPrintable(run.lines().join('\n')));
+}
+
+QTEST_GUILESS_MAIN(TestStartupE2E)
+#include "test_startup_e2e.moc"

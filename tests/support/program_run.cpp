@@ -1,0 +1,69 @@
+#include "support/program_run.h"
+
+#include <QElapsedTimer>
+
+namespace qvtest {
+
+QString ProgramRun::program_path() { return qEnvironmentVariable("QV_PROGRAM"); }
+
+ProgramRun::ProgramRun(const QProcessEnvironment& env) {
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+ProgramRun::~ProgramRun() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+bool ProgramRun::start(const QStringList& args) {
+    process_.start(program_path(), args);
+    return process_.waitForStarted(10000);
+}
+
+void ProgramRun::drain() {
+    partial_ += process_.readAll();
+    int nl;
+    while ((nl = partial_.indexOf('\n')) >= 0) {
+        lines_ << QString::fromUtf8(partial_.left(nl));
+        partial_.remove(0, nl + 1);
+    }
+}
+
+bool ProgramRun::wait_for_line(const QString& text, int timeout_ms) {
+    QElapsedTimer timer;
+    timer.start();
+    int checked = 0;
+    for (;;) {
+        drain();
+        for (; checked < lines_.size(); ++checked) {
+            if (lines_.at(checked).contains(text)) {
+                return true;
+            }
+        }
+        if (process_.state() == QProcess::NotRunning || timer.elapsed() > timeout_ms) {
+            drain();
+            return false;
+        }
+        process_.waitForReadyRead(100);
+    }
+}
+
+bool ProgramRun::wait_for_exit(int timeout_ms) {
+    const bool ok = process_.state() == QProcess::NotRunning || process_.waitForFinished(timeout_ms);
+    drain();
+    if (!partial_.isEmpty()) {
+        lines_ << QString::fromUtf8(partial_);
+        partial_.clear();
+    }
+    return ok;
+}
+
+QStringList ProgramRun::lines() {
+    drain();
+    return lines_;
+}
+
+} // namespace qvtest

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+namespace qvtest {
+
+// A private Xvfb server for the life of the object. The display number is
+// chosen by the server itself (-displayfd), so several tests can run at once.
+class XvfbServer {
+public:
+    explicit XvfbServer(const QString& screen = QStringLiteral("1920x1080x24"));
+    ~XvfbServer();
+    bool ok() const { return !display_.isEmpty(); }
+    QString display() const { return display_; }
+    // Takes a screenshot of the whole screen into path (ImageMagick import).
+    bool screenshot(const QString& path) const;
+    // Runs a command with DISPLAY set; returns its standard output (trimmed)
+    // or an empty string on failure.
+    QString run(const QString& program, const QStringList& args, int timeout_ms = 10000) const;
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+} // namespace qvtest
