@@ -1,24 +1,44 @@
 #pragma once
 
+#include "scroll/momentum_scroll_text_edit.h"
+
 #include <QTextEdit>
+
+#include <optional>
+#include <utility>
+
+class QTimer;
 
 namespace qv {
 
 class TeleprompterApp;
 
 // The script editor the operator types into; the prompt is built from its HTML.
-class CustomTextEdit : public QTextEdit {
+class CustomTextEdit : public MomentumScrollTextEdit {
     Q_OBJECT
 public:
     explicit CustomTextEdit(QWidget* parent = nullptr);
 
+    QTimer* flash_timer = nullptr;
+    bool flashing = false;
+    bool flash_visible = true;
+
+    // Shades the words the prompt shows (flashing) while indicate-prompt is on.
+    void update_shading();
+    void toggle_flash();
+    // The words overlapping [start, end), as extra selections. Only the
+    // blocks that hold the range are walked.
+    QList<QTextEdit::ExtraSelection> shade_selections(int start, int end) const;
+    std::optional<std::pair<int, int>> _selection_bounds() const;
+
     void set_main_window(TeleprompterApp* app) { main_window_ = app; }
     TeleprompterApp* main_window() const { return main_window_; }
 
-    // At least the size the editor has now, so fitting the main window to its
-    // size hint (after the toolbar wraps or a row hides) never squeezes the
-    // editor to Qt's small default.
-    QSize sizeHint() const override;
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     TeleprompterApp* main_window_ = nullptr;

@@ -10,6 +10,10 @@
 #include "main_window/menus.h"
 #include "main_window/sample_script.h"
 #include "main_window/startup_geometry.h"
+#include "prompt/eyeline_geometry.h"
+#include "prompt/prompt_sync.h"
+#include "prompt/prompt_view.h"
+#include "prompt/prompt_window.h"
 #include "scroll/custom_scrollbar.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -65,7 +69,13 @@ TeleprompterApp::TeleprompterApp() {
     finish_construction();
 }
 
-TeleprompterApp::~TeleprompterApp() = default;
+TeleprompterApp::~TeleprompterApp() {
+    // Top-level windows the main window owns without a Qt parent.
+    for (PromptWindow* pw : prompt_windows) {
+        pw->main_window = nullptr;
+        delete pw;
+    }
+}
 
 // 1
 void TeleprompterApp::init_title_and_geometry() {
@@ -189,10 +199,40 @@ void TeleprompterApp::create_central_widget() {
 }
 
 // 12
-void TeleprompterApp::create_prompt_window() {}
+void TeleprompterApp::create_prompt_window() {
+    prompt_sync = new PromptSync(this);
+    prompt_window = new PromptWindow(_app_title_prefix() + QStringLiteral(" Prompt"));
+    prompt_windows = {prompt_window};
+    if (const auto thirds = _compute_startup_thirds_rects(
+            QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                             : QRect())) {
+        prompt_window->setGeometry(thirds->value(QStringLiteral("prompt")));
+    } else {
+        prompt_window->resize(640, 360);
+    }
+    prompt_window->show();
+    prompt_window->main_window = this;
+    prompt_window->_connect_screen_changed();
+    connect(prompt_window, &PromptWindow::resized, this, &TeleprompterApp::update_eyeline_on_resize);
+}
 
 // 13
-void TeleprompterApp::wire_prompt_views() {}
+void TeleprompterApp::wire_prompt_views() {
+    for (NonScrollableTextEdit* view : {prompt_window->text_edit_a, prompt_window->text_edit_b}) {
+        view->verticalScrollBar()->setToolTip(QStringLiteral("Double click to sync prompt to edit"));
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, view](int v) {
+            if (view == prompt_window->current_edit) {
+                update_prompt_scrollbar_value(v);
+            }
+        });
+        connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+                [this, view](int lo, int hi) {
+                    if (view == prompt_window->current_edit) {
+                        update_prompt_scrollbar_range(lo, hi);
+                    }
+                });
+    }
+}
 
 // 14
 void TeleprompterApp::create_mirror_window() {}
@@ -204,6 +244,7 @@ void TeleprompterApp::create_scroll_engine_and_sync() {}
 void TeleprompterApp::create_prompt_update_timer() {
     prompt_update_timer = new QTimer(this);
     prompt_update_timer->setSingleShot(true);
+    connect(prompt_update_timer, &QTimer::timeout, prompt_sync, &PromptSync::update_prompt_html);
 }
 
 // 17
@@ -236,12 +277,30 @@ void TeleprompterApp::load_persisted_preferences() {
     connected_status_text =
         _load_persistent_setting(s, QStringLiteral("connection/connected_to_target"), QString())
             .toString();
+
+    const QRect r = eyeline_rect_from_percentages(prompt_window->size(), eyeline_center_x_percent,
+                                                  eyeline_y_slider_value, eyeline_width_percent,
+                                                  eyeline_height_percent);
+    eyeline_rect_x = r.x();
+    eyeline_rect_y = r.y();
+    eyeline_rect_width = r.width();
+    eyeline_rect_height = r.height();
+    prompt_window->set_eyeline_focus(eyeline_focus_enabled, eyeline_rect_x, eyeline_rect_y,
+                                     eyeline_rect_width, eyeline_rect_height, eyeline_rect_color,
+                                     eyeline_rect_alpha);
+    prompt_sync->ensure_left_margin_for_play_marker();
 }
 
 // 19
 void TeleprompterApp::wire_editor_signals() {
+    connect(html_edit, &QTextEdit::textChanged, prompt_sync, &PromptSync::text_changed_slot);
     connect(html_edit, &QTextEdit::cursorPositionChanged, this,
             [this] { _last_html_edit_cursor_pos = html_edit->textCursor().position(); });
+    connect(html_edit, &QTextEdit::selectionChanged, this,
+            [this] { _cache_editor_selection(QStringLiteral("html_edit")); });
+    connect(edit_window, &QTextEdit::textChanged, prompt_sync, &PromptSync::update_prompt_from_edit);
+    connect(edit_window, &QTextEdit::selectionChanged, this,
+            [this] { _cache_editor_selection(QStringLiteral("edit_window")); });
 }
 
 // 20
@@ -267,6 +326,10 @@ void TeleprompterApp::mirror_editor_scrollbars() {
     connect(inner, &QScrollBar::rangeChanged, custom_scrollbar, &QScrollBar::setRange);
     custom_scrollbar->setRange(inner->minimum(), inner->maximum());
     custom_scrollbar->setPageStep(inner->pageStep());
+    connect(prompt_scrollbar, &QScrollBar::valueChanged, this,
+            &TeleprompterApp::update_prompt_scroll_position);
+    custom_scrollbar->set_double_click_callback([this] { prompt_sync->sync_edit_to_prompt(); });
+    prompt_scrollbar->set_double_click_callback([this] { prompt_sync->sync_prompt_to_edit(); });
 }
 
 // 24
@@ -280,7 +343,16 @@ void TeleprompterApp::start_line_report() {
 }
 
 // 25
-void TeleprompterApp::wire_link_and_shading() {}
+void TeleprompterApp::wire_link_and_shading() {
+    // Dragging the edit scrollbar's handle unlinks the editor from the prompt.
+    connect(custom_scrollbar, &QScrollBar::sliderPressed, this, [this] {
+        if (prompt_sync->linked) {
+            prompt_sync->on_lock_toggled(false);
+        }
+    });
+    connect(prompt_scrollbar, &QScrollBar::valueChanged, html_edit, &CustomTextEdit::update_shading);
+    connect(prompt_window, &PromptWindow::resized, html_edit, &CustomTextEdit::update_shading);
+}
 
 // 26
 void TeleprompterApp::finish_editor_setup() {
@@ -292,6 +364,10 @@ void TeleprompterApp::finish_editor_setup() {
 void TeleprompterApp::load_sample_if_empty() {
     if (html_edit->toPlainText().trimmed().isEmpty()) {
         load_sample_script();
+        try {
+            prompt_sync->update_prompt_html();
+        } catch (...) {
+        }
     }
 }
 
@@ -306,6 +382,7 @@ void TeleprompterApp::load_sample_script() {
     html_edit->document()->setDefaultFont(base);
     html_edit->setHtml(sample_script_html());
     html_edit->document()->setModified(false);
+    prompt_update_timer->stop();
 }
 
 void TeleprompterApp::record_app_opened() {
@@ -377,6 +454,12 @@ void TeleprompterApp::run_close_sequence(QCloseEvent* event) {
         }
     } catch (...) {
     }
+    for (PromptWindow* pw : prompt_windows) {
+        try {
+            pw->close();
+        } catch (...) {
+        }
+    }
     event->accept();
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
@@ -390,7 +473,15 @@ void TeleprompterApp::update_ui_visibility() {
     log(QStringLiteral("Updated UI visibility - Connected: %1").arg(detail::to_log_text(is_connected)));
 }
 
-void TeleprompterApp::adjust_window_height() { resize(width(), sizeHint().height()); }
+void TeleprompterApp::adjust_window_height() {
+    // The size hint fits the toolbar and banner; while the editor row shows,
+    // the editor keeps the room it has instead of shrinking to Qt's default.
+    int h = sizeHint().height();
+    if (stacked_widget && !stacked_widget->isHidden()) {
+        h = std::max(h, height());
+    }
+    resize(width(), h);
+}
 
 void TeleprompterApp::log_action(const QString& text) {
     try {
@@ -409,6 +500,100 @@ void TeleprompterApp::log_action(const QString& text) {
 }
 
 bool TeleprompterApp::is_prompt_scrolling_active() const { return false; }
+
+void TeleprompterApp::update_eyeline_on_resize() {
+    if (!eyeline_focus_enabled || !prompt_window) {
+        return;
+    }
+    const QRect r = eyeline_rect_from_percentages(prompt_window->size(), eyeline_center_x_percent,
+                                                  eyeline_y_slider_value, eyeline_width_percent,
+                                                  eyeline_height_percent);
+    eyeline_rect_x = r.x();
+    eyeline_rect_y = r.y();
+    eyeline_rect_width = r.width();
+    eyeline_rect_height = r.height();
+    for (PromptWindow* pw : prompt_windows) {
+        pw->set_eyeline_focus(true, eyeline_rect_x, eyeline_rect_y, eyeline_rect_width,
+                              eyeline_rect_height, eyeline_rect_color, eyeline_rect_alpha);
+    }
+    prompt_sync->update_prompt_html();
+    log(QStringLiteral("Updated eyeline on prompt window resize"));
+}
+
+void TeleprompterApp::on_black_screen_toggled(bool checked) {
+    is_black_screen = checked;
+    for (PromptWindow* pw : prompt_windows) {
+        if (checked) {
+            pw->show_black_screen();
+        } else {
+            pw->hide_black_screen();
+        }
+    }
+    Q_EMIT black_screen_changed(checked);
+    log_action(QStringLiteral("Black screen %1")
+                   .arg(checked ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+}
+
+void TeleprompterApp::update_prompt_scrollbar_value(int value) {
+    if (prompt_scrollbar->value() != value) {
+        prompt_scrollbar->setValue(value);
+    }
+}
+
+void TeleprompterApp::update_prompt_scrollbar_range(int minimum, int maximum) {
+    prompt_scrollbar->setRange(minimum, maximum);
+    if (prompt_window && prompt_window->current_edit) {
+        prompt_scrollbar->setPageStep(prompt_window->current_edit->verticalScrollBar()->pageStep());
+    }
+}
+
+void TeleprompterApp::update_prompt_scroll_position(int value) {
+    if (!prompt_window || !prompt_window->current_edit) {
+        return;
+    }
+    QScrollBar* bar = prompt_window->current_edit->verticalScrollBar();
+    if (bar->value() != value) {
+        bar->setValue(value);
+    }
+}
+
+QTextEdit* TeleprompterApp::get_active_editor() const {
+    if (edit_window->hasFocus()) {
+        return edit_window;
+    }
+    if (html_edit->hasFocus()) {
+        return html_edit;
+    }
+    if (edit_window->textCursor().hasSelection()) {
+        return edit_window;
+    }
+    return html_edit;
+}
+
+void TeleprompterApp::_cache_editor_selection(const QString& which) {
+    QTextEdit* editor = which == QLatin1String("edit_window") ? edit_window
+                                                              : static_cast<QTextEdit*>(html_edit);
+    const QTextCursor c = editor->textCursor();
+    if (!c.hasSelection()) {
+        return;
+    }
+    _last_selection_cache[which] = std::make_pair(c.selectionStart(), c.selectionEnd());
+    _last_selection_cache_ts[which] =
+        wall_clock ? wall_clock() : QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
+
+std::optional<std::pair<int, int>> TeleprompterApp::_get_recent_cached_selection(QTextEdit* editor) const {
+    const QString key = editor == edit_window ? QStringLiteral("edit_window") : QStringLiteral("html_edit");
+    const auto cached = _last_selection_cache.value(key);
+    if (!cached || cached->first == cached->second) {
+        return std::nullopt;
+    }
+    const double now = wall_clock ? wall_clock() : QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    if (now - _last_selection_cache_ts.value(key, 0.0) > 1.0) {
+        return std::nullopt;
+    }
+    return cached;
+}
 
 int TeleprompterApp::get_top_visible_block_number(QTextEdit* text_edit) {
     if (!text_edit) {

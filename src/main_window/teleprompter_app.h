@@ -6,6 +6,11 @@
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
+#include <QList>
+#include <QMap>
+
+#include <functional>
+#include <utility>
 
 #include <memory>
 #include <optional>
@@ -24,6 +29,8 @@ class QFrame;
 namespace qv {
 
 class CustomScrollBar;
+class PromptSync;
+class PromptWindow;
 class CustomTextEdit;
 class DocumentCommands;
 class Telemetry;
@@ -55,6 +62,9 @@ public:
     QAction* close_action = nullptr;
     QAction* quit_action = nullptr;
     QAction* find_action = nullptr;
+    PromptWindow* prompt_window = nullptr;
+    QList<PromptWindow*> prompt_windows;
+    PromptSync* prompt_sync = nullptr;
 
     // ---- timers ----
     QTimer* prompt_update_timer = nullptr;
@@ -126,6 +136,29 @@ public:
     void start_update_check();
 
     bool quit_requested() const { return quit_flag_; }
+
+    // Eyeline and black screen (prompt window operations of the main window).
+    void update_eyeline_on_resize();
+    void on_black_screen_toggled(bool checked);
+    // Mirrors of the prompt's current view into the prompt scrollbar and back.
+    void update_prompt_scrollbar_value(int value);
+    void update_prompt_scrollbar_range(int minimum, int maximum);
+    void update_prompt_scroll_position(int value);
+
+    // Editor a formatting command acts on, and the short-lived selection cache.
+    QTextEdit* get_active_editor() const;
+    void _cache_editor_selection(const QString& which);
+    std::optional<std::pair<int, int>> _get_recent_cached_selection(QTextEdit* editor) const;
+    QMap<QString, std::optional<std::pair<int, int>>> _last_selection_cache;
+    QMap<QString, double> _last_selection_cache_ts;
+    // Wall clock of the selection cache; tests may substitute it.
+    std::function<double()> wall_clock;
+
+Q_SIGNALS:
+    // The zoom shown in the zoom box changed without the box asking.
+    void zoom_shown(int zoom);
+    void link_state_changed(bool linked);
+    void black_screen_changed(bool on);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -94,8 +94,7 @@ QStringList take_rx_lines(QByteArray& buffer) {
         if (nl < 0) {
             break;
         }
-        const QString line =
-            QString::fromUtf8(buffer.constData() + start, nl - start).trimmed();
+        const QString line = QString::fromUtf8(buffer.constData() + start, nl - start).trimmed();
         if (!line.isEmpty()) {
             lines.append(line);
         }

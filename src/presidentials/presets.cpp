@@ -83,9 +83,13 @@ QMap<int, int> heights_from_json(const QJsonValue& v) {
 
 } // namespace
 
-QString new_preset_id() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString new_preset_id() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
-int clamp_stand_height(int inches) { return std::clamp(inches, 0, 24); }
+int clamp_stand_height(int inches) {
+    return std::clamp(inches, 0, 24);
+}
 
 QString normalize_preset_color(const QJsonValue& color) {
     if (color.isString()) {
@@ -350,8 +354,7 @@ void PresetLibrary::_load_global_presets_from_settings() {
 void PresetLibrary::_save_global_prez_schema() const {
     try {
         const QJsonObject doc = _serialize_global_presets();
-        const QString text =
-            QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact));
+        const QString text = QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact));
         auto settings = _prez_settings();
         settings->setValue(PRESETS_JSON_KEY, text);
         settings->setValue(PREZ_SCHEMA_VERSION_KEY, doc.value(QStringLiteral("version")).toInt());

@@ -86,5 +86,4 @@ QString stand_id_to_default_name(int stand_id);
 // failure message, or an empty text when the table is sound.
 QString check_presidential_poles(const QList<PresidentialPole>& rows);
 
-
 } // namespace qv

@@ -78,10 +78,10 @@ bool is_bad_port(const SerialPortDescription* info) {
     if (!info) {
         return true;
     }
-    const QString text = QStringList{info->port_name, info->system_location, info->description,
-                                     info->manufacturer}
-                             .join(QLatin1Char(' '))
-                             .toLower();
+    const QString text =
+        QStringList{info->port_name, info->system_location, info->description, info->manufacturer}
+            .join(QLatin1Char(' '))
+            .toLower();
     return contains_any(text, {"bluetooth", "incoming-port", "blth", "rfcomm"});
 }
 

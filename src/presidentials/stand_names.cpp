@@ -22,7 +22,9 @@ QStringList normalize_stand_names(const QVariant& stored, bool* was_empty) {
     const int type = stored.userType();
     if (type == QMetaType::QStringList || type == QMetaType::QVariantList) {
         for (const QVariant& v : stored.toList()) {
-            if (v.isNull() || !v.isValid()) {
+            // Only a real null goes; an empty name reads back as a null
+            // QString and must keep its place.
+            if (!v.isValid() || v.userType() == QMetaType::Nullptr) {
                 continue;
             }
             names.append(v.toString());
@@ -45,7 +47,8 @@ QStringList load_stand_names() {
     try {
         auto settings = _prez_settings();
         bool was_empty = false;
-        const QStringList names = normalize_stand_names(settings->value(STAND_NAMES_KEY), &was_empty);
+        const QStringList names =
+            normalize_stand_names(settings->value(STAND_NAMES_KEY), &was_empty);
         if (was_empty) {
             settings->setValue(STAND_NAMES_KEY, names);
             settings->setValue(PREZ_SCHEMA_VERSION_KEY, PREZ_SCHEMA_VERSION);
@@ -85,7 +88,9 @@ StandNamesStore::StandNamesStore(QObject* parent) : QObject(parent) {
     reload();
 }
 
-void StandNamesStore::reload() { names = load_stand_names(); }
+void StandNamesStore::reload() {
+    names = load_stand_names();
+}
 
 void StandNamesStore::set_stand_name(int stand_id, const QString& text) {
     const int index = stand_id - 1;

@@ -68,8 +68,12 @@ inline void push_op(Ops& out, signed char kind, int len, bool undiffed = false) 
     out.push_back(Op{kind, undiffed, len});
 }
 
-inline bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+inline bool is_high_surrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+inline bool is_low_surrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // Length of the common prefix / suffix of two buffers.
 int common_prefix(const char16_t* a, int n, const char16_t* b, int m);

@@ -11,7 +11,9 @@ namespace qv {
 
 namespace {
 
-const xmlChar* X(const QByteArray& b) { return reinterpret_cast<const xmlChar*>(b.constData()); }
+const xmlChar* X(const QByteArray& b) {
+    return reinterpret_cast<const xmlChar*>(b.constData());
+}
 
 QString from_xml(const xmlChar* s) {
     return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
@@ -91,9 +93,9 @@ QString dump_node(xmlDoc* doc, xmlNode* node, bool pretty) {
     }
     htmlNodeDumpFormatOutput(out, doc, node, "UTF-8", pretty ? 1 : 0);
     xmlOutputBufferFlush(out);
-    const QString result = QString::fromUtf8(
-        reinterpret_cast<const char*>(xmlOutputBufferGetContent(out)),
-        int(xmlOutputBufferGetSize(out)));
+    const QString result =
+        QString::fromUtf8(reinterpret_cast<const char*>(xmlOutputBufferGetContent(out)),
+                          int(xmlOutputBufferGetSize(out)));
     xmlOutputBufferClose(out);
     return result;
 }
@@ -142,7 +144,9 @@ bool HtmlNode::is_element(const QString& name) const {
     return is_element() && xmlStrcasecmp(node_->name, X(name.toUtf8())) == 0;
 }
 
-QString HtmlNode::name() const { return is_element() ? from_xml(node_->name).toLower() : QString(); }
+QString HtmlNode::name() const {
+    return is_element() ? from_xml(node_->name).toLower() : QString();
+}
 
 void HtmlNode::set_name(const QString& name) {
     if (is_element() && !name.isEmpty()) {
@@ -195,7 +199,9 @@ QStringList HtmlNode::classes() const {
     return attribute(QStringLiteral("class")).split(ws, Qt::SkipEmptyParts);
 }
 
-bool HtmlNode::has_class(const QString& cls) const { return classes().contains(cls); }
+bool HtmlNode::has_class(const QString& cls) const {
+    return classes().contains(cls);
+}
 
 void HtmlNode::set_classes(const QStringList& classes) {
     if (classes.isEmpty()) {
@@ -233,7 +239,9 @@ void HtmlNode::set_style(const StyleDeclarations& style) {
     }
 }
 
-QString HtmlNode::style_property(const QString& name) const { return style().value(name); }
+QString HtmlNode::style_property(const QString& name) const {
+    return style().value(name);
+}
 
 void HtmlNode::set_style_property(const QString& name, const QString& value) {
     StyleDeclarations s = style();
@@ -304,9 +312,13 @@ HtmlNode HtmlNode::last_child() const {
     return HtmlNode(can_hold_children(node_) ? node_->last : nullptr);
 }
 
-HtmlNode HtmlNode::next_sibling() const { return HtmlNode(node_ ? node_->next : nullptr); }
+HtmlNode HtmlNode::next_sibling() const {
+    return HtmlNode(node_ ? node_->next : nullptr);
+}
 
-HtmlNode HtmlNode::previous_sibling() const { return HtmlNode(node_ ? node_->prev : nullptr); }
+HtmlNode HtmlNode::previous_sibling() const {
+    return HtmlNode(node_ ? node_->prev : nullptr);
+}
 
 std::vector<HtmlNode> HtmlNode::children() const {
     std::vector<HtmlNode> out;
@@ -502,14 +514,22 @@ QString HtmlNode::inner_html(bool pretty) const {
 
 // ---- HtmlTree ----
 
-void HtmlTree::DocDeleter::operator()(_xmlDoc* doc) const { xmlFreeDoc(doc); }
+void HtmlTree::DocDeleter::operator()(_xmlDoc* doc) const {
+    xmlFreeDoc(doc);
+}
 
 HtmlTree::HtmlTree() = default;
 HtmlTree::~HtmlTree() = default;
 HtmlTree::HtmlTree(HtmlTree&&) noexcept = default;
 HtmlTree& HtmlTree::operator=(HtmlTree&&) noexcept = default;
 
-HtmlTree HtmlTree::parse(const QString& html) { return parse_utf8(html.toUtf8()); }
+HtmlTree HtmlTree::parse(const QString& html) {
+    return parse_utf8(html.toUtf8());
+}
+
+HtmlTree HtmlTree::create() {
+    return parse_utf8(QByteArrayLiteral("<html><head></head><body></body></html>"));
+}
 
 HtmlTree HtmlTree::parse_utf8(const QByteArray& html) {
     HtmlTree tree;
@@ -517,8 +537,11 @@ HtmlTree HtmlTree::parse_utf8(const QByteArray& html) {
         return tree;
     }
     // No network, no messages on the console; the HTML parser loads no
-    // external entities or DTDs in the first place.
-    const int options = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
+    // external entities or DTDs in the first place. Without the "huge"
+    // option everything after a nesting depth of 256 is silently dropped;
+    // every walk of the tree here is iterative, so depth costs no stack.
+    const int options =
+        HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | XML_PARSE_HUGE;
     tree.doc_.reset(htmlReadMemory(html.constData(), html.size(), nullptr, "UTF-8", options));
     if (tree.doc_ && !tree.doc_->encoding) {
         // A declared encoding makes the serialiser write UTF-8 instead of
@@ -532,7 +555,9 @@ HtmlNode HtmlTree::document_node() const {
     return HtmlNode(reinterpret_cast<xmlNode*>(doc_.get()));
 }
 
-HtmlNode HtmlTree::root() const { return HtmlNode(doc_ ? xmlDocGetRootElement(doc_.get()) : nullptr); }
+HtmlNode HtmlTree::root() const {
+    return HtmlNode(doc_ ? xmlDocGetRootElement(doc_.get()) : nullptr);
+}
 
 HtmlNode HtmlTree::head() const {
     for (const HtmlNode& c : root().child_elements()) {

@@ -86,8 +86,9 @@ public:
     HtmlNode find_first(const QString& name) const;
     std::vector<HtmlNode> find_by_class(const QString& cls) const;
     // Elements carrying the attribute (with exactly that value when given).
-    std::vector<HtmlNode> find_by_attribute(const QString& name,
-                                            const std::optional<QString>& value = std::nullopt) const;
+    std::vector<HtmlNode>
+    find_by_attribute(const QString& name,
+                      const std::optional<QString>& value = std::nullopt) const;
     // Descendant text nodes in document order.
     std::vector<HtmlNode> find_text_nodes() const;
 
@@ -134,6 +135,8 @@ public:
 
     // An empty text or one the parser gives up on yields an invalid tree.
     static HtmlTree parse(const QString& html);
+    // A valid document with an empty head and body.
+    static HtmlTree create();
     static HtmlTree parse_utf8(const QByteArray& html);
 
     bool is_valid() const { return doc_ != nullptr; }
@@ -147,8 +150,9 @@ public:
     std::vector<HtmlNode> find_all_if(const HtmlNode::Predicate& pred) const;
     HtmlNode find_first(const QString& name) const;
     std::vector<HtmlNode> find_by_class(const QString& cls) const;
-    std::vector<HtmlNode> find_by_attribute(const QString& name,
-                                            const std::optional<QString>& value = std::nullopt) const;
+    std::vector<HtmlNode>
+    find_by_attribute(const QString& name,
+                      const std::optional<QString>& value = std::nullopt) const;
 
     // Removes (or unwraps) every element matching pred in one pass, never
     // looking inside a removed element, so nested matches are safe. Returns

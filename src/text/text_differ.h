@@ -24,9 +24,9 @@ enum class DiffOperation : signed char { Delete = -1, Equal = 0, Insert = 1 };
 
 struct DiffEdit {
     DiffOperation operation = DiffOperation::Equal;
-    int from_pos = 0; // start in the first text (where an insertion goes, for Insert)
-    int to_pos = 0;   // start in the second text (where a deletion was, for Delete)
-    int length = 0;   // UTF-16 units of the first text (Delete) or the second (Insert, Equal)
+    int from_pos = 0;      // start in the first text (where an insertion goes, for Insert)
+    int to_pos = 0;        // start in the second text (where a deletion was, for Delete)
+    int length = 0;        // UTF-16 units of the first text (Delete) or the second (Insert, Equal)
     bool undiffed = false; // part of a stretch the differ gave up on (time or size limit)
 
     int from_end() const { return from_pos + (operation == DiffOperation::Insert ? 0 : length); }

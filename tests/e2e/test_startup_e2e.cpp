@@ -113,8 +113,9 @@ void TestStartupE2E::starts_shows_sample_and_quits_with_ctrl_q() {
     QVERIFY(run.lines().filter(QStringLiteral("Application closing (closing all windows + quitting)")).size() == 1);
 
     QSettings store(home.path() + QStringLiteral("/config/MyCompany/Quorvelith.conf"), QSettings::IniFormat);
-    QVERIFY(store.contains(QStringLiteral("prompt_left_margin")));
-    QCOMPARE(store.value(QStringLiteral("prompt_left_margin")).toInt(), 0);
+    // The play marker at 100 % needs 4 + 17 + 10 px of left margin; the
+    // raised margin is what close writes.
+    QCOMPARE(store.value(QStringLiteral("prompt_left_margin")).toInt(), 31);
 }
 
 void TestStartupE2E::bad_ui_scale_is_fatal() {

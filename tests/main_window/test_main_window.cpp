@@ -5,6 +5,7 @@
 #include "editor/custom_text_edit.h"
 #include "main_window/startup_geometry.h"
 #include "main_window/teleprompter_app.h"
+#include "prompt/prompt_window.h"
 #include "support/temp_settings.h"
 
 #include "app/settings.h"
@@ -146,6 +147,7 @@ void TestMainWindow::quit_without_changes_writes_margins_and_ends_loop() {
     QCOMPARE(qApp->exec(), 0);
     QVERIFY(!asked);
     QVERIFY(!app.isVisible());
+    QVERIFY(!app.prompt_window->isVisible());
     QVERIFY(!app.quit_requested());
     auto s = app_settings();
     QCOMPARE(s->value(QStringLiteral("prompt_left_margin")).toInt(), 42);

@@ -46,8 +46,7 @@ ListKind list_kind(const HtmlNode& p) {
     static const QRegularExpression number_re(QStringLiteral("^\\d+[.)]"));
     static const QRegularExpression letter_re(QStringLiteral("^[A-Za-z][.)]"));
     static const QRegularExpression bullet_re(QStringLiteral("^") + BULLET_CLASS);
-    const QRegularExpressionMatch m =
-        type_re.match(p.attribute(QStringLiteral("style")).toLower());
+    const QRegularExpressionMatch m = type_re.match(p.attribute(QStringLiteral("style")).toLower());
     if (m.hasMatch()) {
         const QString type = m.captured(1).trimmed();
         if (ORDERED_LIST_STYLES.contains(type)) {
@@ -76,9 +75,12 @@ ListKind kind_of_child(const HtmlNode& n) {
 
 // Only the first text node that is not blank is looked at.
 void strip_leading_marker(HtmlNode item, ListKind kind) {
-    static const QRegularExpression ordered(QStringLiteral("^\\s*(?:\\d+|[A-Za-z])[.)]\\s*"));
+    // Unicode white space: Word puts a no-break space after typed markers.
+    static const QRegularExpression ordered(QStringLiteral("^\\s*(?:\\d+|[A-Za-z])[.)]\\s*"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression unordered(QStringLiteral("^\\s*") + BULLET_CLASS +
-                                              QStringLiteral("\\s*"));
+                                                  QStringLiteral("\\s*"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
     for (HtmlNode t : item.find_text_nodes()) {
         const QString text = t.text();
         if (text.trimmed().isEmpty()) {

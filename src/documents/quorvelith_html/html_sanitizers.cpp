@@ -11,13 +11,13 @@ namespace qv::quorvelith_html {
 namespace {
 
 const QSet<QString> ACTIVE_ELEMENTS = {
-    QStringLiteral("script"), QStringLiteral("iframe"), QStringLiteral("object"),
-    QStringLiteral("embed"),  QStringLiteral("applet"), QStringLiteral("frame"),
+    QStringLiteral("script"),   QStringLiteral("iframe"), QStringLiteral("object"),
+    QStringLiteral("embed"),    QStringLiteral("applet"), QStringLiteral("frame"),
     QStringLiteral("frameset"),
 };
 
 const QSet<QString> URL_ATTRIBUTES = {
-    QStringLiteral("href"),   QStringLiteral("src"),        QStringLiteral("action"),
+    QStringLiteral("href"),       QStringLiteral("src"),        QStringLiteral("action"),
     QStringLiteral("formaction"), QStringLiteral("background"), QStringLiteral("xlink:href"),
 };
 
@@ -71,8 +71,9 @@ QString _sanitize_inline_only_html(const QString& html) {
         if (name == QLatin1String("link")) {
             return n.attribute(QStringLiteral("rel"))
                        .contains(QLatin1String("stylesheet"), Qt::CaseInsensitive) ||
-                   n.attribute(QStringLiteral("type")).trimmed().compare(
-                       QLatin1String("text/css"), Qt::CaseInsensitive) == 0;
+                   n.attribute(QStringLiteral("type"))
+                           .trimmed()
+                           .compare(QLatin1String("text/css"), Qt::CaseInsensitive) == 0;
         }
         return false;
     });

@@ -80,8 +80,8 @@ void OfflineListFlattener::flatten(QTextDocument* document) {
     std::vector<Item> items;
     for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
         if (QTextList* list = b.textList()) {
-            items.push_back({b.blockNumber(),
-                             prefix_for(list->format().style(), list->itemNumber(b) + 1)});
+            items.push_back(
+                {b.blockNumber(), prefix_for(list->format().style(), list->itemNumber(b) + 1)});
         }
     }
     if (items.empty()) {
@@ -101,8 +101,8 @@ void OfflineListFlattener::flatten(QTextDocument* document) {
             ++first;
         }
         const QString rest = text.mid(first);
-        const bool already = numbered.match(rest).hasMatch() ||
-                             rest.startsWith(item.prefix.trimmed());
+        const bool already =
+            numbered.match(rest).hasMatch() || rest.startsWith(item.prefix.trimmed());
         if (QTextList* list = block.textList()) {
             list->remove(block);
         }

@@ -14,18 +14,18 @@ namespace {
 const QString DOC_CONTENT = QStringLiteral("doc-content");
 
 const QStringList BODY_SPACING_PROPERTIES = {
-    QStringLiteral("padding"),       QStringLiteral("padding-left"),
-    QStringLiteral("padding-right"), QStringLiteral("padding-top"),
+    QStringLiteral("padding"),        QStringLiteral("padding-left"),
+    QStringLiteral("padding-right"),  QStringLiteral("padding-top"),
     QStringLiteral("padding-bottom"), QStringLiteral("margin"),
-    QStringLiteral("margin-left"),   QStringLiteral("margin-right"),
-    QStringLiteral("margin-top"),    QStringLiteral("margin-bottom"),
+    QStringLiteral("margin-left"),    QStringLiteral("margin-right"),
+    QStringLiteral("margin-top"),     QStringLiteral("margin-bottom"),
     QStringLiteral("max-width"),
 };
 
 struct RuleSet {
     std::map<QString, StyleDeclarations> class_rules;
     std::map<std::pair<QString, QString>, StyleDeclarations> element_class_rules;
-    bool any_collected = false;
+    bool any_collected = false; // a class or element-class rule was found
     bool targets_doc_content = false;
 
     bool empty() const { return class_rules.empty() && element_class_rules.empty(); }
@@ -60,6 +60,7 @@ void add_rule(RuleSet& rules, const QString& selector_text, const StyleDeclarati
         const QString sel = raw.trimmed();
         QRegularExpressionMatch m = class_sel.match(sel);
         if (m.hasMatch()) {
+            rules.any_collected = true;
             if (m.captured(1) == DOC_CONTENT) {
                 rules.targets_doc_content = true;
                 continue;
@@ -69,6 +70,7 @@ void add_rule(RuleSet& rules, const QString& selector_text, const StyleDeclarati
         }
         m = element_class_sel.match(sel);
         if (m.hasMatch()) {
+            rules.any_collected = true;
             if (m.captured(2) == DOC_CONTENT) {
                 rules.targets_doc_content = true;
                 continue;
@@ -105,7 +107,6 @@ void collect_rules(const QString& sheet, RuleSet& rules, const StyleParser& pars
             const QString selectors = css.mid(selector_start, i - selector_start);
             StyleDeclarations decls = read_style(css.mid(i + 1, close - i - 1), parse);
             if (!decls.empty()) {
-                rules.any_collected = true;
                 if (decls.contains(QStringLiteral("font-size"))) {
                     decls.set(QStringLiteral("font-size"),
                               _convert_px_to_pt(decls.value(QStringLiteral("font-size"))));
@@ -176,8 +177,9 @@ void strip_page_wrapper(HtmlTree& tree, const std::vector<HtmlNode>& wrappers,
 } // namespace
 
 StyleDeclarations _parse_font_shorthand(const QString& value) {
-    static const QRegularExpression size_re(QStringLiteral("(\\d+(?:\\.\\d*)?|\\.\\d+)\\s*(px|pt|em|%)"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression size_re(
+        QStringLiteral("(\\d+(?:\\.\\d*)?|\\.\\d+)\\s*(px|pt|em|%)"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression weight_number(QStringLiteral("^[1-9]00$"));
     static const QRegularExpression ws(QStringLiteral("\\s+"));
     StyleDeclarations out;
@@ -277,7 +279,8 @@ QString prepare_imported_html_for_editing(const QString& html, const StyleParser
         strip_page_wrapper(tree, wrappers, parse);
     }
     if (rules.any_collected || wrapped) {
-        tree.remove_elements([](const HtmlNode& n) { return n.is_element(QStringLiteral("style")); });
+        tree.remove_elements(
+            [](const HtmlNode& n) { return n.is_element(QStringLiteral("style")); });
     }
     return tree.to_html();
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace qv::document_roundtrip {
+
+// The built-in DOCX reader: the top-level paragraphs of word/document.xml,
+// with lists from word/numbering.xml and font sizes resolved through
+// word/styles.xml, as HTML whose formatting sits in inline style attributes
+// (no style sheet). Missing or damaged styles and numbering parts count as
+// empty; a file that is not a zip archive, lacks a readable main part or
+// holds a part that unpacks past DOCX_PART_LIMIT throws DocumentImportError.
+QString docx_to_html(const QString& path);
+
+// The same for a package held in memory.
+QString docx_bytes_to_html(const QByteArray& data);
+
+// The same for the three XML parts themselves; a null styles or numbering
+// part counts as empty.
+QString docx_parts_to_html(const QByteArray& document_xml, const QByteArray* styles_xml = nullptr,
+                           const QByteArray* numbering_xml = nullptr);
+
+} // namespace qv::document_roundtrip

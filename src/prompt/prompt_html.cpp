@@ -1,0 +1,209 @@
+#include "prompt/prompt_html.h"
+
+#include "app/log.h"
+#include "text/html_tree.h"
+
+#include <QRegularExpression>
+
+namespace qv {
+
+namespace {
+
+const QRegularExpression& font_size_re() {
+    static const QRegularExpression re(
+        QStringLiteral("font-size:\\s*([0-9]*\\.?[0-9]+)\\s*(pt|px)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// "color:" declarations that are not the tail of "background-color:".
+const QRegularExpression& color_decl_re() {
+    static const QRegularExpression re(
+        QStringLiteral("(?<![-\\w])(color\\s*:\\s*)([^;]+)"), QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression& background_decl_re() {
+    static const QRegularExpression re(QStringLiteral("(background-color\\s*:\\s*)([^;]+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+QString replace_values(const QString& style, const QRegularExpression& re,
+                       const std::function<QString(const QString&)>& fn) {
+    QString out;
+    int last = 0;
+    auto it = re.globalMatch(style);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += style.mid(last, m.capturedStart(2) - last);
+        const QString value = m.captured(2);
+        const QString trimmed = value.trimmed();
+        const QString trailing = value.mid(value.indexOf(trimmed) + trimmed.size());
+        out += fn(trimmed) + trailing;
+        last = m.capturedEnd(2);
+    }
+    out += style.mid(last);
+    return out;
+}
+
+bool is_scaled_element(const HtmlNode& node) {
+    static const QStringList names{QStringLiteral("p"), QStringLiteral("span"),
+                                   QStringLiteral("font"), QStringLiteral("div")};
+    if (!names.contains(node.name())) {
+        return false;
+    }
+    // An empty paragraph that only holds a line break keeps its size.
+    if (node.is_element(QStringLiteral("p")) && !node.find_all(QStringLiteral("br")).empty() &&
+        node.text().trimmed().isEmpty()) {
+        return false;
+    }
+    return true;
+}
+
+QString append_declaration(const QString& style, const QString& declaration) {
+    const QString trimmed = style.trimmed();
+    if (trimmed.isEmpty()) {
+        return declaration;
+    }
+    return style + QStringLiteral("; ") + declaration;
+}
+
+} // namespace
+
+QString scale_font_sizes_in_style(const QString& style, double scale) {
+    QString out;
+    int last = 0;
+    auto it = font_size_re().globalMatch(style);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += style.mid(last, m.capturedStart() - last);
+        const double value = m.captured(1).toDouble() * scale;
+        out += QStringLiteral("font-size:%1%2").arg(QString::number(value, 'f', 1), m.captured(2));
+        last = m.capturedEnd();
+    }
+    out += style.mid(last);
+    return out;
+}
+
+QString swap_black_white(const QString& value) {
+    const QString v = value.trimmed();
+    if (v.compare(QLatin1String("#000000"), Qt::CaseInsensitive) == 0) {
+        return QStringLiteral("white");
+    }
+    if (v.compare(QLatin1String("#ffffff"), Qt::CaseInsensitive) == 0) {
+        return QStringLiteral("black");
+    }
+    const QColor c(v);
+    if (c.isValid()) {
+        if (c.rgb() == QColor(Qt::black).rgb()) {
+            return QStringLiteral("white");
+        }
+        if (c.rgb() == QColor(Qt::white).rgb()) {
+            return QStringLiteral("black");
+        }
+    }
+    return value;
+}
+
+QString invert_style(const QString& style, bool had_style) {
+    QString out = replace_values(style, color_decl_re(), swap_black_white);
+    out = replace_values(out, background_decl_re(), swap_black_white);
+    if (!had_style) {
+        return QStringLiteral("color: white");
+    }
+    if (!out.contains(QStringLiteral("color:"), Qt::CaseInsensitive)) {
+        out = append_declaration(out, QStringLiteral("color: white"));
+    }
+    return out;
+}
+
+PromptHtml build_prompt_html(const QString& editor_html, double effective_scale, bool inverted,
+                             const QColor& page_color) {
+    PromptHtml result;
+    const QString page_name = page_color.name();
+    result.background = page_name;
+    if (inverted) {
+        result.background = page_color.rgb() == QColor(Qt::white).rgb() ? QStringLiteral("black")
+                                                                        : page_name;
+    }
+
+    HtmlTree tree = HtmlTree::parse(editor_html);
+    if (!tree.is_valid() || !tree.body()) {
+        // Nothing to transform: the prompt shows the editor's HTML unscaled.
+        result.html = editor_html;
+        return result;
+    }
+
+    // Font sizes of text elements.
+    for (HtmlNode& node : tree.find_all_if(is_scaled_element)) {
+        if (node.has_attribute(QStringLiteral("style"))) {
+            node.set_attribute(QStringLiteral("style"),
+                               scale_font_sizes_in_style(node.attribute(QStringLiteral("style")),
+                                                         effective_scale));
+        }
+    }
+
+    // The body: a default size when it has none, scaled like the rest.
+    HtmlNode body = tree.body();
+    QString body_style = body.attribute(QStringLiteral("style"));
+    if (!font_size_re().match(body_style).hasMatch() &&
+        !body_style.contains(QStringLiteral("font-size"), Qt::CaseInsensitive)) {
+        body_style = body_style.trimmed().isEmpty()
+                         ? QStringLiteral("font-size:11pt")
+                         : (body_style.trimmed().endsWith(QLatin1Char(';'))
+                                ? body_style + QStringLiteral("font-size:11pt")
+                                : body_style + QStringLiteral(";font-size:11pt"));
+    }
+    body_style = scale_font_sizes_in_style(body_style, effective_scale);
+    body.set_attribute(QStringLiteral("style"), body_style);
+    body.remove_attribute(QStringLiteral("bgcolor"));
+
+    // Lists keep visible markers only where the editor draws them.
+    for (HtmlNode& node : tree.find_all_if([](const HtmlNode& n) {
+             return n.is_element(QStringLiteral("ol")) || n.is_element(QStringLiteral("ul")) ||
+                    n.is_element(QStringLiteral("li"));
+         })) {
+        if (!node.has_attribute(QStringLiteral("style"))) {
+            continue;
+        }
+        const QString style = node.attribute(QStringLiteral("style"));
+        if (style.contains(QStringLiteral("list-style-type"), Qt::CaseInsensitive)) {
+            continue;
+        }
+        const QString type = node.is_element(QStringLiteral("ol"))   ? QStringLiteral("decimal")
+                             : node.is_element(QStringLiteral("ul")) ? QStringLiteral("disc")
+                                                                     : QStringLiteral("none");
+        node.set_attribute(QStringLiteral("style"), style + QStringLiteral("; list-style-type: ") + type);
+    }
+
+    if (inverted) {
+        for (HtmlNode& node : tree.find_all_if([](const HtmlNode& n) { return n.is_element(); })) {
+            const QString name = node.name();
+            if (name == QLatin1String("html") || name == QLatin1String("head") ||
+                name == QLatin1String("meta") || name == QLatin1String("title") ||
+                name == QLatin1String("style") || name == QLatin1String("br")) {
+                continue;
+            }
+            const bool had = node.has_attribute(QStringLiteral("style"));
+            node.set_attribute(QStringLiteral("style"),
+                               invert_style(node.attribute(QStringLiteral("style")), had));
+        }
+    }
+
+    // The page colour is the window's background, not the body's.
+    body = tree.body();
+    QString style = body.attribute(QStringLiteral("style"));
+    style.remove(QRegularExpression(QStringLiteral("background-color\\s*:[^;]*;?"),
+                                    QRegularExpression::CaseInsensitiveOption));
+    if (style.trimmed().isEmpty()) {
+        body.remove_attribute(QStringLiteral("style"));
+    } else {
+        body.set_attribute(QStringLiteral("style"), style);
+    }
+
+    result.html = tree.to_html();
+    return result;
+}
+
+} // namespace qv

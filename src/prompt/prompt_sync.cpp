@@ -1,0 +1,427 @@
+#include "prompt/prompt_sync.h"
+
+#include "app/log.h"
+#include "editor/custom_text_edit.h"
+#include "main_window/teleprompter_app.h"
+#include "prompt/eyeline_geometry.h"
+#include "prompt/prompt_html.h"
+#include "prompt/prompt_view.h"
+#include "prompt/prompt_window.h"
+#include "scroll/custom_scrollbar.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+// The mapping runs on every scroll tick while linked: a pathological pair of
+// texts gets a coarse script after 50 ms rather than a frozen prompt.
+DiffOptions mapping_options() {
+    DiffOptions o;
+    o.line_mode = false;
+    o.semantic_cleanup = true;
+    o.timeout_seconds = 0.05;
+    return o;
+}
+
+DiffOptions rebuild_options() {
+    DiffOptions o = mapping_options();
+    o.timeout_seconds = 0.2;
+    return o;
+}
+
+int clamp_pos(QTextDocument* doc, int pos) {
+    return std::clamp(pos, 0, std::max(0, doc->characterCount() - 1));
+}
+
+// Viewport y of the cursor rectangle at pos.
+int cursor_y(QTextEdit* view, int pos) {
+    QTextCursor c(view->document());
+    c.setPosition(clamp_pos(view->document(), pos));
+    return view->cursorRect(c).y();
+}
+
+// Start of the first block whose bottom lies below the scroll value.
+int first_block_below(QTextEdit* view, int scroll_value) {
+    QAbstractTextDocumentLayout* layout = view->document()->documentLayout();
+    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
+        if (layout->blockBoundingRect(b).bottom() > scroll_value) {
+            return b.position();
+        }
+    }
+    return 0;
+}
+
+QScreen* screen_of(QWidget* w) {
+    if (!w) {
+        return nullptr;
+    }
+    if (QWindow* handle = w->window()->windowHandle()) {
+        return handle->screen();
+    }
+    return w->screen();
+}
+
+double ratio_of(QScreen* s) {
+    double r = s->devicePixelRatio();
+    if (r <= 0) {
+        r = s->logicalDotsPerInchX() / 96.0;
+    }
+    return r > 0 ? r : 1.0;
+}
+
+} // namespace
+
+PromptSync::PromptSync(TeleprompterApp* app)
+    : QObject(app), app_(app), prompt_edit_differ_(mapping_options()) {}
+
+int PromptSync::calculate_debounce_time(int text_length) {
+    return std::max(50, int(100 + 0.001 * text_length));
+}
+
+void PromptSync::text_changed_slot() {
+    if (app_->is_connected) {
+        return;
+    }
+    app_->edit_window->setHtml(app_->html_edit->toHtml());
+    log(QStringLiteral("Text changed in edit window"));
+}
+
+void PromptSync::update_prompt_from_edit() {
+    if (app_->is_connected) {
+        return;
+    }
+    const int debounce_time = calculate_debounce_time(app_->edit_window->toPlainText().size());
+    app_->prompt_update_timer->start(debounce_time);
+    log(QStringLiteral("Scheduled prompt update with debounce time %1ms").arg(debounce_time));
+}
+
+double PromptSync::density_factor(double editor_ratio, double prompt_ratio) {
+    if (editor_ratio <= 0 || prompt_ratio <= 0) {
+        return 1.0;
+    }
+    return std::clamp(editor_ratio / prompt_ratio * 1.1, 0.5, 3.0);
+}
+
+double PromptSync::_get_prompt_zoom_scale_factor() {
+    try {
+        if (_returning_from_external) {
+            log(QStringLiteral("[ZOOM] returning from external: density factor 1.0"));
+            return 1.0;
+        }
+        PromptWindow* pw = app_->prompt_window;
+        if (!pw || !pw->current_edit || !app_->html_edit) {
+            return 1.0;
+        }
+        QScreen* prompt_screen = screen_of(pw->current_edit);
+        QScreen* edit_screen = screen_of(app_->html_edit);
+        if (!prompt_screen || !edit_screen || prompt_screen == edit_screen) {
+            return 1.0;
+        }
+        const double factor = density_factor(ratio_of(edit_screen), ratio_of(prompt_screen));
+        log(QStringLiteral("[ZOOM] density factor %1 (edit %2 ratio %3, prompt %4 ratio %5)")
+                .arg(factor)
+                .arg(edit_screen->name())
+                .arg(ratio_of(edit_screen))
+                .arg(prompt_screen->name())
+                .arg(ratio_of(prompt_screen)));
+        return factor;
+    } catch (...) {
+        return 1.0;
+    }
+}
+
+void PromptSync::update_prompt_html() {
+    PromptWindow* pw = app_->prompt_window;
+    if (!pw || !pw->isVisible() || !pw->current_edit) {
+        return;
+    }
+    pw->hide_black_screen();
+    NonScrollableTextEdit* old_view = pw->current_edit;
+    old_view->document()->documentLayout()->documentSize();
+
+    const QString old_text = old_view->toPlainText();
+    const int vh = old_view->viewport()->height();
+    const int old_top_pos = old_view->cursorForPosition(QPoint(0, 0)).position();
+    const int old_bottom_pos = old_view->cursorForPosition(QPoint(0, std::max(0, vh - 1))).position();
+    const QString old_slice = old_text.mid(old_top_pos, old_bottom_pos - old_top_pos);
+    const int old_top_rect_y = cursor_y(old_view, old_top_pos);
+    QScrollBar* old_bar = old_view->verticalScrollBar();
+    const int old_scroll = old_bar->value();
+    const double old_ratio = double(old_scroll) / std::max(1, old_bar->maximum());
+    const bool forced = _force_prompt_scroll_recalc_on_next_update;
+    _force_prompt_scroll_recalc_on_next_update = false;
+
+    const QString new_source_text = app_->html_edit->toPlainText();
+    const bool visible_same = new_source_text.mid(old_top_pos, old_bottom_pos - old_top_pos) == old_slice;
+    const bool above_changed = new_source_text.left(old_top_pos) != old_text.left(old_top_pos);
+
+    const double scale = app_->current_zoom / 100.0 * _get_prompt_zoom_scale_factor();
+    _last_prompt_effective_scale = scale;
+    _last_prompt_zoom_percent = app_->current_zoom;
+
+    const PromptHtml built = build_prompt_html(app_->html_edit->toHtml(), scale, app_->is_inverted,
+                                               app_->page_background_color);
+    pw->central_widget->setStyleSheet(
+        QStringLiteral("background-color: %1;").arg(built.background));
+
+    old_view->setUpdatesEnabled(false);
+    {
+        QSignalBlocker block(old_bar);
+        pw->setHtml(built.html);
+    }
+    NonScrollableTextEdit* view = pw->current_edit;
+    QScrollBar* bar = view->verticalScrollBar();
+    view->document()->documentLayout()->documentSize();
+
+    if (app_->center_char_pos) {
+        const int new_pos = clamp_pos(view->document(), *app_->center_char_pos);
+        const int doc_y = cursor_y(view, new_pos) + bar->value();
+        const int proposed_scroll =
+            std::clamp(doc_y - view->viewport()->height() / 2, 0, bar->maximum());
+        bar->setValue(proposed_scroll);
+        app_->center_char_pos.reset();
+        last_placement_ = QStringLiteral("centered");
+        log(QStringLiteral("Updated prompt HTML (centered on char pos=%1, scroll=%2)")
+                .arg(new_pos)
+                .arg(proposed_scroll));
+    } else if (visible_same && !forced) {
+        bar->setValue(old_scroll);
+        last_placement_ = QStringLiteral("no-op");
+        log(QStringLiteral("Updated prompt HTML (no-op visible slice; exact pixel restore)"));
+    } else if (!above_changed && !forced) {
+        bar->setValue(old_scroll);
+        last_placement_ = QStringLiteral("in-after");
+        log(QStringLiteral("Updated prompt HTML (changed in/after viewport; exact pixel restore)"));
+    } else {
+        // Re-anchor on the words that were at the top of the view.
+        QString anchor;
+        int start = old_top_pos;
+        const int scan_end = std::min(old_text.size(), old_top_pos + SCAN_AHEAD_MAX);
+        while (start < scan_end && old_text.at(start).isSpace()) {
+            ++start;
+        }
+        if (start < scan_end) {
+            anchor = old_text.mid(start, ANCHOR_LEN_MAX).trimmed();
+            if (anchor.size() < ANCHOR_LEN_MIN) {
+                anchor = old_text.mid(start, ANCHOR_LEN_MIN).trimmed();
+            }
+        }
+        const QString new_text = view->toPlainText();
+        std::optional<int> position;
+        QString used_strategy = QStringLiteral("none");
+        if (!anchor.isEmpty()) {
+            const int found = new_text.indexOf(anchor);
+            if (found >= 0) {
+                position = found;
+                used_strategy = QStringLiteral("anchor-exact");
+            } else {
+                const int mapped = map_position(old_text, new_text, old_top_pos, rebuild_options());
+                if (mapped >= 0) {
+                    position = mapped;
+                    used_strategy = QStringLiteral("dmp-map");
+                } else {
+                    used_strategy = QStringLiteral("dmp-error");
+                }
+            }
+        }
+        if (!position) {
+            const int target = bar->maximum() > 0 ? int(old_ratio * bar->maximum()) : 0;
+            bar->setValue(target);
+            last_placement_ = QStringLiteral("fallback");
+            log(QStringLiteral("Updated prompt HTML (fallback=%1, ratio=%2)")
+                    .arg(used_strategy)
+                    .arg(old_ratio, 0, 'f', 4));
+        } else {
+            const int new_pos = clamp_pos(view->document(), *position);
+            const int new_y = cursor_y(view, new_pos);
+            const int delta = new_y - old_top_rect_y;
+            if (std::abs(delta) > 1) {
+                bar->setValue(bar->value() + delta);
+            }
+            last_placement_ = used_strategy;
+            log(QStringLiteral("Updated prompt HTML (strategy=%1, pixel-restore; old_top_pos=%2, "
+                               "new_pos=%3, old_y=%4, new_y=%5, scroll=%6)")
+                    .arg(used_strategy)
+                    .arg(old_top_pos)
+                    .arg(new_pos)
+                    .arg(old_top_rect_y)
+                    .arg(new_y)
+                    .arg(bar->value()));
+        }
+    }
+    app_->html_edit->update_shading();
+    old_view->setUpdatesEnabled(true);
+    view->viewport()->update();
+}
+
+void PromptSync::ensure_left_margin_for_play_marker() {
+    if (margin_updates_suppressed || !app_->eyeline_focus_enabled ||
+        app_->eyeline_indicator_shape != QLatin1String("play_left")) {
+        return;
+    }
+    const int required = required_left_margin_for_play_marker(app_->eyeline_play_marker_scale);
+    if (app_->prompt_left_margin >= required) {
+        return;
+    }
+    app_->prompt_left_margin = required;
+    for (PromptWindow* pw : app_->prompt_windows) {
+        pw->apply_document_margins(app_->prompt_left_margin, app_->prompt_right_margin);
+    }
+}
+
+void PromptSync::update_zoom_from_spin(int value) {
+    PromptWindow* pw = app_->prompt_window;
+    int before_lines = 0;
+    if (pw && pw->current_edit) {
+        app_->center_char_pos = pw->get_center_char_pos();
+        before_lines = pw->get_visible_lines();
+    } else {
+        app_->center_char_pos.reset();
+    }
+    log(QStringLiteral("update_zoom_from_spin: requested=%1%, old_zoom=%2%, before_lines=%3")
+            .arg(value)
+            .arg(app_->current_zoom)
+            .arg(before_lines));
+    app_->current_zoom = value <= 6 ? 7 : value;
+    update_prompt_html();
+    log(QStringLiteral("update_zoom_from_spin: applied zoom=%1%, after_lines=%2")
+            .arg(app_->current_zoom)
+            .arg(pw ? pw->get_visible_lines() : 0));
+}
+
+void PromptSync::adjust_zoom(int target_lines) {
+    PromptWindow* pw = app_->prompt_window;
+    if (target_lines <= 0 || !pw || !pw->current_edit) {
+        return;
+    }
+    const int current_lines = pw->get_visible_lines();
+    if (current_lines <= 0) {
+        return;
+    }
+    const int zoom = std::clamp(
+        int(std::nearbyint(app_->current_zoom * double(current_lines) / target_lines)), 10, 600);
+    app_->current_zoom = zoom;
+    _force_prompt_scroll_recalc_on_next_update = true;
+    Q_EMIT app_->zoom_shown(zoom);
+    update_prompt_html();
+    log(QStringLiteral("Adjusted zoom to show %1 lines (measured %2 before), current_zoom=%3%")
+            .arg(target_lines)
+            .arg(current_lines)
+            .arg(app_->current_zoom));
+}
+
+void PromptSync::on_invert_colors_toggled(bool checked) {
+    app_->is_inverted = checked;
+    update_prompt_html();
+    app_->log_action(QStringLiteral("Invert colors %1")
+                         .arg(checked ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+}
+
+double PromptSync::get_relative_scroll(const QScrollBar* bar) {
+    if (!bar || bar->maximum() == 0) {
+        return 0.0;
+    }
+    return double(bar->value()) / bar->maximum();
+}
+
+void PromptSync::on_lock_toggled(bool checked) {
+    linked = checked;
+    QObject::disconnect(lock_connection_);
+    if (checked) {
+        const double edit_rel = get_relative_scroll(app_->custom_scrollbar);
+        const double prompt_rel = get_relative_scroll(app_->prompt_scrollbar);
+        if (std::abs(edit_rel - prompt_rel) > 0.01) {
+            app_->custom_scrollbar->setValue(int(prompt_rel * app_->custom_scrollbar->maximum()));
+        }
+        lock_connection_ = connect(app_->prompt_scrollbar, &QScrollBar::valueChanged, this,
+                                   &PromptSync::sync_edit_to_prompt_scroll);
+    }
+    Q_EMIT app_->link_state_changed(checked);
+    app_->log_action(
+        QStringLiteral("Lock %1").arg(checked ? QStringLiteral("linked") : QStringLiteral("unlinked")));
+}
+
+int PromptSync::map_prompt_to_edit(int prompt_pos) {
+    const QString prompt_text = app_->prompt_window->current_edit->toPlainText();
+    const QString edit_text = app_->html_edit->toPlainText();
+    const int mapped = prompt_edit_differ_.map_position(prompt_text, edit_text, prompt_pos);
+    return mapped >= 0 ? mapped : prompt_pos;
+}
+
+int PromptSync::map_edit_to_prompt(int edit_pos) {
+    const QString prompt_text = app_->prompt_window->current_edit->toPlainText();
+    const QString edit_text = app_->html_edit->toPlainText();
+    // The cached script serves both directions.
+    const int mapped = prompt_edit_differ_.map_position(edit_text, prompt_text, edit_pos);
+    return mapped >= 0 ? mapped : edit_pos;
+}
+
+void PromptSync::sync_edit_to(const QString& label) {
+    PromptWindow* pw = app_->prompt_window;
+    if (!linked || !pw || !pw->current_edit) {
+        return;
+    }
+    NonScrollableTextEdit* view = pw->current_edit;
+    const int prompt_top_pos = first_block_below(view, view->verticalScrollBar()->value());
+    const int edit_top_pos = clamp_pos(app_->html_edit->document(), map_prompt_to_edit(prompt_top_pos));
+    QScrollBar* edit_bar = app_->custom_scrollbar;
+    const int old_value = edit_bar->value();
+    const int target = std::clamp(cursor_y(app_->html_edit, edit_top_pos) +
+                                      app_->html_edit->verticalScrollBar()->value(),
+                                  edit_bar->minimum(), edit_bar->maximum());
+    edit_bar->setValue(target);
+    log(QStringLiteral("%1: %2 -> %3").arg(label).arg(old_value).arg(target));
+}
+
+void PromptSync::sync_edit_to_prompt_scroll(int) { sync_edit_to(QStringLiteral("Synced edit to prompt scroll")); }
+
+void PromptSync::sync_edit_to_prompt() { sync_edit_to(QStringLiteral("Synced edit to prompt")); }
+
+void PromptSync::sync_prompt_to_edit() {
+    PromptWindow* pw = app_->prompt_window;
+    if (!linked || !pw || !pw->current_edit) {
+        return;
+    }
+    CustomTextEdit* edit = app_->html_edit;
+    const int edit_scroll = edit->verticalScrollBar()->value();
+    int edit_pos = first_block_below(edit, edit_scroll);
+    if (app_->current_zoom > 140 && edit_scroll > 0) {
+        const int probe_y = edit_scroll + int(0.2 * edit->viewport()->height());
+        QAbstractTextDocumentLayout* layout = edit->document()->documentLayout();
+        int chosen = -1;
+        for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next()) {
+            const QRectF r = layout->blockBoundingRect(b);
+            if ((r.top() <= probe_y && r.bottom() > probe_y) || r.top() > probe_y) {
+                chosen = b.position();
+                break;
+            }
+        }
+        if (chosen >= 0) {
+            edit_pos = chosen;
+        }
+    }
+    NonScrollableTextEdit* view = pw->current_edit;
+    const int prompt_pos = clamp_pos(view->document(), map_edit_to_prompt(edit_pos));
+    QScrollBar* bar = app_->prompt_scrollbar;
+    const int old_value = bar->value();
+    const int target = std::clamp(cursor_y(view, prompt_pos) + view->verticalScrollBar()->value(),
+                                  bar->minimum(), bar->maximum());
+    bar->setValue(target);
+    log(QStringLiteral("Synced prompt to edit scroll: %1 -> %2").arg(old_value).arg(target));
+}
+
+} // namespace qv

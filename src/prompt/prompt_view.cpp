@@ -1,0 +1,130 @@
+#include "prompt/prompt_view.h"
+
+#include "main_window/teleprompter_app.h"
+#include "prompt/eyeline_geometry.h"
+#include "prompt/prompt_window.h"
+#include "prompt/resizable_rect.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace qv {
+
+NonScrollableTextEdit::NonScrollableTextEdit(PromptWindow* window, QWidget* parent)
+    : MomentumScrollTextEdit(parent), window_(window) {}
+
+bool NonScrollableTextEdit::flip_vertical() const {
+    const TeleprompterApp* app = window_ ? window_->main_window : nullptr;
+    return app && app->prompt_on_external && app->prompt_flip_vertical;
+}
+
+bool NonScrollableTextEdit::flip_horizontal() const {
+    const TeleprompterApp* app = window_ ? window_->main_window : nullptr;
+    return app && app->prompt_on_external && app->prompt_flip_horizontal;
+}
+
+void NonScrollableTextEdit::_apply_flip(QPainter& painter) const {
+    const QWidget* vp = viewport();
+    if (flip_horizontal()) {
+        painter.translate(vp->width(), 0);
+        painter.scale(-1, 1);
+    }
+    if (flip_vertical()) {
+        painter.translate(0, vp->height());
+        painter.scale(1, -1);
+    }
+}
+
+void NonScrollableTextEdit::paintEvent(QPaintEvent* event) {
+    if ((flip_vertical() || flip_horizontal()) && paint_flipped()) {
+        return;
+    }
+    MomentumScrollTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    draw_indicator(painter);
+}
+
+bool NonScrollableTextEdit::paint_flipped() {
+    QWidget* vp = viewport();
+    QColor background = Qt::black;
+    if (window_ && window_->central_widget) {
+        background = window_->central_widget->palette().color(QPalette::Window);
+        background.setAlpha(255);
+    }
+    QPainter painter(vp);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(vp->rect(), background);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    document()->setTextWidth(vp->width());
+    painter.save();
+    _apply_flip(painter);
+    const int sx = horizontalScrollBar()->value();
+    const int sy = verticalScrollBar()->value();
+    painter.translate(-sx, -sy);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(sx, sy, vp->width(), vp->height());
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, palette().color(QPalette::Text));
+    painter.setClipRect(context.clip);
+    document()->documentLayout()->draw(&painter, context);
+    painter.restore();
+    painter.save();
+    _apply_flip(painter);
+    draw_indicator(painter);
+    painter.restore();
+    return true;
+}
+
+void NonScrollableTextEdit::draw_indicator(QPainter& painter) const {
+    if (!window_ || !window_->main_window || !window_->eyeline_rect ||
+        !window_->eyeline_rect->isVisible()) {
+        return;
+    }
+    const TeleprompterApp* app = window_->main_window;
+    const ResizableRect* region = window_->eyeline_rect;
+    const QRect r(viewport()->mapFrom(window_->central_widget, region->pos()), region->size());
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QColor color = region->bg_color;
+    if (app->eyeline_indicator_shape == QLatin1String("circle")) {
+        const RingGeometry ring = ring_geometry(r, app->eyeline_play_marker_scale);
+        QPen pen(color, ring.pen_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(ring.bounds);
+        return;
+    }
+    const PlayMarkerSize size = play_marker_size(app->eyeline_play_marker_scale);
+    const int cy = r.y() + r.height() / 2;
+    QPen pen(color, play_marker_pen_width(size));
+    painter.setPen(pen);
+    painter.setBrush(color);
+    painter.drawPolygon(play_marker_triangle(0, cy, size));
+}
+
+void NonScrollableTextEdit::mousePressEvent(QMouseEvent* event) {
+    if (window_ && window_->main_window && window_->view_mouse_press(this, event)) {
+        event->accept();
+        return;
+    }
+    MomentumScrollTextEdit::mousePressEvent(event);
+}
+
+void NonScrollableTextEdit::mouseMoveEvent(QMouseEvent* event) {
+    if (window_ && window_->main_window && window_->view_mouse_move(this, event)) {
+        event->accept();
+        return;
+    }
+    MomentumScrollTextEdit::mouseMoveEvent(event);
+}
+
+void NonScrollableTextEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (window_ && window_->main_window && window_->view_mouse_release(this, event)) {
+        event->accept();
+        return;
+    }
+    MomentumScrollTextEdit::mouseReleaseEvent(event);
+}
+
+} // namespace qv

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QRect>
+#include <QSizeGrip>
+
+#include <optional>
+#include <utility>
+
+class QStackedWidget;
+
+namespace qv {
+
+class NonScrollableTextEdit;
+class ResizableRect;
+class TeleprompterApp;
+
+// A size grip that paints nothing: the corner stays black on the prompt.
+class TransparentSizeGrip : public QSizeGrip {
+    Q_OBJECT
+public:
+    using QSizeGrip::QSizeGrip;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+// The talent-facing window: the script large on two double-buffered views,
+// the eyeline region with its indicator, a black-out overlay and an invisible
+// size grip. Moved by dragging the text.
+class PromptWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit PromptWindow(const QString& title, QWidget* parent = nullptr);
+
+    QWidget* central_widget = nullptr;
+    QWidget* black_overlay = nullptr;
+    ResizableRect* eyeline_rect = nullptr;
+    bool eyeline_initialized = false;
+    QStackedWidget* stack = nullptr;
+    NonScrollableTextEdit* text_edit_a = nullptr;
+    NonScrollableTextEdit* text_edit_b = nullptr;
+    NonScrollableTextEdit* current_edit = nullptr;
+    NonScrollableTextEdit* inactive_edit = nullptr;
+    TransparentSizeGrip* size_grip = nullptr;
+    TeleprompterApp* main_window = nullptr;
+    bool dragging = false;
+    QPoint drag_position;
+    bool play_marker_dragging = false;
+    int play_marker_drag_offset_y = 0;
+    double aspect_ratio = 16.0 / 9.0;
+    bool maintain_aspect_ratio = false;
+    bool adjusting_size = false;
+
+    void set_eyeline_focus(bool enabled, int x, int y, int width, int height, const QString& color,
+                           int alpha);
+    std::optional<QRect> get_eyeline_geometry() const;
+    void show_black_screen();
+    void hide_black_screen();
+    std::pair<int, int> get_visible_range() const;
+    int get_center_char_pos() const;
+    int get_visible_lines() const;
+
+    // Loads a document into the hidden view and swaps, keeping the same text
+    // at the same height for the first frame.
+    void setHtml(const QString& html);
+    void apply_document_margins(int left_px, int right_px);
+    void _connect_screen_changed();
+
+    // The play marker's hit rectangle in the current view's viewport, when
+    // the marker is shown.
+    std::optional<QRect> play_marker_hit_rect() const;
+    void repaint_views();
+
+    // Left-button events of the views (viewport coordinates of `view`).
+    bool view_mouse_press(NonScrollableTextEdit* view, QMouseEvent* event);
+    bool view_mouse_move(NonScrollableTextEdit* view, QMouseEvent* event);
+    bool view_mouse_release(NonScrollableTextEdit* view, QMouseEvent* event);
+
+Q_SIGNALS:
+    void resized();
+    void geometryChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    NonScrollableTextEdit* make_view();
+    bool screen_connected_ = false;
+};
+
+} // namespace qv

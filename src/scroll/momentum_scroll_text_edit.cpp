@@ -1,0 +1,7 @@
+#include "scroll/momentum_scroll_text_edit.h"
+
+namespace qv {
+
+MomentumScrollTextEdit::MomentumScrollTextEdit(QWidget* parent) : QTextEdit(parent) {}
+
+} // namespace qv

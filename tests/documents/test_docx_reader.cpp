@@ -1,0 +1,461 @@
+#include "documents/document_roundtrip/docx_reader.h"
+#include "documents/document_roundtrip/import_converter.h"
+#include "docx_fixture.h"
+#include "text/html_tree.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qv;
+using namespace qv::document_roundtrip;
+
+namespace {
+
+QString r(const QString& text, const QString& rpr = QString()) {
+    return QStringLiteral("<w:r>%1<w:t xml:space=\"preserve\">%2</w:t></w:r>")
+        .arg(rpr.isEmpty() ? QString() : QStringLiteral("<w:rPr>%1</w:rPr>").arg(rpr), text);
+}
+
+QString p(const QString& runs, const QString& ppr = QString()) {
+    return QStringLiteral("<w:p>%1%2</w:p>")
+        .arg(ppr.isEmpty() ? QString() : QStringLiteral("<w:pPr>%1</w:pPr>").arg(ppr), runs);
+}
+
+QString numbered(const QString& num_id, int level, const QString& runs) {
+    return p(runs,
+             QStringLiteral("<w:numPr><w:ilvl w:val=\"%1\"/><w:numId w:val=\"%2\"/></w:numPr>")
+                 .arg(level)
+                 .arg(num_id));
+}
+
+// Level 0 bullet, level 1 decimal; numId 5 uses it, numId 6 overrides
+// level 0 to decimal.
+const QString NUMBERING = QStringLiteral(
+    "<w:abstractNum w:abstractNumId=\"1\">"
+    "<w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/></w:lvl>"
+    "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"decimal\"/></w:lvl></w:abstractNum>"
+    "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"1\"/></w:num>"
+    "<w:num w:numId=\"6\"><w:abstractNumId w:val=\"1\"/>"
+    "<w:lvlOverride w:ilvl=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"lowerRoman\"/></w:lvl>"
+    "</w:lvlOverride></w:num>");
+
+const QString STYLES = QStringLiteral(
+    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+    "</w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Big\"><w:name w:val=\"Big\"/>"
+    "<w:rPr><w:sz w:val=\"40\"/></w:rPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"BigChild\"><w:name w:val=\"Big child\"/>"
+    "<w:basedOn w:val=\"Big\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"LoopA\"><w:basedOn w:val=\"LoopB\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"LoopB\"><w:basedOn w:val=\"LoopA\"/></w:style>"
+    "<w:style w:type=\"character\" w:styleId=\"Tiny\"><w:name w:val=\"Tiny\"/>"
+    "<w:rPr><w:sz w:val=\"12\"/></w:rPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"ListBullet\"><w:name w:val=\"List Bullet\"/>"
+    "</w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"ListNumber\"><w:name w:val=\"List Number 2\"/>"
+    "</w:style>");
+
+// The body's blocks as "p:text" / "ul:a,b" / "ol:..." joined by "|"; a br
+// shows as "/" and a tab as "\t".
+QString content_of(const HtmlNode& node) {
+    QString out;
+    for (const HtmlNode& c : node.children()) {
+        if (c.is_text()) {
+            out += c.text();
+        } else if (c.is_element(QStringLiteral("br"))) {
+            out += QLatin1Char('/');
+        } else {
+            out += content_of(c);
+        }
+    }
+    return out;
+}
+
+QString outline(const QString& html) {
+    HtmlTree tree = HtmlTree::parse(html);
+    QStringList blocks;
+    for (const HtmlNode& b : tree.body().child_elements()) {
+        if (b.is_element(QStringLiteral("ul")) || b.is_element(QStringLiteral("ol"))) {
+            QStringList items;
+            for (const HtmlNode& li : b.child_elements()) {
+                items << content_of(li);
+            }
+            blocks << b.name() + QLatin1Char(':') + items.join(QLatin1Char(','));
+        } else {
+            blocks << b.name() + QLatin1Char(':') + content_of(b);
+        }
+    }
+    return blocks.join(QLatin1Char('|'));
+}
+
+QString first_span_style(const QString& html) {
+    HtmlTree tree = HtmlTree::parse(html);
+    return tree.find_first(QStringLiteral("span")).attribute(QStringLiteral("style"));
+}
+
+} // namespace
+
+class TestDocxReader : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void structure_data();
+    void structure();
+    void run_styles_data();
+    void run_styles();
+    void document_skeleton_and_paragraph_style();
+    void missing_styles_and_numbering_count_as_empty();
+    void damaged_styles_count_as_empty();
+    void bad_packages_data();
+    void bad_packages();
+    void zip_bomb_is_refused();
+    void doctype_and_external_entities_are_refused();
+    void pandoc_made_docx();
+    void import_to_html_uses_built_in_reader();
+
+private:
+    QString convert(const QString& body, const QString& styles = STYLES,
+                    const QString& numbering = NUMBERING, int default_half_points = 0);
+    QTemporaryDir dir_;
+    int counter_ = 0;
+};
+
+void TestDocxReader::initTestCase() {
+    QVERIFY(dir_.isValid());
+}
+
+QString TestDocxReader::convert(const QString& body, const QString& styles,
+                                const QString& numbering, int default_half_points) {
+    const QString path = dir_.filePath(QStringLiteral("doc%1.docx").arg(++counter_));
+    if (!qvtest::write_docx(path, body, styles, numbering, default_half_points)) {
+        return QStringLiteral("<fixture not written>");
+    }
+    return docx_to_html(path);
+}
+
+void TestDocxReader::structure_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nominal: paragraphs and runs")
+        << p(r("Hello ") + r("world", "<w:b/>")) + p(r("Second")) << "p:Hello world|p:Second";
+    QTest::newRow("nominal: tab, breaks, special hyphens")
+        << p(QStringLiteral("<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t><w:cr/>"
+                            "<w:t>d</w:t><w:noBreakHyphen/><w:t>e</w:t><w:softHyphen/>"
+                            "<w:t>f</w:t><w:instrText>PAGE</w:instrText></w:r>"))
+        << QStringLiteral("p:a\tb/c/d\u2011e\u00ADf");
+    QTest::newRow("nominal: runs inside hyperlinks")
+        << p(r("see ") + QStringLiteral("<w:hyperlink r:id=\"rId1\">") + r("the link") +
+             QStringLiteral("</w:hyperlink>") + r(" now"))
+        << "p:see the link now";
+    QTest::newRow("nominal: empty paragraph is a line break")
+        << p(r("a")) + p("") + p(r("b")) << "p:a|p:/|p:b";
+    QTest::newRow("nominal: bullets and numbers by numbering level")
+        << numbered("5", 0, r("dot one")) + numbered("5", 0, r("dot two")) +
+               numbered("5", 1, r("num one")) + p(r("after"))
+        << "ul:dot one,dot two|ol:num one|p:after";
+    QTest::newRow("nominal: a level override makes a numbered item")
+        << numbered("6", 0, r("roman")) << "ol:roman";
+    QTest::newRow("nominal: missing level means no list, text decides")
+        << numbered("5", 4, r("plain")) + numbered("99", 0, r("1. typed")) << "p:plain|ol:typed";
+    QTest::newRow("nominal: typed numbers become one list without markers")
+        << p(r("1. ") + r("First")) + p(r("2") + r(". Second")) << "ol:First,Second";
+    QTest::newRow("nominal: typed bullet and parenthesis numbers")
+        << p(r("  \u2022  Dot")) + p(r("3) Three")) << "ul:Dot|ol:Three";
+    QTest::newRow("nominal: a bare number is ordinary text")
+        << p(r("10 people came")) << "p:10 people came";
+    QTest::newRow("nominal: Step and Bullet words keep their text")
+        << p(r("Step one")) + p(r("STEP two")) + p(r("bullet three"))
+        << "ol:Step one,STEP two|ul:bullet three";
+    QTest::newRow("nominal: list style names")
+        << p(r("styled dot"), QStringLiteral("<w:pStyle w:val=\"ListBullet\"/>")) +
+               p(r("styled number"), QStringLiteral("<w:pStyle w:val=\"ListNumber\"/>"))
+        << "ul:styled dot|ol:styled number";
+    QTest::newRow("nominal: an item emptied by its marker gets a line break")
+        << p(r("1. ")) << "ol:/";
+    QTest::newRow("nominal: table text is not read")
+        << p(r("before")) + QStringLiteral("<w:tbl><w:tr><w:tc>") + p(r("in table")) +
+               QStringLiteral("</w:tc></w:tr></w:tbl>") + p(r("after"))
+        << "p:before|p:after";
+    QTest::newRow("nominal: markup in text is escaped")
+        << p(r("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \"q\""))
+        << "p:<script>alert(1)</script> & \"q\"";
+    QTest::newRow("edge: tracked insertion and content control text is kept")
+        << p(r("a") + QStringLiteral("<w:ins w:id=\"1\">") + r("b") +
+             QStringLiteral("</w:ins><w:sdt><w:sdtContent>") + r("c") +
+             QStringLiteral("</w:sdtContent></w:sdt><w:del><w:r><w:delText>x</w:delText></w:r>"
+                            "</w:del>"))
+        << "p:abc";
+    QTest::newRow("edge: empty body") << QString() << "";
+}
+
+void TestDocxReader::structure() {
+    QFETCH(QString, body);
+    QFETCH(QString, expected);
+    QCOMPARE(outline(convert(body)), expected);
+}
+
+void TestDocxReader::run_styles_data() {
+    QTest::addColumn<QString>("paragraph");
+    QTest::addColumn<int>("default_half_points");
+    QTest::addColumn<QString>("style");
+    QTest::newRow("bold italic underline colour size font")
+        << p(r("x", "<w:rFonts w:ascii=\"Georgia\"/><w:b/><w:i/><w:u w:val=\"single\"/>"
+                    "<w:color w:val=\"ff0000\"/><w:sz w:val=\"48\"/>"))
+        << 0
+        << "font-weight: bold; font-style: italic; text-decoration: underline; "
+           "font-family: 'Georgia'; font-size: 24pt; color: #FF0000";
+    QTest::newRow("switched off toggles and auto colour")
+        << p(r("x", "<w:b w:val=\"0\"/><w:i w:val=\"false\"/><w:u w:val=\"none\"/>"
+                    "<w:color w:val=\"auto\"/><w:sz w:val=\"21\"/>"))
+        << 0 << "font-size: 10.5pt";
+    QTest::newRow("size from the character style")
+        << p(r("x", "<w:rStyle w:val=\"Tiny\"/>"), "<w:pStyle w:val=\"Big\"/>") << 30
+        << "font-size: 6pt";
+    QTest::newRow("size from the paragraph style")
+        << p(r("x"), "<w:pStyle w:val=\"Big\"/>") << 30 << "font-size: 20pt";
+    QTest::newRow("size through basedOn")
+        << p(r("x"), "<w:pStyle w:val=\"BigChild\"/>") << 30 << "font-size: 20pt";
+    QTest::newRow("size from the document default") << p(r("x")) << 30 << "font-size: 15pt";
+    QTest::newRow("11pt when nothing sets a size") << p(r("x")) << 0 << "font-size: 11pt";
+    QTest::newRow("a basedOn loop ends")
+        << p(r("x"), "<w:pStyle w:val=\"LoopA\"/>") << 0 << "font-size: 11pt";
+    QTest::newRow("font name cannot break out of the style")
+        << p(r("x", "<w:rFonts w:ascii=\"Evil'; background: url(x)\"/>")) << 0
+        << "font-family: 'Evil background urlx'; font-size: 11pt";
+}
+
+void TestDocxReader::run_styles() {
+    QFETCH(QString, paragraph);
+    QFETCH(int, default_half_points);
+    QFETCH(QString, style);
+    QCOMPARE(first_span_style(convert(paragraph, STYLES, NUMBERING, default_half_points)), style);
+}
+
+void TestDocxReader::document_skeleton_and_paragraph_style() {
+    const QString html = convert(
+        p(r("centred"), "<w:jc w:val=\"center\"/><w:spacing w:before=\"240\" w:after=\"120\" "
+                        "w:line=\"360\" w:lineRule=\"auto\"/>"));
+    HtmlTree tree = HtmlTree::parse(html);
+    const HtmlNode meta = tree.head().find_first(QStringLiteral("meta"));
+    QCOMPARE(meta.attribute(QStringLiteral("charset")).toLower(), QStringLiteral("utf-8"));
+    QCOMPARE(tree.head().child_elements().size(), size_t(1));
+    QVERIFY(tree.find_all(QStringLiteral("style")).empty());
+    QCOMPARE(tree.find_first(QStringLiteral("p")).attribute(QStringLiteral("style")),
+             QStringLiteral("text-align: center; margin-top: 12pt; margin-bottom: 6pt; "
+                            "line-height: 150%"));
+}
+
+void TestDocxReader::missing_styles_and_numbering_count_as_empty() {
+    const QString html =
+        convert(numbered("5", 0, r("item")) + p(r("1. typed")), QString(), QString());
+    QCOMPARE(outline(html), QStringLiteral("p:item|ol:typed"));
+    QCOMPARE(first_span_style(html), QStringLiteral("font-size: 11pt"));
+}
+
+void TestDocxReader::damaged_styles_count_as_empty() {
+    const QString path = dir_.filePath(QStringLiteral("damaged-parts.docx"));
+    QVERIFY(qvtest::write_zip(
+        path, {{"word/document.xml", qvtest::docx_document_xml(numbered("5", 0, r("x")))},
+               {"word/styles.xml", "<w:styles><unclosed>"},
+               {"word/numbering.xml", QByteArray("\x00\x01garbage", 9)}}));
+    const QString html = docx_to_html(path);
+    QCOMPARE(outline(html), QStringLiteral("p:x"));
+}
+
+void TestDocxReader::bad_packages_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message_part");
+    QByteArray valid;
+    {
+        const QString path = QDir::temp().filePath(QStringLiteral("valid-for-truncation.docx"));
+        qvtest::write_docx(path, p(r(QString(4000, QLatin1Char('x')))), STYLES, NUMBERING);
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        valid = f.readAll();
+        f.remove();
+    }
+    QTest::newRow("robustness: empty file") << QByteArray() << "DOCX";
+    QTest::newRow("robustness: text, not zip")
+        << QByteArray("just some text\n") << "Not a readable DOCX";
+    QTest::newRow("robustness: truncated zip")
+        << valid.left(valid.size() / 2) << "Not a readable DOCX";
+    QByteArray no_main;
+    {
+        const QString path = QDir::temp().filePath(QStringLiteral("no-main.docx"));
+        qvtest::write_zip(path, {{"word/styles.xml", qvtest::docx_styles_xml(STYLES)}});
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        no_main = f.readAll();
+        f.remove();
+    }
+    QTest::newRow("robustness: zip without the main part") << no_main << "no word/document.xml";
+    QByteArray not_xml;
+    {
+        const QString path = QDir::temp().filePath(QStringLiteral("not-xml.docx"));
+        qvtest::write_zip(path, {{"word/document.xml", "<w:document><w:body><w:p>"}});
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        not_xml = f.readAll();
+        f.remove();
+    }
+    QTest::newRow("robustness: main part not XML") << not_xml << "not valid XML";
+    // Flipping bytes of the compressed data breaks the checksum or inflation.
+    QByteArray corrupt = valid;
+    const int at = corrupt.indexOf("word/document.xml") + 40;
+    for (int i = at; i < at + 30 && i < corrupt.size(); ++i) {
+        corrupt[i] = char(corrupt[i] ^ 0x5A);
+    }
+    QTest::newRow("robustness: damaged compressed data") << corrupt << "word/document.xml";
+}
+
+void TestDocxReader::bad_packages() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message_part);
+    const QString path = dir_.filePath(QStringLiteral("bad%1.docx").arg(++counter_));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    for (int from_memory = 0; from_memory < 2; ++from_memory) {
+        try {
+            const QString html = from_memory ? docx_bytes_to_html(bytes) : docx_to_html(path);
+            QFAIL(qPrintable(QStringLiteral("no error; got ") + html.left(200)));
+        } catch (const DocumentImportError& e) {
+            QVERIFY2(e.message().contains(message_part), qPrintable(e.message()));
+        }
+    }
+}
+
+void TestDocxReader::zip_bomb_is_refused() {
+    // 70 MB of one repeated paragraph compress to well under a megabyte.
+    const QByteArray unit =
+        "<w:p><w:r><w:t>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa</w:t></w:r></w:p>";
+    QByteArray body;
+    body.reserve(70 * 1024 * 1024 + unit.size());
+    while (body.size() < 70 * 1024 * 1024) {
+        body += unit;
+    }
+    const QString path = dir_.filePath(QStringLiteral("bomb.docx"));
+    QVERIFY(qvtest::write_zip(
+        path, {{"word/document.xml", qvtest::docx_document_xml(QString::fromLatin1(body))}}));
+    body.clear();
+    QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
+    try {
+        docx_to_html(path);
+        QFAIL("a part past the limit was read");
+    } catch (const DocumentImportError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("refused")), qPrintable(e.message()));
+        QVERIFY(e.message().contains(QStringLiteral("word/document.xml")));
+    }
+}
+
+void TestDocxReader::doctype_and_external_entities_are_refused() {
+    const QString secret_path = dir_.filePath(QStringLiteral("secret.txt"));
+    {
+        QFile f(secret_path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("TOP-SECRET-VALUE");
+    }
+    const QString url = QUrl::fromLocalFile(secret_path).toString();
+    const QByteArray doctype = "<!DOCTYPE w:document [<!ENTITY xxe SYSTEM \"" + url.toUtf8() +
+                               "\"><!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">]>";
+    const QByteArray hostile_document =
+        "<?xml version=\"1.0\"?>" + doctype +
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:body><w:p><w:r><w:t>&xxe;&lol2;</w:t></w:r></w:p></w:body></w:document>";
+
+    // In the main part: a clear error, and the file is never read into it.
+    const QString path = dir_.filePath(QStringLiteral("xxe.docx"));
+    QVERIFY(qvtest::write_zip(path, {{"word/document.xml", hostile_document}}));
+    try {
+        docx_to_html(path);
+        QFAIL("a document type declaration was accepted");
+    } catch (const DocumentImportError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("document type")), qPrintable(e.message()));
+        QVERIFY(!e.message().contains(QStringLiteral("TOP-SECRET")));
+    }
+
+    // The same declaration hidden by UTF-16 is refused after parsing.
+    QString utf16_text = QString::fromUtf8(hostile_document);
+    utf16_text.replace(QStringLiteral("<?xml version=\"1.0\"?>"),
+                       QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"));
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(utf16_text.utf16()), utf16_text.size() * 2);
+    const QString path16 = dir_.filePath(QStringLiteral("xxe16.docx"));
+    QVERIFY(qvtest::write_zip(path16, {{"word/document.xml", utf16}}));
+    QVERIFY_EXCEPTION_THROWN(docx_to_html(path16), DocumentImportError);
+
+    // In the styles part: the part counts as empty, the text still converts.
+    const QString path_styles = dir_.filePath(QStringLiteral("xxe-styles.docx"));
+    QByteArray hostile_styles =
+        "<?xml version=\"1.0\"?><!DOCTYPE w:styles [<!ENTITY xxe SYSTEM \"" + url.toUtf8() +
+        "\">]><w:styles xmlns:w=\"http://schemas.openxmlformats.org/"
+        "wordprocessingml/2006/main\"><w:style w:styleId=\"&xxe;\"/>"
+        "</w:styles>";
+    QVERIFY(qvtest::write_zip(path_styles,
+                              {{"word/document.xml", qvtest::docx_document_xml(p(r("fine")))},
+                               {"word/styles.xml", hostile_styles}}));
+    const QString html = docx_to_html(path_styles);
+    QCOMPARE(outline(html), QStringLiteral("p:fine"));
+    QVERIFY(!html.contains(QStringLiteral("TOP-SECRET")));
+}
+
+void TestDocxReader::pandoc_made_docx() {
+    const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
+    if (pandoc.isEmpty()) {
+        QSKIP("pandoc is not installed");
+    }
+    const QString md = dir_.filePath(QStringLiteral("made.md"));
+    {
+        QFile f(md);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Plain **bold** *italic* [under]{.underline} end.\n\n"
+                "- apple\n- banana\n\n"
+                "1. first\n2. second\n\n"
+                "| a | b |\n|---|---|\n| cell1 | cell2 |\n\n"
+                "Last paragraph.\n");
+    }
+    const QString docx = dir_.filePath(QStringLiteral("made.docx"));
+    QProcess proc;
+    proc.start(pandoc, {md, QStringLiteral("-o"), docx});
+    QVERIFY(proc.waitForFinished(60000));
+    QCOMPARE(proc.exitCode(), 0);
+
+    const QString html = docx_to_html(docx);
+    QCOMPARE(outline(html),
+             QStringLiteral("p:Plain bold italic under end.|ul:apple,banana|ol:first,second|"
+                            "p:Last paragraph."));
+    HtmlTree tree = HtmlTree::parse(html);
+    QStringList styles_of;
+    for (const HtmlNode& span : tree.find_all(QStringLiteral("span"))) {
+        styles_of << span.text() + QLatin1Char('=') + span.attribute(QStringLiteral("style"));
+    }
+    auto style_for = [&](const QString& word) {
+        for (const QString& s : styles_of) {
+            if (s.startsWith(word + QLatin1Char('='))) {
+                return s;
+            }
+        }
+        return QString();
+    };
+    QVERIFY2(style_for("bold").contains("font-weight: bold"), qPrintable(styles_of.join('\n')));
+    QVERIFY(style_for("italic").contains("font-style: italic"));
+    QVERIFY(style_for("under").contains("text-decoration: underline"));
+    QVERIFY(!style_for("Plain ").contains("font-weight"));
+    QVERIFY(!html.contains(QStringLiteral("cell1")));
+}
+
+void TestDocxReader::import_to_html_uses_built_in_reader() {
+    const QString path = dir_.filePath(QStringLiteral("Upper Case.DOCX"));
+    QVERIFY(qvtest::write_docx(path, p(r("via import")), STYLES, NUMBERING));
+    // No converter is needed for DOCX.
+    set_converter_search_paths({dir_.filePath(QStringLiteral("no-tools-here"))});
+    const QString html = import_to_html(path);
+    set_converter_search_paths({});
+    QCOMPARE(outline(html), QStringLiteral("p:via import"));
+}
+
+QTEST_GUILESS_MAIN(TestDocxReader)
+#include "test_docx_reader.moc"
