@@ -8,6 +8,9 @@
 #include "documents/document_commands.h"
 #include "editor/custom_text_edit.h"
 #include "main_window/menus.h"
+#include "main_window/toolbar.h"
+#include "presidentials/zivadirivav_controller.h"
+#include "prompt/display_manager.h"
 #include "main_window/sample_script.h"
 #include "main_window/startup_geometry.h"
 #include "prompt/eyeline_geometry.h"
@@ -98,6 +101,12 @@ void TeleprompterApp::init_debug_events() { log(QStringLiteral("[MAIN] Telepromp
 // 3
 void TeleprompterApp::create_diagnostics_and_stand_link() {
     diagnostics_manager = new ZevavavuzAzevDiagnosticsManager(this);
+    zivadirivav_controller = new ZivaDirivavController(this);
+    zivadirivav_controller->set_action_logger([this](const QString& t) { log_action(t); });
+    // The stands panel raises the probe count once it exists.
+    zivadirivav_controller->set_probe_count_provider([] { return 4; });
+    QTimer::singleShot(0, zivadirivav_controller,
+                       [c = zivadirivav_controller] { c->auto_connect(); });
 }
 
 // 4
@@ -184,6 +193,8 @@ void TeleprompterApp::create_toolbar_and_menus() {
     google_doc_update_banner->hide();
 
     document_commands = new DocumentCommands(this);
+    toolbar = new Toolbar(this);
+    toolbar->build();
     build_menus(this);
 }
 
@@ -235,7 +246,10 @@ void TeleprompterApp::wire_prompt_views() {
 }
 
 // 14
-void TeleprompterApp::create_mirror_window() {}
+void TeleprompterApp::create_mirror_window() {
+    displays = new DisplayManager(this);
+    displays->create_mirror_window();
+}
 
 // 15
 void TeleprompterApp::create_scroll_engine_and_sync() {}
@@ -307,6 +321,7 @@ void TeleprompterApp::wire_editor_signals() {
 void TeleprompterApp::watch_screens() {
     monitor_poll_timer = new QTimer(this);
     monitor_poll_timer->setInterval(2000);
+    displays->watch_screens();
     monitor_poll_timer->start();
 }
 
@@ -315,6 +330,7 @@ void TeleprompterApp::install_shortcuts_and_filters() {}
 
 // 22
 void TeleprompterApp::queue_initial_layout() {
+    QTimer::singleShot(0, displays, &DisplayManager::position_prompt_window);
     QTimer::singleShot(0, this, [this] { update_ui_visibility(); });
 }
 

@@ -32,6 +32,9 @@ class CustomScrollBar;
 class PromptSync;
 class PromptWindow;
 class CustomTextEdit;
+class DisplayManager;
+class Toolbar;
+class ZivaDirivavController;
 class DocumentCommands;
 class Telemetry;
 class ZevavavuzAzevDiagnosticsManager;
@@ -47,6 +50,7 @@ public:
 
     // ---- components, in order of creation ----
     ZevavavuzAzevDiagnosticsManager* diagnostics_manager = nullptr;
+    ZivaDirivavController* zivadirivav_controller = nullptr;
     std::unique_ptr<Telemetry> telemetry;
     QTextEdit* edit_window = nullptr;
     CustomTextEdit* html_edit = nullptr;
@@ -62,6 +66,8 @@ public:
     QAction* close_action = nullptr;
     QAction* quit_action = nullptr;
     QAction* find_action = nullptr;
+    Toolbar* toolbar = nullptr;
+    DisplayManager* displays = nullptr;
     PromptWindow* prompt_window = nullptr;
     QList<PromptWindow*> prompt_windows;
     PromptSync* prompt_sync = nullptr;

@@ -42,6 +42,23 @@ bool declares_doctype(const QByteArray& bytes) {
     return false;
 }
 
+// libxml2 reports encoding trouble through its generic error channel, which
+// XML_PARSE_NOERROR does not cover; the reader reports failures itself.
+class QuietXmlErrors {
+public:
+    QuietXmlErrors() : old_handler_(xmlGenericError), old_context_(xmlGenericErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, &QuietXmlErrors::ignore);
+    }
+    ~QuietXmlErrors() { xmlSetGenericErrorFunc(old_context_, old_handler_); }
+    QuietXmlErrors(const QuietXmlErrors&) = delete;
+    QuietXmlErrors& operator=(const QuietXmlErrors&) = delete;
+
+private:
+    static void ignore(void*, const char*, ...) {}
+    xmlGenericErrorFunc old_handler_;
+    void* old_context_;
+};
+
 } // namespace
 
 void XmlDocDeleter::operator()(_xmlDoc* doc) const {
@@ -161,6 +178,7 @@ XmlDocPtr parse_package_xml(const QByteArray& bytes, bool* had_doctype) {
     }
     const int options =
         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+    const QuietXmlErrors quiet;
     XmlDocPtr doc(xmlReadMemory(bytes.constData(), bytes.size(), "part.xml", nullptr, options));
     // Other encodings hide the declaration from the byte scan above.
     if (doc && (doc->intSubset || doc->extSubset)) {

@@ -1,0 +1,11 @@
+#include "main_window/toolbar.h"
+
+#include "main_window/teleprompter_app.h"
+
+namespace qv {
+
+Toolbar::Toolbar(TeleprompterApp* app) : QObject(app), app_(app) {}
+
+void Toolbar::build() {}
+
+} // namespace qv
