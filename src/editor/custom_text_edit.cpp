@@ -71,7 +71,11 @@ void CustomTextEdit::update_shading() {
     PromptWindow* pw = main_window_ ? main_window_->prompt_window : nullptr;
     const bool wanted = main_window_ && main_window_->indicate_prompt_flag && pw && pw->isVisible();
     if (!wanted) {
-        setExtraSelections({});
+        if (main_window_) {
+            main_window_->_set_extraselections_with_live_color_preview(this, {});
+        } else {
+            setExtraSelections({});
+        }
         if (flash_timer->isActive()) {
             flash_timer->stop();
         }
@@ -83,8 +87,9 @@ void CustomTextEdit::update_shading() {
         flashing = true;
     }
     const auto range = pw->get_visible_range();
-    setExtraSelections(flash_visible ? shade_selections(range.first, range.second)
-                                     : QList<QTextEdit::ExtraSelection>());
+    main_window_->_set_extraselections_with_live_color_preview(
+        this, flash_visible ? shade_selections(range.first, range.second)
+                            : QList<QTextEdit::ExtraSelection>());
 }
 
 void CustomTextEdit::toggle_flash() {

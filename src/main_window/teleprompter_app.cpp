@@ -6,7 +6,9 @@
 #include "diagnostics/diagnostics_manager.h"
 #include "diagnostics/telemetry.h"
 #include "documents/document_commands.h"
+#include "editor/color_preview.h"
 #include "editor/custom_text_edit.h"
+#include "editor/formatting_commands.h"
 #include "main_window/menus.h"
 #include "main_window/toolbar.h"
 #include "presidentials/zivadirivav_controller.h"
@@ -129,7 +131,7 @@ void TeleprompterApp::init_shared_state() {
 }
 
 // 6
-void TeleprompterApp::init_toolbar_metrics() {}
+void TeleprompterApp::init_toolbar_metrics() { Toolbar::compute_metrics(this); }
 
 // 7
 void TeleprompterApp::create_editors() {
@@ -193,6 +195,8 @@ void TeleprompterApp::create_toolbar_and_menus() {
     google_doc_update_banner->hide();
 
     document_commands = new DocumentCommands(this);
+    formatting = new FormattingCommands(this);
+    color_preview = new ColorPreview(this);
     toolbar = new Toolbar(this);
     toolbar->build();
     build_menus(this);
@@ -310,6 +314,14 @@ void TeleprompterApp::wire_editor_signals() {
     connect(html_edit, &QTextEdit::textChanged, prompt_sync, &PromptSync::text_changed_slot);
     connect(html_edit, &QTextEdit::cursorPositionChanged, this,
             [this] { _last_html_edit_cursor_pos = html_edit->textCursor().position(); });
+    connect(html_edit, &QTextEdit::cursorPositionChanged, formatting,
+            &FormattingCommands::update_format_toolbar);
+    connect(html_edit, &QTextEdit::selectionChanged, formatting,
+            &FormattingCommands::update_format_toolbar);
+    connect(html_edit, &QTextEdit::selectionChanged, formatting,
+            &FormattingCommands::update_transform_actions);
+    connect(html_edit, &QTextEdit::currentCharFormatChanged, formatting,
+            [this](const QTextCharFormat&) { formatting->update_format_toolbar(); });
     connect(html_edit, &QTextEdit::selectionChanged, this,
             [this] { _cache_editor_selection(QStringLiteral("html_edit")); });
     connect(edit_window, &QTextEdit::textChanged, prompt_sync, &PromptSync::update_prompt_from_edit);
@@ -399,6 +411,7 @@ void TeleprompterApp::load_sample_script() {
     html_edit->setHtml(sample_script_html());
     html_edit->document()->setModified(false);
     prompt_update_timer->stop();
+    formatting->show_font_size(24);
 }
 
 void TeleprompterApp::record_app_opened() {
@@ -571,6 +584,11 @@ void TeleprompterApp::update_prompt_scroll_position(int value) {
     if (bar->value() != value) {
         bar->setValue(value);
     }
+}
+
+void TeleprompterApp::_set_extraselections_with_live_color_preview(
+    QTextEdit* editor, const QList<QTextEdit::ExtraSelection>& selections) {
+    color_preview->_set_extraselections_with_live_color_preview(editor, selections);
 }
 
 QTextEdit* TeleprompterApp::get_active_editor() const {

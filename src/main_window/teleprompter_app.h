@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
+#include <QTextEdit>
 #include <QList>
 #include <QMap>
 
@@ -31,7 +32,9 @@ namespace qv {
 class CustomScrollBar;
 class PromptSync;
 class PromptWindow;
+class ColorPreview;
 class CustomTextEdit;
+class FormattingCommands;
 class DisplayManager;
 class Toolbar;
 class ZivaDirivavController;
@@ -67,6 +70,8 @@ public:
     QAction* quit_action = nullptr;
     QAction* find_action = nullptr;
     Toolbar* toolbar = nullptr;
+    FormattingCommands* formatting = nullptr;
+    ColorPreview* color_preview = nullptr;
     DisplayManager* displays = nullptr;
     PromptWindow* prompt_window = nullptr;
     QList<PromptWindow*> prompt_windows;
@@ -150,6 +155,9 @@ public:
     void update_prompt_scrollbar_value(int value);
     void update_prompt_scrollbar_range(int minimum, int maximum);
     void update_prompt_scroll_position(int value);
+
+    void _set_extraselections_with_live_color_preview(QTextEdit* editor,
+                                                      const QList<QTextEdit::ExtraSelection>& selections);
 
     // Editor a formatting command acts on, and the short-lived selection cache.
     QTextEdit* get_active_editor() const;

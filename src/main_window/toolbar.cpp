@@ -6,6 +6,8 @@ namespace qv {
 
 Toolbar::Toolbar(TeleprompterApp* app) : QObject(app), app_(app) {}
 
+void Toolbar::compute_metrics(TeleprompterApp*) {}
+
 void Toolbar::build() {}
 
 } // namespace qv

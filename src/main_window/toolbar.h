@@ -15,6 +15,9 @@ class Toolbar : public QObject {
 public:
     explicit Toolbar(TeleprompterApp* app);
 
+    // Construction step 6: BUTTON_SIZE and ICON_SIZE from the application font.
+    static void compute_metrics(TeleprompterApp* app);
+
     // Creates every control into the app's toolbar area (construction step 10).
     void build();
 
