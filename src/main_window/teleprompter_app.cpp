@@ -9,6 +9,8 @@
 #include "editor/color_preview.h"
 #include "editor/custom_text_edit.h"
 #include "editor/formatting_commands.h"
+#include "hotkeys/hotkey_manager.h"
+#include "hotkeys/in_app_shortcuts.h"
 #include "main_window/menus.h"
 #include "main_window/toolbar.h"
 #include "presidentials/zivadirivav_controller.h"
@@ -20,6 +22,9 @@
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
 #include "scroll/custom_scrollbar.h"
+#include "scroll/scroll_controls_dialog.h"
+#include "scroll/scroll_controls_placement.h"
+#include "scroll/scroll_manager.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -229,6 +234,12 @@ void TeleprompterApp::create_prompt_window() {
     prompt_window->main_window = this;
     prompt_window->_connect_screen_changed();
     connect(prompt_window, &PromptWindow::resized, this, &TeleprompterApp::update_eyeline_on_resize);
+    // The panel is created later (step 15); the lambda reaches it when it exists.
+    connect(prompt_window, &PromptWindow::geometryChanged, this, [this] {
+        if (scroll_controls) {
+            scroll_controls->update_scroll_controls_position(true);
+        }
+    });
 }
 
 // 13
@@ -256,7 +267,11 @@ void TeleprompterApp::create_mirror_window() {
 }
 
 // 15
-void TeleprompterApp::create_scroll_engine_and_sync() {}
+void TeleprompterApp::create_scroll_engine_and_sync() {
+    scroll_manager = new ScrollManager(prompt_windows, this);
+    scroll_manager->set_connected(false);
+    scroll_controls = new ScrollControlsPlacement(this);
+}
 
 // 16
 void TeleprompterApp::create_prompt_update_timer() {
@@ -266,7 +281,11 @@ void TeleprompterApp::create_prompt_update_timer() {
 }
 
 // 17
-void TeleprompterApp::create_hotkeys() {}
+void TeleprompterApp::create_hotkeys() {
+    in_app_shortcuts = new InAppShortcuts(this);
+    in_app_shortcuts->register_main_window_actions();
+    hotkey_manager = in_app_shortcuts->hotkey_manager;
+}
 
 // 18
 void TeleprompterApp::load_persisted_preferences() {
@@ -338,7 +357,10 @@ void TeleprompterApp::watch_screens() {
 }
 
 // 21
-void TeleprompterApp::install_shortcuts_and_filters() {}
+void TeleprompterApp::install_shortcuts_and_filters() {
+    in_app_shortcuts->set_prompt_shortcuts();
+    qApp->installEventFilter(in_app_shortcuts);
+}
 
 // 22
 void TeleprompterApp::queue_initial_layout() {
@@ -402,6 +424,7 @@ void TeleprompterApp::load_sample_if_empty() {
 // 28
 void TeleprompterApp::finish_construction() {
     log(QStringLiteral("[MAIN] TeleprompterApp construction finished"));
+    QTimer::singleShot(0, scroll_controls, &ScrollControlsPlacement::ensure_scroll_controls_visible_default);
 }
 
 void TeleprompterApp::load_sample_script() {
@@ -489,6 +512,15 @@ void TeleprompterApp::run_close_sequence(QCloseEvent* event) {
         } catch (...) {
         }
     }
+    try {
+        if (video_feed_window) {
+            video_feed_window->close();
+        }
+        if (scroll_controls_dialog) {
+            scroll_controls_dialog->close();
+        }
+    } catch (...) {
+    }
     event->accept();
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
@@ -528,7 +560,34 @@ void TeleprompterApp::log_action(const QString& text) {
     }
 }
 
-bool TeleprompterApp::is_prompt_scrolling_active() const { return false; }
+bool TeleprompterApp::is_prompt_scrolling_active() const {
+    return scroll_manager &&
+           (scroll_manager->scroll_speed_factor != 0.0 || scroll_manager->scroll_timer->isActive());
+}
+
+void TeleprompterApp::trigger_scroll_action(const QString& action, const QString& source) {
+    register_scroll_input(source);
+    if (action == QLatin1String("increase")) {
+        scroll_manager->increase_speed(source);
+    } else if (action == QLatin1String("decrease")) {
+        scroll_manager->decrease_speed(source);
+    } else if (action == QLatin1String("stop")) {
+        scroll_manager->stop_scrolling(source);
+    }
+}
+
+void TeleprompterApp::register_scroll_input(const QString& source) {
+    if (!source.isEmpty() && (!last_scroll_input_source || *last_scroll_input_source != source)) {
+        log(QStringLiteral("Scroll control source switched to %1").arg(source));
+    }
+    last_scroll_input_source = source;
+}
+
+void TeleprompterApp::notify_autoscroll_tick(PromptWindow*) {}
+
+bool TeleprompterApp::is_suspicious_jump(int old_value, int new_value) {
+    return old_value >= 200 && new_value <= 20 && old_value - new_value >= 100;
+}
 
 void TeleprompterApp::update_eyeline_on_resize() {
     if (!eyeline_focus_enabled || !prompt_window) {
@@ -564,8 +623,22 @@ void TeleprompterApp::on_black_screen_toggled(bool checked) {
 }
 
 void TeleprompterApp::update_prompt_scrollbar_value(int value) {
-    if (prompt_scrollbar->value() != value) {
+    const int old = prompt_scrollbar->value();
+    const bool suppressed = is_suspicious_jump(old, value) && !prompt_sync->linked;
+    if (!suppressed && old != value) {
         prompt_scrollbar->setValue(value);
+    }
+    if (!prompt_windows.isEmpty()) {
+        notify_autoscroll_tick(prompt_windows.first());
+    }
+    if (diagnostics_manager) {
+        diagnostics_manager->record_event(
+            QStringLiteral("scroll_sync"),
+            QJsonObject{{QStringLiteral("source"), QStringLiteral("update_prompt_scrollbar_value")},
+                        {QStringLiteral("old_prompt_scroll"), old},
+                        {QStringLiteral("new_prompt_scroll"), value},
+                        {QStringLiteral("jump_suppressed"), suppressed}},
+            false);
     }
 }
 
@@ -581,8 +654,19 @@ void TeleprompterApp::update_prompt_scroll_position(int value) {
         return;
     }
     QScrollBar* bar = prompt_window->current_edit->verticalScrollBar();
-    if (bar->value() != value) {
+    const int old = bar->value();
+    const bool suppressed = is_suspicious_jump(old, value) && !prompt_sync->linked;
+    if (!suppressed && old != value) {
         bar->setValue(value);
+    }
+    if (diagnostics_manager) {
+        diagnostics_manager->record_event(
+            QStringLiteral("scroll_sync"),
+            QJsonObject{{QStringLiteral("source"), QStringLiteral("update_prompt_scroll_position")},
+                        {QStringLiteral("old_prompt_scroll"), old},
+                        {QStringLiteral("new_prompt_scroll"), value},
+                        {QStringLiteral("jump_suppressed"), suppressed}},
+            false);
     }
 }
 

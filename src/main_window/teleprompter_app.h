@@ -30,7 +30,12 @@ class QFrame;
 namespace qv {
 
 class CustomScrollBar;
+class HotkeyManager;
+class InAppShortcuts;
 class PromptSync;
+class ScrollManager;
+class ScrollControlsDialog;
+class ScrollControlsPlacement;
 class PromptWindow;
 class ColorPreview;
 class CustomTextEdit;
@@ -76,6 +81,13 @@ public:
     PromptWindow* prompt_window = nullptr;
     QList<PromptWindow*> prompt_windows;
     PromptSync* prompt_sync = nullptr;
+    ScrollManager* scroll_manager = nullptr;
+    InAppShortcuts* in_app_shortcuts = nullptr;
+    ScrollControlsPlacement* scroll_controls = nullptr;
+    ScrollControlsDialog* scroll_controls_dialog = nullptr;
+    // The mirror window of the external monitor (set by the displays).
+    QWidget* video_feed_window = nullptr;
+    HotkeyManager* hotkey_manager = nullptr;
 
     // ---- timers ----
     QTimer* prompt_update_timer = nullptr;
@@ -155,6 +167,14 @@ public:
     void update_prompt_scrollbar_value(int value);
     void update_prompt_scrollbar_range(int minimum, int maximum);
     void update_prompt_scroll_position(int value);
+
+    // Scroll input from hotkeys, the panel and the wheel.
+    void trigger_scroll_action(const QString& action, const QString& source = QStringLiteral("keyboard"));
+    void register_scroll_input(const QString& source);
+    // Tells the stand markers where the prompt is (no-op without markers).
+    void notify_autoscroll_tick(PromptWindow* window);
+    // A jump to the top while a view reloads must not reach the mirror.
+    static bool is_suspicious_jump(int old_value, int new_value);
 
     void _set_extraselections_with_live_color_preview(QTextEdit* editor,
                                                       const QList<QTextEdit::ExtraSelection>& selections);

@@ -1,0 +1,293 @@
+#include "scroll/scroll_controls_dialog.h"
+
+#include "app/log.h"
+#include "hotkeys/hotkey_manager.h"
+#include "main_window/teleprompter_app.h"
+#include "scroll/scroll_controls_placement.h"
+#include "scroll/scroll_manager.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSlider>
+#include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+QIcon play_pause_icon(bool playing) {
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 40, 40));
+    if (playing) {
+        p.drawRoundedRect(QRectF(16, 12, 11, 40), 3, 3);
+        p.drawRoundedRect(QRectF(37, 12, 11, 40), 3, 3);
+    } else {
+        QPainterPath path;
+        path.moveTo(18, 10);
+        path.lineTo(52, 32);
+        path.lineTo(18, 54);
+        path.closeSubpath();
+        p.drawPath(path);
+    }
+    pm.setDevicePixelRatio(2.0);
+    return QIcon(pm);
+}
+
+QString native_text(const std::optional<QKeySequence>& seq) {
+    if (!seq || seq->isEmpty()) {
+        return QStringLiteral("Unassigned");
+    }
+    return QKeySequence((*seq)[0]).toString(QKeySequence::NativeText);
+}
+
+} // namespace
+
+AnchorResizeGrip::AnchorResizeGrip(std::function<QWidget*()> anchor, TeleprompterApp* app,
+                                   QWidget* parent)
+    : QWidget(parent), anchor_(std::move(anchor)), app_(app) {
+    setFixedSize(16, 16);
+    setCursor(Qt::SizeFDiagCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void AnchorResizeGrip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::Mid), 1));
+    for (int k : {4, 8, 12}) {
+        p.drawLine(width() - k, height(), width(), height() - k);
+    }
+}
+
+void AnchorResizeGrip::mousePressEvent(QMouseEvent* event) {
+    QWidget* anchor = anchor_ ? anchor_() : nullptr;
+    if (!anchor || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    dragging_ = true;
+    start_pos_ = event->globalPos();
+    start_size_ = anchor->size();
+    event->accept();
+}
+
+void AnchorResizeGrip::mouseMoveEvent(QMouseEvent* event) {
+    QWidget* anchor = anchor_ ? anchor_() : nullptr;
+    if (!anchor || !dragging_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint delta = event->globalPos() - start_pos_;
+    const QSize min = anchor->minimumSize().expandedTo(QSize(1, 1));
+    anchor->resize(QSize(start_size_.width() + delta.x(), start_size_.height() + delta.y()).expandedTo(min));
+    if (app_ && app_->scroll_controls) {
+        app_->scroll_controls->update_scroll_controls_position(true);
+    }
+}
+
+void AnchorResizeGrip::mouseReleaseEvent(QMouseEvent* event) {
+    if (!dragging_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    dragging_ = false;
+}
+
+ScrollControlsDialog::ScrollControlsDialog(TeleprompterApp* app, QWidget* anchor)
+    : QDialog(anchor), parent_app(app), anchor_window(anchor) {
+    setObjectName(QStringLiteral("scroll_controls_dialog"));
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setModal(false);
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setFocusPolicy(Qt::NoFocus);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 0, 2, 2);
+    row->setSpacing(4);
+    play_pause_btn = new QToolButton(this);
+    play_pause_btn->setCheckable(true);
+    play_pause_btn->setFixedSize(32, 32);
+    play_pause_btn->setIconSize(QSize(32, 32));
+    play_pause_btn->setFocusPolicy(Qt::NoFocus);
+    play_pause_btn->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    set_button_icon(false);
+    speed_slider = new QSlider(Qt::Horizontal, this);
+    speed_slider->setRange(0, 1000);
+    speed_slider->setValue(28);
+    speed_slider->setFocusPolicy(Qt::NoFocus);
+    resize_grip = new AnchorResizeGrip(
+        [this] { return parent_app && parent_app->scroll_controls
+                            ? parent_app->scroll_controls->_get_scroll_anchor_window()
+                            : anchor_window; },
+        app, this);
+    row->addWidget(play_pause_btn);
+    row->addWidget(speed_slider, 1);
+    row->addWidget(resize_grip, 0, Qt::AlignBottom | Qt::AlignRight);
+
+    connect(play_pause_btn, &QToolButton::toggled, this, &ScrollControlsDialog::on_play_pause);
+    connect(speed_slider, &QSlider::valueChanged, this, &ScrollControlsDialog::on_speed_changed);
+    if (app && app->scroll_manager) {
+        connect(app->scroll_manager, &ScrollManager::speed_changed, this,
+                &ScrollControlsDialog::update_speed_slider);
+        connect(app->scroll_manager, &ScrollManager::scroll_stopped, this,
+                &ScrollControlsDialog::update_play_pause_state);
+    }
+    if (app && app->hotkey_manager) {
+        connect(app->hotkey_manager, &HotkeyManager::hotkeysChanged, this,
+                &ScrollControlsDialog::refresh_hotkey_display);
+    }
+    refresh_hotkey_display();
+}
+
+double ScrollControlsDialog::_slider_value_to_speed_factor(int value, int maximum) {
+    if (maximum <= 0) {
+        return 0.0;
+    }
+    const double p = std::clamp(double(value) / maximum, 0.0, 1.0);
+    const double percent = p <= BREAKPOINT_P
+                               ? p / BREAKPOINT_P * SLOW_SPEED_PCT_MAX
+                               : SLOW_SPEED_PCT_MAX + (p - BREAKPOINT_P) / (1.0 - BREAKPOINT_P) *
+                                                          (100.0 - SLOW_SPEED_PCT_MAX);
+    return percent / 100.0 * MAX_SPEED_FACTOR;
+}
+
+int ScrollControlsDialog::_speed_factor_to_slider_value(double speed_factor, int minimum, int maximum) {
+    if (speed_factor <= 0 || maximum <= 0) {
+        return minimum;
+    }
+    const double percent = std::clamp(speed_factor / MAX_SPEED_FACTOR * 100.0, 0.0, 100.0);
+    const double p = percent <= SLOW_SPEED_PCT_MAX
+                         ? BREAKPOINT_P * percent / SLOW_SPEED_PCT_MAX
+                         : BREAKPOINT_P + (1.0 - BREAKPOINT_P) * (percent - SLOW_SPEED_PCT_MAX) /
+                                              (100.0 - SLOW_SPEED_PCT_MAX);
+    return std::clamp(int(std::nearbyint(p * maximum)), minimum, maximum);
+}
+
+void ScrollControlsDialog::set_button_icon(bool playing) { play_pause_btn->setIcon(play_pause_icon(playing)); }
+
+void ScrollControlsDialog::on_play_pause(bool checked) {
+    parent_app->register_scroll_input(QStringLiteral("ui"));
+    if (checked) {
+        if (speed == 0.0) {
+            speed = std::clamp(_last_nonzero_speed > 0 ? 3.0 * _last_nonzero_speed : MIN_PLAY_SPEED_FACTOR,
+                               MIN_PLAY_SPEED_FACTOR, MAX_SPEED_FACTOR);
+            const QSignalBlocker block(speed_slider);
+            speed_slider->setValue(_speed_factor_to_slider_value(speed, speed_slider->minimum(),
+                                                                 speed_slider->maximum()));
+            log(QStringLiteral("Speed was 0 on Play; bumped to %1").arg(speed));
+        }
+        if (speed > 0) {
+            _last_nonzero_speed = speed;
+        }
+        is_playing = true;
+        set_button_icon(true);
+        parent_app->scroll_manager->set_speed(speed, QStringLiteral("ui"));
+        parent_app->log_action(QStringLiteral("Started scrolling via controls"));
+    } else {
+        is_playing = false;
+        set_button_icon(false);
+        parent_app->scroll_manager->stop_scrolling(QStringLiteral("ui"), false);
+        parent_app->log_action(QStringLiteral("Paused scrolling via controls"));
+    }
+}
+
+void ScrollControlsDialog::on_speed_changed(int value) {
+    speed = _slider_value_to_speed_factor(value, speed_slider->maximum());
+    if (speed > 0) {
+        _last_nonzero_speed = speed;
+    }
+    parent_app->register_scroll_input(QStringLiteral("ui"));
+    if (is_playing) {
+        parent_app->scroll_manager->set_speed(speed, QStringLiteral("ui"));
+    }
+    parent_app->log_action(QStringLiteral("Changed scroll speed to %1 via slider").arg(speed));
+}
+
+void ScrollControlsDialog::update_speed_slider(double speed_factor) {
+    const int value = _speed_factor_to_slider_value(speed_factor, speed_slider->minimum(),
+                                                    speed_slider->maximum());
+    {
+        const QSignalBlocker block(speed_slider);
+        speed_slider->setValue(value);
+    }
+    speed = speed_factor;
+    if (speed_factor > 0) {
+        _last_nonzero_speed = speed_factor;
+    }
+    is_playing = speed_factor != 0.0;
+    {
+        const QSignalBlocker block(play_pause_btn);
+        play_pause_btn->setChecked(is_playing);
+    }
+    set_button_icon(is_playing);
+    log(QStringLiteral("Updated speed slider to %1 (speed: %2)").arg(value).arg(speed_factor));
+}
+
+void ScrollControlsDialog::update_play_pause_state() {
+    if (!is_playing) {
+        return;
+    }
+    is_playing = false;
+    {
+        const QSignalBlocker block(play_pause_btn);
+        play_pause_btn->setChecked(false);
+    }
+    set_button_icon(false);
+    log(QStringLiteral("Updated play/pause button to paused state"));
+}
+
+void ScrollControlsDialog::refresh_hotkey_display() {
+    HotkeyManager* hm = parent_app ? parent_app->hotkey_manager : nullptr;
+    auto seq = [hm](const char* id) {
+        return hm ? hm->sequence_for(QString::fromLatin1(id)) : std::nullopt;
+    };
+    play_pause_btn->setToolTip(
+        QStringLiteral("Play / Pause (%1)").arg(native_text(seq("stop_scrolling"))));
+    speed_slider->setToolTip(QStringLiteral("Speed: %1 slower, %2 faster")
+                                 .arg(native_text(seq("decrease_speed")),
+                                      native_text(seq("increase_speed"))));
+}
+
+void ScrollControlsDialog::sync_transient_parent() {
+    QWidget* anchor = anchor_window;
+    if (!anchor || !windowHandle() || !anchor->windowHandle()) {
+        return;
+    }
+    windowHandle()->setTransientParent(anchor->windowHandle());
+}
+
+bool ScrollControlsDialog::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) {
+        if (anchor_window && anchor_window->isVisible()) {
+            anchor_window->raise();
+        }
+        raise();
+        log(QStringLiteral("Scroll controls dialog activated, raised anchor and controls"));
+    }
+    return QDialog::event(e);
+}
+
+void ScrollControlsDialog::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    if (parent_app && parent_app->scroll_controls) {
+        parent_app->scroll_controls->on_panel_moved();
+    }
+}
+
+void ScrollControlsDialog::closeEvent(QCloseEvent* event) {
+    QDialog::closeEvent(event);
+    if (parent_app && parent_app->scroll_controls) {
+        parent_app->scroll_controls->forget_panel(this);
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+#include <QSize>
+
+#include <functional>
+
+class QSlider;
+class QToolButton;
+
+namespace qv {
+
+class TeleprompterApp;
+
+// A small grip that resizes the window the panel is anchored to.
+class AnchorResizeGrip : public QWidget {
+    Q_OBJECT
+public:
+    AnchorResizeGrip(std::function<QWidget*()> anchor, TeleprompterApp* app, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<QWidget*()> anchor_;
+    TeleprompterApp* app_;
+    bool dragging_ = false;
+    QPoint start_pos_;
+    QSize start_size_;
+};
+
+// The floating play/pause and speed panel under the prompt (or the mirror).
+class ScrollControlsDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr double BREAKPOINT_P = 0.3;
+    static constexpr double SLOW_SPEED_PCT_MAX = 10.0;
+    static constexpr double MAX_SPEED_FACTOR = 4.5;
+    static constexpr double MIN_PLAY_SPEED_FACTOR = 0.02;
+
+    ScrollControlsDialog(TeleprompterApp* app, QWidget* anchor);
+
+    TeleprompterApp* parent_app;
+    QWidget* anchor_window;
+    QToolButton* play_pause_btn = nullptr;
+    QSlider* speed_slider = nullptr;
+    AnchorResizeGrip* resize_grip = nullptr;
+    bool is_playing = false;
+    double speed = 0.125;
+    double _last_nonzero_speed = 0.125;
+
+    static double _slider_value_to_speed_factor(int value, int maximum = 1000);
+    static int _speed_factor_to_slider_value(double speed_factor, int minimum = 0,
+                                             int maximum = 1000);
+
+    void on_play_pause(bool checked);
+    void on_speed_changed(int value);
+    void update_speed_slider(double speed_factor);
+    void update_play_pause_state();
+    void refresh_hotkey_display();
+    void sync_transient_parent();
+
+protected:
+    bool event(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void set_button_icon(bool playing);
+};
+
+} // namespace qv

@@ -1,0 +1,163 @@
+#include "scroll/scroll_controls_placement.h"
+
+#include "app/log.h"
+#include "main_window/teleprompter_app.h"
+#include "prompt/prompt_window.h"
+#include "scroll/scroll_controls_dialog.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace qv {
+
+ScrollControlsPlacement::ScrollControlsPlacement(TeleprompterApp* app) : QObject(app), app_(app) {}
+
+QWidget* ScrollControlsPlacement::_get_scroll_anchor_window() const {
+    if (app_->video_feed_window && app_->video_feed_window->isVisible()) {
+        return app_->video_feed_window;
+    }
+    return app_->prompt_window;
+}
+
+QRect ScrollControlsPlacement::anchor_screen_rect(QWidget* anchor) const {
+    QScreen* screen = nullptr;
+    if (anchor && anchor->windowHandle()) {
+        screen = anchor->windowHandle()->screen();
+    }
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QPoint ScrollControlsPlacement::clamp_to_screen(QPoint pos, int width, int height,
+                                                const QRect& screen, bool clamp_left_first) {
+    if (!screen.isValid()) {
+        return pos;
+    }
+    const int right = screen.x() + screen.width();
+    const int bottom = screen.y() + screen.height();
+    if (clamp_left_first && pos.x() < screen.x()) {
+        pos.setX(screen.x());
+    }
+    if (pos.x() + width > right) {
+        pos.setX(right - width);
+    }
+    if (!clamp_left_first && pos.x() < screen.x()) {
+        pos.setX(screen.x());
+    }
+    if (pos.y() + height > bottom) {
+        pos.setY(std::max(screen.y(), bottom - height));
+    }
+    return pos;
+}
+
+void ScrollControlsPlacement::toggle_scroll_controls() {
+    ScrollControlsDialog* panel = app_->scroll_controls_dialog;
+    if (panel) {
+        if (!panel->isVisible()) {
+            panel->show();
+        }
+        panel->raise();
+        update_scroll_controls_position(true);
+        return;
+    }
+    QWidget* anchor = _get_scroll_anchor_window();
+    if (!anchor) {
+        return;
+    }
+    panel = new ScrollControlsDialog(app_, anchor);
+    app_->scroll_controls_dialog = panel;
+    _scroll_controls_anchor = anchor;
+    const QRect frame = anchor->frameGeometry();
+    const int width = std::max(50, frame.width());
+    const int height = std::max(24, panel->minimumSizeHint().height());
+    const QPoint pos = clamp_to_screen(QPoint(frame.x(), frame.bottom() + 1 + app_->scroll_controls_gap),
+                                       width, height, anchor_screen_rect(anchor), false);
+    _scroll_controls_programmatic_move = true;
+    app_->scroll_controls_locked = true;
+    app_->scroll_controls_offset = pos - frame.topLeft();
+    panel->setGeometry(QRect(pos, QSize(width, height)));
+    panel->show();
+    panel->sync_transient_parent();
+    log(QStringLiteral("Opened scroll control dialog"));
+}
+
+void ScrollControlsPlacement::ensure_scroll_controls_visible_default() {
+    if (!app_->scroll_controls_dialog) {
+        toggle_scroll_controls();
+    }
+    update_scroll_controls_position(true);
+}
+
+void ScrollControlsPlacement::update_scroll_controls_position(bool force) {
+    ScrollControlsDialog* panel = app_->scroll_controls_dialog;
+    if (!panel || (!force && !app_->scroll_controls_locked)) {
+        return;
+    }
+    QWidget* anchor = _get_scroll_anchor_window();
+    if (!anchor) {
+        return;
+    }
+    if (anchor != _scroll_controls_anchor) {
+        _scroll_controls_anchor = anchor;
+        panel->anchor_window = anchor;
+        panel->setParent(anchor);
+        panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        panel->show();
+        panel->sync_transient_parent();
+    }
+    const QRect frame = anchor->frameGeometry();
+    const int width = frame.width();
+    const int height = panel->height() > 0 ? panel->height() : 24;
+    const QPoint under(frame.x(), frame.bottom() + 1 + app_->scroll_controls_gap);
+    QPoint pos = (force || !app_->scroll_controls_offset) ? under
+                                                          : frame.topLeft() + *app_->scroll_controls_offset;
+    pos = clamp_to_screen(pos, width, height, anchor_screen_rect(anchor), true);
+    _scroll_controls_programmatic_move = true;
+    panel->setGeometry(QRect(pos, QSize(width, height)));
+    panel->sync_transient_parent();
+    panel->raise();
+    app_->scroll_controls_offset = pos - frame.topLeft();
+    if (force || ((pos - under).manhattanLength() >= 0 && std::abs(pos.x() - under.x()) <= 20 &&
+                  std::abs(pos.y() - under.y()) <= 20)) {
+        app_->scroll_controls_locked = true;
+    }
+}
+
+void ScrollControlsPlacement::sync_scroll_controls_zorder() {
+    ScrollControlsDialog* panel = app_->scroll_controls_dialog;
+    if (!panel) {
+        return;
+    }
+    QWidget* anchor = _get_scroll_anchor_window();
+    if (!anchor || !anchor->isVisible() || anchor->isMinimized()) {
+        panel->hide();
+        return;
+    }
+    if (!panel->isVisible()) {
+        panel->show();
+    }
+    panel->raise();
+}
+
+void ScrollControlsPlacement::on_panel_moved() {
+    if (_scroll_controls_programmatic_move) {
+        _scroll_controls_programmatic_move = false;
+        return;
+    }
+    // The window system moved it: it stays where it was put.
+    app_->scroll_controls_locked = false;
+    app_->scroll_controls_offset.reset();
+}
+
+void ScrollControlsPlacement::forget_panel(ScrollControlsDialog* panel) {
+    if (app_->scroll_controls_dialog == panel) {
+        app_->scroll_controls_dialog = nullptr;
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,214 @@
+#include "scroll/scroll_manager.h"
+
+#include "app/clock.h"
+#include "app/log.h"
+#include "diagnostics/diagnostics_manager.h"
+#include "diagnostics/telemetry.h"
+#include "main_window/teleprompter_app.h"
+#include "prompt/prompt_view.h"
+#include "prompt/prompt_window.h"
+#include "scroll/custom_scrollbar.h"
+
+#include <QJsonObject>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+namespace {
+double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
+} // namespace
+
+ScrollManager::ScrollManager(QList<PromptWindow*>& windows, TeleprompterApp* main_app)
+    : QObject(main_app), prompt_windows(windows), app(main_app) {
+    scroll_timer = new QTimer(this);
+    scroll_timer->setTimerType(Qt::PreciseTimer);
+    connect(scroll_timer, &QTimer::timeout, this, &ScrollManager::scroll_prompts);
+}
+
+bool ScrollManager::updating() const { return app && app->is_updating; }
+
+void ScrollManager::record_source(const QString& source) {
+    if (source.isEmpty()) {
+        return;
+    }
+    last_input_source = source;
+    if (app) {
+        app->register_scroll_input(source);
+    }
+}
+
+void ScrollManager::update_scroll_speed() {
+    if (scroll_speed_factor == 0.0) {
+        scroll_timer->stop();
+    } else if (!scroll_timer->isActive()) {
+        scroll_timer->start(scroll_speed);
+    }
+}
+
+void ScrollManager::set_speed(double speed_factor, const QString& source) {
+    if (updating()) {
+        return;
+    }
+    record_source(source);
+    const double previous = scroll_speed_factor;
+    scroll_speed_factor = std::max(0.0, speed_factor);
+    if (scroll_speed_factor != 0.0) {
+        _last_nonzero_speed_factor = scroll_speed_factor;
+    }
+    update_scroll_speed();
+    Q_EMIT speed_changed(scroll_speed_factor);
+    if (previous != 0.0 && scroll_speed_factor == 0.0) {
+        Q_EMIT scroll_stopped();
+    }
+    try {
+        if (app && app->telemetry) {
+            const double now = monotonic();
+            if (previous <= 0.0 && scroll_speed_factor > 0.0) {
+                _scroll_started_at = now;
+                const QString method = source.contains(QLatin1String("hotkey")) ? QStringLiteral("hotkey")
+                                       : (source == QLatin1String("ui") || source == QLatin1String("button"))
+                                           ? QStringLiteral("button")
+                                           : QStringLiteral("hotkey");
+                app->telemetry->capture(QStringLiteral("scroll started"),
+                                        {{QStringLiteral("start_method"), method},
+                                         {QStringLiteral("speed"), round3(scroll_speed_factor)},
+                                         {QStringLiteral("direction"), QStringLiteral("down")}});
+            }
+            if (now - _last_speed_capture_at > 0.5 &&
+                std::abs(scroll_speed_factor - previous) >= 0.02) {
+                app->telemetry->capture(
+                    QStringLiteral("speed changed"),
+                    {{QStringLiteral("from_speed"), round3(previous)},
+                     {QStringLiteral("to_speed"), round3(scroll_speed_factor)},
+                     {QStringLiteral("method"), source == QLatin1String("ui") ? QStringLiteral("slider")
+                                                                              : QStringLiteral("hotkey")}});
+                _last_speed_capture_at = now;
+            }
+        }
+    } catch (...) {
+    }
+    log(QStringLiteral("Set scroll speed to %1 via %2")
+            .arg(scroll_speed_factor, 0, 'f', 3)
+            .arg(source.isEmpty() ? QStringLiteral("unknown") : source));
+}
+
+void ScrollManager::stop_scrolling(const QString& source, bool emit_speed_changed) {
+    if (updating()) {
+        return;
+    }
+    record_source(source);
+    if (scroll_speed_factor != 0.0) {
+        _last_nonzero_speed_factor = scroll_speed_factor;
+    }
+    const double run_time = _scroll_started_at ? monotonic() - *_scroll_started_at : 0.0;
+    _scroll_started_at.reset();
+    scroll_speed_factor = 0.0;
+    scroll_timer->stop();
+    if (emit_speed_changed) {
+        Q_EMIT speed_changed(0.0);
+    }
+    Q_EMIT scroll_stopped();
+    try {
+        if (app && app->telemetry) {
+            app->telemetry->capture(
+                QStringLiteral("scroll stopped"),
+                {{QStringLiteral("stop_method"),
+                  source == QLatin1String("ui") ? QStringLiteral("slider") : QStringLiteral("hotkey")},
+                 {QStringLiteral("scroll_time_sec"), round3(run_time)}});
+        }
+    } catch (...) {
+    }
+    log(QStringLiteral("Stopped scrolling via %1").arg(source.isEmpty() ? QStringLiteral("unknown") : source));
+}
+
+bool ScrollManager::toggle_pause(const QString& source) {
+    if (updating()) {
+        return false;
+    }
+    if (scroll_speed_factor != 0.0) {
+        stop_scrolling(source, false);
+        return false;
+    }
+    set_speed(_last_nonzero_speed_factor > 0.0 ? _last_nonzero_speed_factor : DEFAULT_RESUME_SPEED,
+              source);
+    return true;
+}
+
+double ScrollManager::_hotkey_speed_delta() const {
+    const int s = std::clamp(app ? app->scroll_speed_magnitude : 0, 0, 10);
+    return MAX_SPEED / (100.0 - 9.0 * s);
+}
+
+void ScrollManager::step_speed(double delta, const QString& source, const QString& log_text) {
+    if (updating()) {
+        return;
+    }
+    const double base = scroll_speed_factor != 0.0
+                            ? scroll_speed_factor
+                            : (_last_nonzero_speed_factor > 0.0 ? _last_nonzero_speed_factor
+                                                                : DEFAULT_RESUME_SPEED);
+    set_speed(std::clamp(base + delta, 0.0, MAX_SPEED), source);
+    log(log_text);
+}
+
+void ScrollManager::increase_speed(const QString& source) {
+    step_speed(_hotkey_speed_delta(), source, QStringLiteral("Increased scroll speed"));
+}
+
+void ScrollManager::decrease_speed(const QString& source) {
+    step_speed(-_hotkey_speed_delta(), source, QStringLiteral("Decreased scroll speed"));
+}
+
+void ScrollManager::scroll_prompts() {
+    if (int(scroll_accumulators.size()) < prompt_windows.size()) {
+        scroll_accumulators.resize(size_t(prompt_windows.size()), 0.0);
+    }
+    for (int i = 0; i < prompt_windows.size(); ++i) {
+        PromptWindow* pw = prompt_windows.at(i);
+        if (!pw || !pw->current_edit) {
+            continue;
+        }
+        QScrollBar* bar = pw->current_edit->verticalScrollBar();
+        double& acc = scroll_accumulators[size_t(i)];
+        acc += scroll_speed_factor * pw->current_edit->viewport()->height() * (scroll_speed / 1000.0);
+        const int amount = int(acc); // towards zero
+        if (amount == 0) {
+            continue;
+        }
+        const int old_value = bar->value();
+        const int max_scroll = bar->maximum();
+        const int new_scroll = std::clamp(old_value + amount, bar->minimum(), max_scroll);
+        bar->setValue(new_scroll);
+        acc -= amount;
+        log(QStringLiteral("Scrolling: amount=%1, new_scroll=%2, max_scroll=%3")
+                .arg(amount)
+                .arg(new_scroll)
+                .arg(max_scroll));
+        if (app) {
+            app->notify_autoscroll_tick(pw);
+            if (app->diagnostics_manager) {
+                QJsonObject payload{{QStringLiteral("source"), QStringLiteral("scroll_manager")},
+                                    {QStringLiteral("old_prompt_scroll"), old_value},
+                                    {QStringLiteral("new_prompt_scroll"), new_scroll},
+                                    {QStringLiteral("edit_scroll"), app->custom_scrollbar->value()},
+                                    {QStringLiteral("amount"), amount},
+                                    {QStringLiteral("window_index"), i},
+                                    {QStringLiteral("speed_factor"), scroll_speed_factor}};
+                app->diagnostics_manager->record_event(QStringLiteral("scroll_sync"), payload, false);
+            }
+        }
+        if (new_scroll == max_scroll && scroll_speed_factor > 0) {
+            log(QStringLiteral("Scroll reached top or bottom"));
+        }
+    }
+}
+
+void ScrollManager::set_connected(bool is_connected) {
+    connected = is_connected;
+    log(QStringLiteral("Scroll manager connected: %1").arg(detail::to_log_text(is_connected)));
+}
+
+} // namespace qv
