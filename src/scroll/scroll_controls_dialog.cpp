@@ -105,6 +105,7 @@ void AnchorResizeGrip::mouseReleaseEvent(QMouseEvent* event) {
 ScrollControlsDialog::ScrollControlsDialog(TeleprompterApp* app, QWidget* anchor)
     : QDialog(anchor), parent_app(app), anchor_window(anchor) {
     setObjectName(QStringLiteral("scroll_controls_dialog"));
+    setWindowTitle(QStringLiteral("Scroll Controls"));
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     setModal(false);
     setAttribute(Qt::WA_ShowWithoutActivating, true);
