@@ -98,6 +98,8 @@ int run_steps(int argc, char** argv) {
     }
     kept_argv.push_back(nullptr);
     static int qt_argc = int(kept_args.size());
+    // Icons carry the screen's pixel ratio; without this they blur at 2x.
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QApplication app(qt_argc, kept_argv.data());
 
     // 8-9: heartbeat and stall watchdog; both optional.

@@ -13,6 +13,7 @@
 #include "hotkeys/in_app_shortcuts.h"
 #include "main_window/menus.h"
 #include "main_window/toolbar.h"
+#include "main_window/window_placement.h"
 #include "presidentials/zivadirivav_controller.h"
 #include "prompt/display_manager.h"
 #include "main_window/sample_script.h"
@@ -234,6 +235,8 @@ void TeleprompterApp::create_prompt_window() {
     prompt_window->main_window = this;
     prompt_window->_connect_screen_changed();
     connect(prompt_window, &PromptWindow::resized, this, &TeleprompterApp::update_eyeline_on_resize);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { _on_app_state_changed(this, state); });
     // The panel is created later (step 15); the lambda reaches it when it exists.
     connect(prompt_window, &PromptWindow::geometryChanged, this, [this] {
         if (scroll_controls) {
@@ -526,6 +529,7 @@ void TeleprompterApp::run_close_sequence(QCloseEvent* event) {
 }
 
 void TeleprompterApp::update_ui_visibility() {
+    toolbar->apply_connection_state(is_connected);
     stacked_widget->setVisible(!is_connected);
     if (find_action) {
         find_action->setText(is_connected ? QStringLiteral("Find") : QStringLiteral("Find/Replace"));
@@ -540,6 +544,10 @@ void TeleprompterApp::adjust_window_height() {
     int h = sizeHint().height();
     if (stacked_widget && !stacked_widget->isHidden()) {
         h = std::max(h, height());
+    } else if (centralWidget() && centralWidget()->hasHeightForWidth()) {
+        // A wrapped toolbar is taller than the size hint says.
+        const int menu = menuBar() && menuBar()->isVisible() ? menuBar()->height() : 0;
+        h = std::max(h, menu + centralWidget()->heightForWidth(width()));
     }
     resize(width(), h);
 }

@@ -1,15 +1,377 @@
 #include "prompt/display_manager.h"
 
+#include "app/log.h"
+#include "diagnostics/diagnostics_manager.h"
+#include "main_window/startup_geometry.h"
 #include "main_window/teleprompter_app.h"
+#include "prompt/mirror_window.h"
+#include "prompt/prompt_sync.h"
+#include "prompt/prompt_window.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QLabel>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QWindow>
+
+#include <exception>
 
 namespace qv {
 
+namespace {
+
+QString rect_text(const QRect& r) {
+    return QStringLiteral("(%1, %2, %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
 DisplayManager::DisplayManager(TeleprompterApp* app) : QObject(app), app_(app) {}
 
-void DisplayManager::create_mirror_window() {}
+DisplayManager::~DisplayManager() {
+    // The mirror is a top-level window without a Qt parent.
+    if (video_feed_window) {
+        video_feed_window->main_window = nullptr;
+        if (app_->video_feed_window == video_feed_window) {
+            app_->video_feed_window = nullptr;
+        }
+        delete video_feed_window;
+        video_feed_window = nullptr;
+    }
+}
 
-void DisplayManager::watch_screens() {}
+void DisplayManager::create_mirror_window() {
+    video_feed_window = new VideoFeedWindow(app_);
+    video_feed_window->maintain_aspect_ratio = false;
+    video_feed_window->hide();
+    app_->video_feed_window = video_feed_window;
+    video_timer = new QTimer(this);
+    video_timer->setInterval(33);
+    connect(video_timer, &QTimer::timeout, this, &DisplayManager::update_video_label);
+    connect(video_feed_window, &VideoFeedWindow::resized, this, [this] {
+        update_video_label();
+        Q_EMIT scroll_controls_position_requested(false);
+    });
+    connect(video_feed_window, &VideoFeedWindow::moved, this,
+            [this] { Q_EMIT scroll_controls_position_requested(false); });
+}
 
-void DisplayManager::position_prompt_window() {}
+void DisplayManager::watch_screens() {
+    // Queued: when a screen goes away, the screen list and the windows on it
+    // are settled only after the signal.
+    auto queue_update = [this](QScreen*) {
+        QTimer::singleShot(0, this, &DisplayManager::update_monitor_info);
+    };
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, queue_update);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, queue_update);
+    if (app_->monitor_poll_timer) {
+        connect(app_->monitor_poll_timer, &QTimer::timeout, this,
+                &DisplayManager::_poll_monitor_state);
+    }
+    app_->installEventFilter(this);
+    update_monitor_info();
+}
+
+// ---------------------------------------------------------------- screens
+
+std::optional<ScreenSignature> DisplayManager::_screen_signature() const {
+    try {
+        return screen_signature_of(QGuiApplication::screens());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void DisplayManager::_poll_monitor_state() {
+    const std::optional<ScreenSignature> signature = _screen_signature();
+    if (!polled_once_ || signature != _last_screen_signature) {
+        polled_once_ = true;
+        _last_screen_signature = signature;
+        update_monitor_info();
+    } else {
+        update_external_buttons();
+    }
+}
+
+void DisplayManager::update_monitor_info() {
+    external_screen = nullptr;
+    external_geometry.reset();
+    PromptWindow* pw = app_->prompt_window;
+    try {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        QScreen* chosen = nullptr;
+        if (screens.size() > 1) {
+            int primary = screens.indexOf(QGuiApplication::primaryScreen());
+            QStringList names;
+            for (QScreen* s : screens) {
+                names << s->name();
+            }
+            const int index = choose_external_screen_index(names, primary < 0 ? 0 : primary);
+            chosen = index >= 0 ? screens.at(index) : nullptr;
+        }
+        // While the prompt is full screen its aspect keeping is saved and off;
+        // the saved value is what changes then.
+        const bool keeping_saved = _saved_prompt_maintain_aspect_ratio.has_value();
+        if (chosen) {
+            external_screen = chosen;
+            external_geometry = chosen->availableGeometry();
+            if (pw) {
+                const double ratio = aspect_ratio_of(*external_geometry);
+                pw->aspect_ratio = ratio;
+                if (keeping_saved) {
+                    _saved_prompt_maintain_aspect_ratio = true;
+                } else {
+                    pw->maintain_aspect_ratio = true;
+                    pw->resize(pw->width(), height_for_aspect(pw->width(), ratio));
+                }
+            }
+        } else if (pw) {
+            if (keeping_saved) {
+                _saved_prompt_maintain_aspect_ratio = false;
+            } else {
+                pw->maintain_aspect_ratio = false;
+            }
+        }
+        if (video_feed_window) {
+            video_feed_window->maintain_aspect_ratio = false;
+        }
+        update_external_buttons();
+
+        QStringList parts;
+        for (int i = 0; i < screens.size(); ++i) {
+            QScreen* s = screens.at(i);
+            parts << QStringLiteral("[%1] %2 geom=%3 avail=%4 dpr=%5 aspect=%6")
+                         .arg(i)
+                         .arg(s->name(), rect_text(s->geometry()), rect_text(s->availableGeometry()))
+                         .arg(s->devicePixelRatio())
+                         .arg(aspect_ratio_of(s->geometry()), 0, 'f', 4);
+        }
+        QString chosen_text = QStringLiteral("external=None");
+        if (chosen) {
+            chosen_text = QStringLiteral("external=%1 geom=%2 avail=%3")
+                              .arg(chosen->name(), rect_text(chosen->geometry()),
+                                   rect_text(*external_geometry));
+        }
+        log(QStringLiteral("update_monitor_info debug: ") + parts.join(QStringLiteral("; ")) +
+            QStringLiteral("; ") + chosen_text);
+        log(QStringLiteral("Updated monitor info"));
+    } catch (const std::exception& e) {
+        external_screen = nullptr;
+        external_geometry.reset();
+        log(QStringLiteral("update_monitor_info failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+    // The monitor the prompt was sent to went away: a prompt left full screen
+    // and flipped over the laptop would be lost to the talent and the
+    // operator alike, so it comes back to the desktop.
+    if (app_->prompt_on_external && !bringing_back_ &&
+        (sent_to_screen_.isNull() || !QGuiApplication::screens().contains(sent_to_screen_.data()))) {
+        log(QStringLiteral("update_monitor_info: external monitor lost while the prompt was on it; "
+                           "bringing it back"));
+        bring_back_to_desktop();
+    }
+    Q_EMIT monitor_info_updated();
+}
+
+void DisplayManager::update_external_buttons() {
+    const bool present = !external_screen.isNull();
+    const bool on_external = app_->prompt_on_external;
+    if (QAbstractButton* button = external_monitor_button) {
+        button->show();
+        QString tip;
+        if (!present) {
+            tip = QStringLiteral("No external monitor detected");
+        } else if (on_external) {
+            tip = QStringLiteral("Disconnect from external monitor");
+        } else {
+            tip = QStringLiteral("Connect to external monitor");
+        }
+        button->setEnabled(present);
+        button->setToolTip(tip);
+        button->setStatusTip(tip);
+    }
+    if (app_->diagnostics_manager) {
+        const QString state = !present      ? QStringLiteral("no_signal")
+                              : on_external ? QStringLiteral("external_active")
+                                            : QStringLiteral("internal");
+        app_->diagnostics_manager->record_event(
+            QStringLiteral("monitor_status"),
+            QJsonObject{{QStringLiteral("state"), state},
+                        {QStringLiteral("external_present"), present},
+                        {QStringLiteral("prompt_on_external"), on_external}},
+            false);
+    }
+}
+
+// ---------------------------------------------------------------- zoom
+
+void DisplayManager::handle_prompt_screen_changed() {
+    PromptSync* sync = app_->prompt_sync;
+    if (!sync) {
+        return;
+    }
+    const std::optional<double> last = sync->_last_prompt_effective_scale;
+    log(QStringLiteral("handle_prompt_screen_changed: called, last effective scale=%1")
+            .arg(last ? QString::number(*last) : QStringLiteral("None")));
+    try {
+        if (!last || !(*last > 0)) {
+            sync->update_prompt_html();
+            return;
+        }
+        const double factor = sync->_get_prompt_zoom_scale_factor();
+        const std::optional<int> zoom = zoom_keeping_scale(last, factor);
+        if (!zoom) {
+            sync->update_prompt_html();
+            return;
+        }
+        Q_EMIT app_->zoom_shown(*zoom);
+        app_->current_zoom = *zoom;
+        sync->_force_prompt_scroll_recalc_on_next_update = true;
+        sync->update_prompt_html();
+        log(QStringLiteral("handle_prompt_screen_changed: factor=%1, zoom=%2%")
+                .arg(factor)
+                .arg(*zoom));
+    } catch (const std::exception& e) {
+        log(QStringLiteral("handle_prompt_screen_changed: error %1, falling back to plain rebuild")
+                .arg(QString::fromUtf8(e.what())));
+        try {
+            sync->update_prompt_html();
+        } catch (...) {
+        }
+    }
+}
+
+// ---------------------------------------------------------------- mirror
+
+void DisplayManager::update_video_label() {
+    PromptWindow* pw = app_->prompt_window;
+    if (!video_feed_window || !video_feed_window->isVisible() || !pw || !pw->central_widget) {
+        return;
+    }
+    QLabel* label = video_feed_window->label;
+    const QSize size = label->size();
+    if (size.isEmpty()) {
+        label->clear();
+        return;
+    }
+    const qreal dpr = label->devicePixelRatioF();
+    const bool on_external = app_->prompt_on_external;
+    const QPixmap picture =
+        mirror_picture(pw->central_widget->grab(), on_external && app_->prompt_flip_horizontal,
+                       on_external && app_->prompt_flip_vertical, size * dpr);
+    QPixmap shown = picture;
+    shown.setDevicePixelRatio(dpr);
+    label->setPixmap(shown);
+}
+
+QWidget* DisplayManager::_get_scroll_anchor_window() const {
+    if (video_feed_window && video_feed_window->isVisible()) {
+        return video_feed_window;
+    }
+    return app_->prompt_window;
+}
+
+// ---------------------------------------------------------------- placement
+
+void DisplayManager::position_prompt_window() {
+    PromptWindow* pw = app_->prompt_window;
+    if (!pw) {
+        return;
+    }
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const auto thirds = _compute_startup_thirds_rects(primary ? primary->availableGeometry() : QRect());
+    if (thirds && !prompt_placed) {
+        pw->setGeometry(thirds->value(QStringLiteral("prompt")));
+        Q_EMIT scroll_controls_position_requested(false);
+        offset = pw->pos() - app_->pos();
+        prompt_placed = true;
+        log(QStringLiteral("Positioned prompt window in middle third (startup tiling)"));
+        return;
+    }
+    QSize row;
+    if (app_->stacked_widget && app_->stacked_widget->currentWidget()) {
+        row = app_->stacked_widget->currentWidget()->size();
+    }
+    const QRect r = prompt_rect_beside_main(app_->frameGeometry(), row,
+                                            primary ? primary->geometry() : QRect());
+    pw->setGeometry(r);
+    Q_EMIT scroll_controls_position_requested(false);
+    offset = pw->pos() - app_->pos();
+    prompt_placed = true;
+    log(QStringLiteral("Positioned prompt window at top of edit window title bar"));
+}
+
+bool DisplayManager::prompt_follows_main_window() const {
+    PromptWindow* pw = app_->prompt_window;
+    // A full-screen prompt stays on its monitor whatever the editor does.
+    return pw && !app_->prompt_on_external && !prompt_is_full_screen();
+}
+
+void DisplayManager::magnetize_prompt_window() {
+    PromptWindow* pw = app_->prompt_window;
+    if (!pw || !pw->isVisible() || !prompt_follows_main_window()) {
+        return;
+    }
+    const std::optional<int> x = magnetized_prompt_x(app_->frameGeometry(), pw->frameGeometry());
+    if (!x) {
+        return;
+    }
+    pw->move(*x, pw->frameGeometry().y());
+    offset = pw->pos() - app_->pos();
+}
+
+void DisplayManager::main_window_moved() {
+    if (offset && prompt_follows_main_window()) {
+        app_->prompt_window->move(app_->pos() + *offset);
+        log(QStringLiteral("Moved main window, adjusted prompt window position"));
+        Q_EMIT scroll_controls_position_requested(false);
+    }
+    record_window_state(QStringLiteral("move"));
+}
+
+void DisplayManager::main_window_resized() {
+    record_window_state(QStringLiteral("resize"));
+    magnetize_prompt_window();
+}
+
+void DisplayManager::record_window_state(const QString& reason) {
+    if (!app_->diagnostics_manager) {
+        return;
+    }
+    const QRect g = app_->geometry();
+    app_->diagnostics_manager->record_event(
+        QStringLiteral("window_state"),
+        QJsonObject{{QStringLiteral("reason"), reason},
+                    {QStringLiteral("geometry"),
+                     QJsonObject{{QStringLiteral("x"), g.x()},
+                                 {QStringLiteral("y"), g.y()},
+                                 {QStringLiteral("w"), g.width()},
+                                 {QStringLiteral("h"), g.height()}}}},
+        false);
+}
+
+bool DisplayManager::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == app_) {
+        try {
+            if (event->type() == QEvent::Move) {
+                main_window_moved();
+            } else if (event->type() == QEvent::Resize) {
+                main_window_resized();
+            }
+        } catch (...) {
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QScreen* DisplayManager::main_window_screen() const {
+    if (QWindow* w = app_->windowHandle()) {
+        return w->screen();
+    }
+    return app_->screen();
+}
 
 } // namespace qv

@@ -1,26 +1,134 @@
 #pragma once
 
+#include "prompt/external_monitor.h"
+
 #include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+class QAbstractButton;
+class QScreen;
+class QTimer;
+class QWidget;
 
 namespace qv {
 
 class TeleprompterApp;
+class VideoFeedWindow;
 
-// Screens, the external monitor, full screen and the mirror window.
+// Screens, the external monitor, full screen and the mirror window: which
+// screen is the external monitor, sending the prompt there (kiosk
+// presentation, live mirror on the laptop) and bringing it back, laptop full
+// screen, the zoom carried across screens, and the prompt window's placement
+// beside the main window.
 class DisplayManager : public QObject {
     Q_OBJECT
 public:
     explicit DisplayManager(TeleprompterApp* app);
+    ~DisplayManager() override;
 
     // Construction step 14: the mirror window (hidden) and its timer.
     void create_mirror_window();
-    // Construction step 20: screen signals, the first evaluation, the poll.
+    // Construction step 20: screen signals, the first evaluation, the poll;
+    // also starts following the main window's moves and resizes.
     void watch_screens();
     // Construction step 22 (queued): place the prompt window.
     void position_prompt_window();
 
+    // ---- state ----
+    VideoFeedWindow* video_feed_window = nullptr;
+    QTimer* video_timer = nullptr;
+    QPointer<QScreen> external_screen;
+    std::optional<QRect> external_geometry;
+    std::optional<QRect> _prompt_geom_before_external;
+    QPointer<QScreen> _prompt_screen_before_external;
+    std::optional<int> _prompt_zoom_before_external;
+    std::optional<bool> _saved_prompt_maintain_aspect_ratio;
+    std::optional<QRect> _prompt_fullscreen_geom;
+    std::optional<int> _prompt_fullscreen_zoom;
+    std::optional<int> _prompt_fullscreen_lines;
+    QPointer<QScreen> _prompt_fullscreen_screen;
+    std::optional<ScreenSignature> _last_screen_signature;
+    std::optional<QPoint> offset;
+    bool prompt_placed = false;
+
+    // The toolbar's buttons this class keeps up to date (set by the main
+    // window once the toolbar exists; either may be absent).
+    QPointer<QAbstractButton> external_monitor_button;
+    QPointer<QAbstractButton> full_screen_button;
+
+    std::optional<ScreenSignature> _screen_signature() const;
+    bool prompt_is_full_screen() const;
+    // The window the scroll-controls panel sits under: the mirror window
+    // while it is visible, else the prompt window.
+    QWidget* _get_scroll_anchor_window() const;
+
+public Q_SLOTS:
+    // ---- screens ----
+    void update_monitor_info();
+    void _poll_monitor_state();
+    void update_external_buttons();
+
+    // ---- external monitor ----
+    void on_external_monitor_button_clicked();
+    void send_to_external();
+    void bring_back_to_desktop();
+    void _set_mac_kiosk_presentation(bool enable);
+
+    // ---- full screen ----
+    void make_prompt_full_screen();
+    void exit_prompt_full_screen(const QString& reason = QStringLiteral("toggle"));
+    void exit_any_fullscreen_state(const QString& reason = QString());
+
+    // ---- zoom across screens ----
+    void handle_prompt_screen_changed();
+
+    // ---- mirror ----
+    void update_video_label();
+
+    // ---- following the main window ----
+    void magnetize_prompt_window();
+    void main_window_moved();
+    void main_window_resized();
+
+Q_SIGNALS:
+    // The panel's anchor changed (the mirror appeared or disappeared).
+    void scroll_anchor_changed(QWidget* anchor);
+    // The scroll-controls panel should be put back under its anchor.
+    void scroll_controls_position_requested(bool force);
+    // The panel should be re-stacked above its anchor (laptop full screen).
+    void scroll_controls_zorder_requested();
+    // A running tour should re-stack its cards.
+    void tour_restack_requested();
+    // All program windows should come to the front, the active one on top.
+    void windows_to_front_requested();
+    // The prompt is back on the desktop: its shortcuts need reinstalling.
+    void prompt_shortcuts_reinstall_requested();
+    // After every evaluation of the screens (for diagnostics and tests).
+    void monitor_info_updated();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void ensure_prompt_native_window();
+    void set_full_screen_button_enabled(bool enabled);
+    void carry_lines_later(int lines);
+    bool prompt_follows_main_window() const;
+    void record_window_state(const QString& reason);
+    QScreen* main_window_screen() const;
     TeleprompterApp* app_;
+    bool polled_once_ = false;
+    // Lines the prompt showed on the external monitor, measured once the zoom
+    // there settled; used when the monitor is gone before the prompt returns.
+    std::optional<int> external_lines_;
+    // The screen the prompt was sent to; it going away brings the prompt back.
+    QPointer<QScreen> sent_to_screen_;
+    bool bringing_back_ = false;
 };
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "main_window/teleprompter_app.h"
+#include "prompt/display_manager.h"
 #include "prompt/eyeline_geometry.h"
 #include "prompt/prompt_view.h"
 #include "prompt/resizable_rect.h"
@@ -18,6 +19,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -230,10 +232,12 @@ void PromptWindow::_connect_screen_changed() {
     }
     screen_connected_ = true;
     connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen*) {
-        if (main_window) {
-            QMetaObject::invokeMethod(main_window, "handle_prompt_screen_changed",
-                                      Qt::QueuedConnection);
-        }
+        // Queued: the window finishes its move before the zoom is recomputed.
+        QTimer::singleShot(0, this, [this] {
+            if (main_window && main_window->displays) {
+                main_window->displays->handle_prompt_screen_changed();
+            }
+        });
     });
 }
 
@@ -330,14 +334,12 @@ void PromptWindow::moveEvent(QMoveEvent* event) {
 
 void PromptWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && main_window) {
-        if (main_window->prompt_on_external) {
-            QMetaObject::invokeMethod(main_window, "exit_any_fullscreen_state",
-                                      Q_ARG(QString, QStringLiteral("escape_on_external")));
+        if (main_window->prompt_on_external && main_window->displays) {
+            main_window->displays->exit_any_fullscreen_state(QStringLiteral("escape_on_external"));
             return;
         }
-        if (isFullScreen()) {
-            showNormal();
-            log(QStringLiteral("[UI] prompt left full screen (esc)"));
+        if (isFullScreen() && main_window->displays) {
+            main_window->displays->exit_prompt_full_screen(QStringLiteral("esc"));
             return;
         }
     }

@@ -123,7 +123,8 @@ private:
 
 // An HTML document parsed by libxml2's forgiving HTML parser (UTF-8, never
 // touching the network, errors and warnings silenced). Owns the document;
-// move-only.
+// move-only. Keep the tree in a variable while its handles are in use:
+// `for (auto n : HtmlTree::parse(html).find_all("p"))` would walk freed nodes.
 class HtmlTree {
 public:
     HtmlTree();

@@ -198,6 +198,10 @@ void TestImportedHtml::inliner_data() {
     QTest::newRow("edge: no usable rule leaves everything alone")
         << "<style>p{color:red}</style><p id=a class=x style='color:red;'>x</p>"
         << "a=color:red; .x | body= | sheets:1";
+    QTest::newRow("robustness: a sheet of unmatched braces")
+        << "<style>" + QString(200000, QLatin1Char('{')) + ".a{color:red}" +
+               QString(200000, QLatin1Char('}')) + "</style><p id=a class=a>x</p>"
+        << "a=color: red | body= | sheets:0";
     QTest::newRow("edge: empty rules are skipped") << "<style>.a{}</style><p id=a class=a>x</p>"
                                                    << "a= .a | body= | sheets:1";
     QTest::newRow("wrapper: body of class doc-content loses padding and class")
@@ -388,6 +392,15 @@ void TestImportedHtml::list_conversion_data() {
     QTest::newRow("edge: negative indent alone is not a list")
         << QStringLiteral("<p style='text-indent:-1em'>1. x</p>")
         << QStringLiteral("<p style=\"text-indent:-1em\">1. x</p>");
+    QTest::newRow("robustness: a list-like paragraph that holds paragraphs")
+        << QStringLiteral("<a:p style='%1'>1. A<p style='%1'>2. B</p></a:p><p style='%1'>3. C</p>")
+               .arg(dec)
+        << QStringLiteral("<ol><li style=\"%1\">A<ol><li style=\"%1\">B</li></ol></li>"
+                          "<li style=\"%1\">C</li></ol>")
+               .arg(dec);
+    QTest::newRow("nominal: only the style attribute stays on the item")
+        << QStringLiteral("<p id=x class=c align=center style='%1'>1. A</p>").arg(dec)
+        << QStringLiteral("<ol><li style=\"%1\">A</li></ol>").arg(dec);
     QTest::newRow("edge: paragraphs inside divs are converted in place")
         << QStringLiteral("<div><p style='%1'>1. A</p></div>").arg(dec)
         << QStringLiteral("<div><ol><li style=\"%1\">A</li></ol></div>").arg(dec);

@@ -110,14 +110,16 @@ bool convert_children(HtmlNode parent) {
             kind == ListKind::Ordered ? QStringLiteral("ol") : QStringLiteral("ul"));
         while (child && kind_of_child(child) == kind) {
             const HtmlNode next = child.next_sibling();
-            HtmlNode li = list.append_element(QStringLiteral("li"));
-            if (child.has_attribute(QStringLiteral("style"))) {
-                li.set_attribute(QStringLiteral("style"), child.attribute(QStringLiteral("style")));
+            // The paragraph itself becomes the item, so no node is freed: a
+            // paragraph can also be the parent of paragraphs still to visit.
+            HtmlNode li = child;
+            li.set_name(QStringLiteral("li"));
+            for (const QString& name : li.attribute_names()) {
+                if (name.compare(QLatin1String("style"), Qt::CaseInsensitive) != 0) {
+                    li.remove_attribute(name);
+                }
             }
-            for (const HtmlNode& c : child.children()) {
-                li.append_child(c);
-            }
-            child.remove();
+            list.append_child(li);
             strip_leading_marker(li, kind);
             child = next;
         }

@@ -82,45 +82,37 @@ void add_rule(RuleSet& rules, const QString& selector_text, const StyleDeclarati
     }
 }
 
-// Each innermost "selectors { declarations }" block of a style sheet; the
-// selector text starts after the previous block, brace or semicolon, so
-// at-rule preludes such as @import do not swallow the next selector.
+// Each innermost "selectors { declarations }" block of a style sheet, in one
+// pass. The selector text starts after the previous block, brace or
+// semicolon, so an at-rule prelude (@media ... {, @import ...;) never joins
+// the selector that follows it.
 void collect_rules(const QString& sheet, RuleSet& rules, const StyleParser& parse) {
     const QString css = strip_css_comments(sheet);
     int selector_start = 0;
-    int i = 0;
-    const int n = css.size();
-    while (i < n) {
+    int open = -1;
+    for (int i = 0; i < css.size(); ++i) {
         const QChar c = css.at(i);
         if (c == QLatin1Char('{')) {
-            const int close = css.indexOf(QLatin1Char('}'), i + 1);
-            const int nested = css.indexOf(QLatin1Char('{'), i + 1);
-            if (close < 0) {
-                break;
+            if (open >= 0) {
+                selector_start = open + 1;
             }
-            if (nested >= 0 && nested < close) {
-                // An at-rule block (@media ...): its inner rules are read next.
-                selector_start = i + 1;
-                ++i;
-                continue;
-            }
-            const QString selectors = css.mid(selector_start, i - selector_start);
-            StyleDeclarations decls = read_style(css.mid(i + 1, close - i - 1), parse);
-            if (!decls.empty()) {
-                if (decls.contains(QStringLiteral("font-size"))) {
-                    decls.set(QStringLiteral("font-size"),
-                              _convert_px_to_pt(decls.value(QStringLiteral("font-size"))));
+            open = i;
+        } else if (c == QLatin1Char('}')) {
+            if (open >= 0) {
+                StyleDeclarations decls = read_style(css.mid(open + 1, i - open - 1), parse);
+                if (!decls.empty()) {
+                    if (decls.contains(QStringLiteral("font-size"))) {
+                        decls.set(QStringLiteral("font-size"),
+                                  _convert_px_to_pt(decls.value(QStringLiteral("font-size"))));
+                    }
+                    add_rule(rules, css.mid(selector_start, open - selector_start), decls);
                 }
-                add_rule(rules, selectors, decls);
+                open = -1;
             }
-            i = close + 1;
-            selector_start = i;
-            continue;
-        }
-        if (c == QLatin1Char('}') || c == QLatin1Char(';')) {
+            selector_start = i + 1;
+        } else if (c == QLatin1Char(';') && open < 0) {
             selector_start = i + 1;
         }
-        ++i;
     }
 }
 

@@ -1,0 +1,257 @@
+#include "main_window/window_placement.h"
+
+#include "app/log.h"
+#include "main_window/teleprompter_app.h"
+#include "prompt/prompt_window.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <limits>
+
+namespace qv {
+
+namespace {
+
+// Names by which later windows join the stacking order.
+const char* const STACKED_WINDOW_NAMES[] = {"video_feed_window", "bookmark_dialog",
+                                            "settings_dialog", "find_replace_dialog",
+                                            "presidentials_dialog"};
+const char* const PROMPT_VISIBLE_PROPERTY = "_prompt_should_be_visible";
+
+bool is_transient_kind(const QWidget* w) {
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::ToolTip || type == Qt::Popup || type == Qt::Desktop ||
+           type == Qt::SplashScreen;
+}
+
+} // namespace
+
+std::optional<QRect> global_rect(const QWidget* widget) {
+    try {
+        if (!widget || !widget->isVisible()) {
+            return std::nullopt;
+        }
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+int _rect_overlap_area(const QRect& r1, const QRect& r2) {
+    if (!r1.isValid() || !r2.isValid()) {
+        return 0;
+    }
+    const QRect i = r1.intersected(r2);
+    return i.isValid() ? i.width() * i.height() : 0;
+}
+
+QPoint choose_dialog_position(const QRect& available, const QSize& size, int margin,
+                              const QList<QRect>& avoid, const QPoint& mouse) {
+    const int w = std::max(1, size.width());
+    const int h = std::max(1, size.height());
+    auto clamp_point = [&](int x, int y) {
+        const int x_lo = available.left() + margin;
+        const int x_hi = available.left() + available.width() - w - margin;
+        const int y_lo = available.top() + margin;
+        const int y_hi = available.top() + available.height() - h - margin;
+        // Where the area is too small, the top-left bound wins.
+        return QPoint(std::max(x_lo, std::min(x, x_hi)), std::max(y_lo, std::min(y, y_hi)));
+    };
+    const int right = available.left() + available.width();
+    const int bottom = available.top() + available.height();
+    QList<QPoint> candidates{clamp_point(available.left() + margin, available.top() + margin),
+                             clamp_point(right - w - margin, available.top() + margin),
+                             clamp_point(available.left() + margin, bottom - h - margin),
+                             clamp_point(right - w - margin, bottom - h - margin)};
+    for (const QRect& r : avoid) {
+        candidates << clamp_point(r.left() + r.width() + margin, r.top())
+                   << clamp_point(r.left(), r.top() + r.height() + margin);
+    }
+    QPoint best = candidates.first();
+    long long best_overlap = std::numeric_limits<long long>::max();
+    long long best_distance = std::numeric_limits<long long>::max();
+    for (const QPoint& p : candidates) {
+        const QRect placed(p, QSize(w, h));
+        long long overlap = 0;
+        for (const QRect& r : avoid) {
+            overlap += _rect_overlap_area(placed, r);
+        }
+        const QPoint centre(p.x() + w / 2, p.y() + h / 2);
+        const long long distance =
+            std::abs(centre.x() - mouse.x()) + std::abs(centre.y() - mouse.y());
+        if (overlap < best_overlap || (overlap == best_overlap && distance < best_distance)) {
+            best = p;
+            best_overlap = overlap;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+QList<QRect> dialog_avoid_rects(const QWidget* dialog, const QList<QWidget*>& exclude_widgets,
+                                const QList<QRect>& extra_avoid_rects) {
+    QList<QRect> rects;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == dialog || exclude_widgets.contains(w) || !w->isVisible() || w->isMinimized() ||
+            is_transient_kind(w)) {
+            continue;
+        }
+        rects << w->frameGeometry();
+    }
+    for (const QRect& r : extra_avoid_rects) {
+        if (r.isValid()) {
+            rects << r;
+        }
+    }
+    return rects;
+}
+
+void place_dialog_non_overlapping(QWidget* dialog, int margin,
+                                  const QList<QWidget*>& exclude_widgets,
+                                  const QList<QRect>& extra_avoid_rects) {
+    if (!dialog) {
+        return;
+    }
+    try {
+        const QPoint mouse = QCursor::pos();
+        QScreen* screen = QGuiApplication::screenAt(mouse);
+        if (!screen && dialog->windowHandle()) {
+            screen = dialog->windowHandle()->screen();
+        }
+        if (!screen) {
+            screen = dialog->screen();
+        }
+        if (!screen) {
+            screen = QGuiApplication::primaryScreen();
+        }
+        if (!screen) {
+            return;
+        }
+        QSize size = dialog->size();
+        if ((size.width() <= 1 || size.height() <= 1) && dialog->sizeHint().isValid()) {
+            size = dialog->sizeHint();
+        }
+        size = size.expandedTo(QSize(1, 1));
+        const QPoint pos = choose_dialog_position(
+            screen->availableGeometry(), size, margin,
+            dialog_avoid_rects(dialog, exclude_widgets, extra_avoid_rects), mouse);
+        dialog->move(pos);
+        dialog->raise();
+        dialog->activateWindow();
+        if (QWindow* handle = dialog->windowHandle()) {
+            handle->requestActivate();
+        }
+    } catch (...) {
+        log(QStringLiteral("[UI] Dialog placement failed"));
+    }
+}
+
+QWidget* find_window(const QString& object_name) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == object_name) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+void sync_scroll_controls_zorder(QWidget* panel, QWidget* anchor) {
+    if (!panel) {
+        return;
+    }
+    if (!anchor || !anchor->isVisible() || anchor->isMinimized()) {
+        panel->hide();
+        return;
+    }
+    if (!panel->isVisible()) {
+        panel->show();
+    }
+    if (panel->windowHandle() && anchor->windowHandle()) {
+        panel->windowHandle()->setTransientParent(anchor->windowHandle());
+    }
+    panel->raise();
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        return;
+    }
+    QWidget* active = QApplication::activeWindow();
+    if (active == anchor || active == panel) {
+        anchor->raise();
+        panel->raise();
+    }
+}
+
+void sync_scroll_controls_zorder(TeleprompterApp* app) {
+    QWidget* panel = find_window(QStringLiteral("scroll_controls_dialog"));
+    if (!panel) {
+        return;
+    }
+    QWidget* mirror = find_window(QStringLiteral("video_feed_window"));
+    QWidget* anchor = mirror && mirror->isVisible() ? mirror : app->prompt_window;
+    sync_scroll_controls_zorder(panel, anchor);
+}
+
+void bring_windows_to_front(TeleprompterApp* app) {
+    QWidget* active = QApplication::activeWindow();
+    QList<QWidget*> windows;
+    auto add = [&windows](QWidget* w) {
+        if (w && w->isVisible() && !windows.contains(w)) {
+            windows << w;
+        }
+    };
+    add(app);
+    for (PromptWindow* pw : app->prompt_windows) {
+        add(pw);
+    }
+    for (const char* name : STACKED_WINDOW_NAMES) {
+        add(find_window(QString::fromLatin1(name)));
+    }
+    add(active);
+    for (QWidget* w : windows) {
+        if (w != active) {
+            w->raise();
+        }
+    }
+    sync_scroll_controls_zorder(app);
+    if (active) {
+        active->raise();
+    }
+    log(QStringLiteral("Brought all windows to front (active window kept on top)"));
+}
+
+void _ensure_prompt_visible(TeleprompterApp* app, const QString& reason) {
+    PromptWindow* pw = app ? app->prompt_window : nullptr;
+    if (!pw) {
+        return;
+    }
+    if (!pw->isVisible()) {
+        pw->show();
+    }
+    pw->raise();
+    log(QStringLiteral("[UI] Prompt window shown and raised (%1)").arg(reason));
+}
+
+void _on_app_state_changed(TeleprompterApp* app, Qt::ApplicationState state) {
+    if (!app) {
+        return;
+    }
+    if (state == Qt::ApplicationActive) {
+        const QVariant remembered = app->property(PROMPT_VISIBLE_PROPERTY);
+        if (!remembered.isValid() || remembered.toBool()) {
+            _ensure_prompt_visible(app, QStringLiteral("app_active"));
+        }
+        bring_windows_to_front(app);
+        return;
+    }
+    // A blacked-out prompt is not forced back to the front.
+    const bool visible =
+        app->prompt_window && app->prompt_window->isVisible() && !app->is_black_screen;
+    app->setProperty(PROMPT_VISIBLE_PROPERTY, visible);
+}
+
+} // namespace qv

@@ -1,0 +1,152 @@
+#include "prompt/mirror_window.h"
+
+#include "app/log.h"
+#include "main_window/teleprompter_app.h"
+#include "prompt/display_manager.h"
+#include "prompt/prompt_view.h"
+#include "prompt/prompt_window.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSizeGrip>
+#include <QWheelEvent>
+
+namespace qv {
+
+VideoFeedWindow::VideoFeedWindow(TeleprompterApp* main_window_, QWidget* parent)
+    : QMainWindow(parent), main_window(main_window_) {
+    setWindowTitle(QStringLiteral("Prompt Window Mirror"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setObjectName(QStringLiteral("prompt_mirror_window"));
+
+    auto* central = new QWidget(this);
+    central->setStyleSheet(QStringLiteral("background-color: black;"));
+    setCentralWidget(central);
+    label = new QLabel(central);
+    label->setObjectName(QStringLiteral("video_label"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setScaledContents(false);
+    label->setMinimumSize(1, 1);
+    // Presses on the picture drag the window.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    size_grip = new QSizeGrip(central);
+    size_grip->resize(GRIP_SIZE, GRIP_SIZE);
+    size_grip->setStyleSheet(QStringLiteral("background-color: rgba(200, 200, 200, 160);"));
+    resize(640, 360);
+}
+
+void VideoFeedWindow::layout_children() {
+    label->setGeometry(QRect(QPoint(0, 0), centralWidget()->size()));
+    size_grip->setGeometry(width() - GRIP_SIZE, height() - GRIP_SIZE, GRIP_SIZE, GRIP_SIZE);
+    size_grip->raise();
+}
+
+void VideoFeedWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    layout_children();
+    Q_EMIT resized();
+}
+
+void VideoFeedWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    Q_EMIT moved();
+}
+
+void VideoFeedWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        dragging = true;
+        drag_position = event->globalPos() - frameGeometry().topLeft();
+        event->accept();
+        return;
+    }
+    QMainWindow::mousePressEvent(event);
+}
+
+void VideoFeedWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPos() - drag_position);
+        event->accept();
+        return;
+    }
+    QMainWindow::mouseMoveEvent(event);
+}
+
+void VideoFeedWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && dragging) {
+        dragging = false;
+        event->accept();
+        return;
+    }
+    QMainWindow::mouseReleaseEvent(event);
+}
+
+void VideoFeedWindow::wheelEvent(QWheelEvent* event) {
+    PromptWindow* prompt = main_window ? main_window->prompt_window : nullptr;
+    if (prompt && prompt->current_edit) {
+        QApplication::sendEvent(prompt->current_edit->viewport(), event);
+        return;
+    }
+    QMainWindow::wheelEvent(event);
+}
+
+void VideoFeedWindow::keyPressEvent(QKeyEvent* event) {
+    // The operator looks at the mirror: Escape here must also bring the
+    // prompt back.
+    if (event->key() == Qt::Key_Escape && main_window && main_window->displays) {
+        main_window->displays->exit_any_fullscreen_state(QStringLiteral("escape_failsafe"));
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+QPixmap mirror_picture(const QPixmap& source, bool flip_h, bool flip_v, const QSize& pixel_size) {
+    if (source.isNull() || pixel_size.isEmpty()) {
+        return QPixmap();
+    }
+    QPixmap out(pixel_size);
+    out.fill(Qt::black);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QRectF target(QPointF(0, 0), QSizeF(pixel_size));
+    if (flip_h) {
+        painter.translate(pixel_size.width(), 0);
+        painter.scale(-1, 1);
+    }
+    if (flip_v) {
+        painter.translate(0, pixel_size.height());
+        painter.scale(1, -1);
+    }
+    painter.drawPixmap(target, source, QRectF(QPointF(0, 0), QSizeF(source.size())));
+    painter.end();
+    return out;
+}
+
+QPixmap mirror_picture_of(QWidget* source, bool flip_h, bool flip_v, const QSize& pixel_size) {
+    if (!source || source->width() <= 0 || source->height() <= 0 || pixel_size.isEmpty()) {
+        return QPixmap();
+    }
+    QPixmap out(pixel_size);
+    out.fill(Qt::black);
+    QPainter painter(&out);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    if (flip_h) {
+        painter.translate(pixel_size.width(), 0);
+        painter.scale(-1, 1);
+    }
+    if (flip_v) {
+        painter.translate(0, pixel_size.height());
+        painter.scale(1, -1);
+    }
+    painter.scale(double(pixel_size.width()) / source->width(),
+                  double(pixel_size.height()) / source->height());
+    source->render(&painter, QPoint(), QRegion(),
+                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    painter.end();
+    return out;
+}
+
+} // namespace qv
