@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "app/log.h"
 #include "app/settings.h"
+#include "bookmarks/bookmark_wiring.h"
 #include "diagnostics/diagnostics_manager.h"
 #include "diagnostics/telemetry.h"
 #include "documents/document_commands.h"
@@ -174,7 +175,7 @@ void TeleprompterApp::create_editor_row() {
 }
 
 // 9
-void TeleprompterApp::create_marker_managers() {}
+void TeleprompterApp::create_marker_managers() { install_bookmarks(this); }
 
 // 10
 void TeleprompterApp::create_toolbar_and_menus() {

@@ -37,6 +37,8 @@ class ScrollManager;
 class ScrollControlsDialog;
 class ScrollControlsPlacement;
 class PromptWindow;
+class BookmarkDialog;
+class BookmarkManager;
 class ColorPreview;
 class CustomTextEdit;
 class FormattingCommands;
@@ -66,6 +68,8 @@ public:
     CustomScrollBar* prompt_scrollbar = nullptr;
     QStackedWidget* stacked_widget = nullptr;
     DocumentCommands* document_commands = nullptr;
+    BookmarkManager* bookmark_manager = nullptr;
+    BookmarkDialog* bookmark_dialog = nullptr;
     QWidget* toolbar_area = nullptr;
     QFrame* google_doc_update_banner = nullptr;
     QLabel* google_doc_update_label = nullptr;
