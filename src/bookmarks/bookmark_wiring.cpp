@@ -6,4 +6,6 @@ namespace qv {
 
 void install_bookmarks(TeleprompterApp*) {}
 
+void wire_bookmarks(TeleprompterApp*) {}
+
 } // namespace qv

@@ -411,6 +411,7 @@ void TeleprompterApp::wire_link_and_shading() {
 // 26
 void TeleprompterApp::finish_editor_setup() {
     page_background_color = html_edit->palette().color(QPalette::Base);
+    wire_bookmarks(this);
     html_edit->setFocus();
 }
 
