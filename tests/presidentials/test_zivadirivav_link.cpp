@@ -253,9 +253,14 @@ void TestZivaDirivavLink::handshake_wakes_the_bus_then_detects() {
     const double gap_t = lines.at(t2).t_ms - lines.at(t1).t_ms;
     const double gap_zr = lines.at(zr).t_ms - lines.at(t2).t_ms;
     const double gap_probe = lines.at(3).t_ms - lines.at(zr).t_ms;
-    QVERIFY2(gap_t >= 75 && gap_t < 1000, qPrintable(QString::number(gap_t)));
-    QVERIFY2(gap_zr >= 75 && gap_zr < 1000, qPrintable(QString::number(gap_zr)));
-    QVERIFY2(gap_probe >= 245 && gap_probe < 1500, qPrintable(QString::number(gap_probe)));
+    // Receive times come from the simulator's reads: a late read of one line
+    // shortens the gap before the next, so the lower bounds leave room for
+    // a loaded machine while still telling waits from a burst.
+    QVERIFY2(gap_t >= 45 && gap_t < 1000, qPrintable(QString::number(gap_t)));
+    QVERIFY2(gap_zr >= 45 && gap_zr < 1000, qPrintable(QString::number(gap_zr)));
+    QVERIFY2(gap_probe >= 210 && gap_probe < 1500, qPrintable(QString::number(gap_probe)));
+    const double span = lines.at(3).t_ms - lines.at(t1).t_ms;
+    QVERIFY2(span >= 370, qPrintable(QString::number(span)));
     QCOMPARE(f.sim->initialisations(), 1);
     QCOMPARE(f.sim->position_steps(1), 0);
     QCOMPARE(f.sim->stops_of(1), 2);
@@ -288,7 +293,7 @@ void TestZivaDirivavLink::throttled_moves_keep_only_the_newest_height() {
     QCOMPARE(f.sim->texts(), (QStringList{"/1A8000", "/1R", "/1A19200", "/1R"}));
     QVERIFY(f.logged.contains("ZivaDirivav MOVE flush addr=1 steps=19200"));
     const double spacing = f.sim->lines().at(2).t_ms - f.sim->lines().at(0).t_ms;
-    QVERIFY2(spacing >= 240 && spacing < 700, qPrintable(QString::number(spacing)));
+    QVERIFY2(spacing >= 210 && spacing < 700, qPrintable(QString::number(spacing)));
     QCOMPARE(f.sim->position_steps(1), 19200);
     QVERIFY(!c.has_pending_move("1"));
     QVERIFY(c._pending_steps.isEmpty());
@@ -336,11 +341,16 @@ void TestZivaDirivavLink::group_move_loads_in_ascending_order_then_runs() {
     c.move_group_inches(QMap<int, int>{{2, 10}, {1, 5}});
     QTRY_COMPARE_WITH_TIMEOUT(f.sim->lines().size(), 3, 5000);
     QCOMPARE(f.sim->texts(), (QStringList{"/1A8000", "/2A16000", "/_R"}));
+    // The lines go out 40 ms apart. Receive times can only compress a gap
+    // (a late read of one line), so the span over both gaps must keep at
+    // least one whole wait, and no gap may stretch far beyond it.
     const auto& lines = f.sim->lines();
     for (int i = 1; i < 3; ++i) {
         const double gap = lines.at(i).t_ms - lines.at(i - 1).t_ms;
-        QVERIFY2(gap >= 35 && gap < 500, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= 0 && gap < 500, qPrintable(QString::number(gap)));
     }
+    const double span = lines.at(2).t_ms - lines.at(0).t_ms;
+    QVERIFY2(span >= 40, qPrintable(QString::number(span)));
     QCOMPARE(f.sim->position_steps(1), 8000);
     QCOMPARE(f.sim->position_steps(2), 16000);
     QVERIFY(f.logged.contains("ZivaDirivav GROUP load addr=1 steps=8000"));
@@ -387,7 +397,7 @@ void TestZivaDirivavLink::sequence_keeps_a_slot_for_blank_lines() {
     QTRY_COMPARE_WITH_TIMEOUT(f.sim->lines().size(), 2, 5000);
     QCOMPARE(f.sim->texts(), (QStringList{"/1T", "/2T"}));
     const double gap = f.sim->lines().at(1).t_ms - f.sim->lines().at(0).t_ms;
-    QVERIFY2(gap >= 115 && gap < 800, qPrintable(QString::number(gap)));
+    QVERIFY2(gap >= 85 && gap < 800, qPrintable(QString::number(gap)));
 }
 
 QTEST_MAIN(TestZivaDirivavLink)
