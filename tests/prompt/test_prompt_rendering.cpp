@@ -1,0 +1,145 @@
+#include "editor/custom_text_edit.h"
+#include "main_window/teleprompter_app.h"
+#include "prompt/eyeline_geometry.h"
+#include "prompt/prompt_sync.h"
+#include "prompt/prompt_view.h"
+#include "prompt/prompt_window.h"
+#include "prompt/resizable_rect.h"
+#include "support/temp_settings.h"
+
+#include <QImage>
+#include <QtTest>
+
+using namespace qv;
+
+namespace {
+
+struct Rendered {
+    qvtest::TempSettings temp;
+    TeleprompterApp app;
+    Rendered() {
+        app.show();
+        // Let the queued start-up placement run before sizing the prompt.
+        QTest::qWait(50);
+        app.prompt_window->resize(800, 600);
+        app.prompt_sync->update_prompt_html();
+        QTest::qWait(20);
+    }
+    QImage shot(const QString& name) {
+        QImage image = app.prompt_window->grab().toImage();
+        const QString dir = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
+        if (!dir.isEmpty()) {
+            image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+        return image;
+    }
+};
+
+// Share of pixels in a rectangle that satisfy a test.
+template <typename F> double share(const QImage& image, const QRect& r, F f) {
+    int hits = 0, total = 0;
+    for (int y = r.top(); y <= r.bottom(); y += 2) {
+        for (int x = r.left(); x <= r.right(); x += 2) {
+            hits += f(QColor(image.pixel(x, y)));
+            ++total;
+        }
+    }
+    return total ? double(hits) / total : 0.0;
+}
+
+bool is_black(const QColor& c) { return c.red() < 30 && c.green() < 30 && c.blue() < 30; }
+bool is_white(const QColor& c) { return c.red() > 225 && c.green() > 225 && c.blue() > 225; }
+bool is_green(const QColor& c) { return c.green() > 200 && c.red() < 60 && c.blue() > 60 && c.blue() < 200; }
+
+} // namespace
+
+class TestPromptRendering : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void inverted_white_on_black();
+    void not_inverted_black_on_white();
+    void black_screen_hides_everything();
+    void play_marker_at_the_eyeline();
+    void circle_indicator_ring();
+    void flips_only_on_external();
+};
+
+void TestPromptRendering::inverted_white_on_black() {
+    Rendered r;
+    const QImage image = r.shot(QStringLiteral("prompt_inverted"));
+    const QRect text_area(100, 20, 600, 560);
+    QVERIFY(share(image, text_area, is_black) > 0.6);
+    QVERIFY(share(image, text_area, is_white) > 0.03);
+}
+
+void TestPromptRendering::not_inverted_black_on_white() {
+    Rendered r;
+    r.app.prompt_sync->on_invert_colors_toggled(false);
+    const QImage image = r.shot(QStringLiteral("prompt_not_inverted"));
+    const QRect text_area(100, 20, 600, 560);
+    QVERIFY(share(image, text_area, is_white) > 0.6);
+    QVERIFY(share(image, text_area, is_black) > 0.03);
+}
+
+void TestPromptRendering::black_screen_hides_everything() {
+    Rendered r;
+    r.app.on_black_screen_toggled(true);
+    const QImage image = r.shot(QStringLiteral("prompt_black_screen"));
+    QCOMPARE(share(image, image.rect().adjusted(0, 0, -1, -1), is_black), 1.0);
+    r.app.on_black_screen_toggled(false);
+    QVERIFY(share(r.shot(QStringLiteral("prompt_back")), QRect(100, 20, 600, 560), is_white) > 0.03);
+}
+
+void TestPromptRendering::play_marker_at_the_eyeline() {
+    Rendered r;
+    const QImage image = r.shot(QStringLiteral("prompt_play_marker"));
+    const QRect region = r.app.prompt_window->eyeline_rect->geometry();
+    const PlayMarkerSize size = play_marker_size(r.app.eyeline_play_marker_scale);
+    const QRect marker = play_marker_rect(0, region.y() + region.height() / 2, size);
+    QVERIFY(share(image, marker.adjusted(2, size.height / 3, -size.width / 2, -size.height / 3), is_green) > 0.8);
+    // Nothing green at the right edge.
+    QCOMPARE(share(image, QRect(760, marker.y(), 36, marker.height()), is_green), 0.0);
+}
+
+void TestPromptRendering::circle_indicator_ring() {
+    Rendered r;
+    r.app.eyeline_indicator_shape = QStringLiteral("circle");
+    r.app.prompt_window->repaint_views();
+    const QImage image = r.shot(QStringLiteral("prompt_circle"));
+    const QRect region = r.app.prompt_window->eyeline_rect->geometry();
+    const RingGeometry ring = ring_geometry(region, r.app.eyeline_play_marker_scale);
+    // The ring's top and bottom are green; its centre is not.
+    const QPoint top(ring.bounds.center().x(), ring.bounds.top() + 1);
+    const QPoint bottom(ring.bounds.center().x(), ring.bounds.bottom() - 1);
+    QVERIFY(is_green(QColor(image.pixel(top))));
+    QVERIFY(is_green(QColor(image.pixel(bottom))));
+    QVERIFY(!is_green(QColor(image.pixel(ring.bounds.center()))));
+}
+
+void TestPromptRendering::flips_only_on_external() {
+    Rendered r;
+    r.app.prompt_flip_horizontal = true;
+    r.app.prompt_flip_vertical = true;
+    r.app.prompt_window->repaint_views();
+    const QRect region = r.app.prompt_window->eyeline_rect->geometry();
+    const PlayMarkerSize size = play_marker_size(r.app.eyeline_play_marker_scale);
+    const int cy = region.y() + region.height() / 2;
+    // On the desktop the flips do nothing: the marker stays at the left.
+    QImage image = r.shot(QStringLiteral("prompt_flip_desktop"));
+    QVERIFY(share(image, play_marker_rect(0, cy, size).adjusted(2, size.height / 3, -size.width / 2, -size.height / 3), is_green) > 0.8);
+    // On the external monitor the whole view turns: the marker is at the right,
+    // at the mirrored height.
+    r.app.prompt_on_external = true;
+    r.app.prompt_window->repaint_views();
+    image = r.shot(QStringLiteral("prompt_flip_external"));
+    const int w = r.app.prompt_window->current_edit->viewport()->width();
+    const int h = r.app.prompt_window->current_edit->viewport()->height();
+    const QRect left = play_marker_rect(0, cy, size);
+    const QRect mirrored(w - left.right() - 1, h - left.bottom() - 1, left.width(), left.height());
+    QVERIFY(share(image, mirrored.adjusted(size.width / 2, size.height / 3, -2, -size.height / 3), is_green) > 0.8);
+    QCOMPARE(share(image, left.adjusted(2, 2, -2, -2), is_green), 0.0);
+    r.app.prompt_on_external = false;
+}
+
+QTEST_MAIN(TestPromptRendering)
+#include "test_prompt_rendering.moc"
