@@ -1,6 +1,8 @@
 #include "editor/custom_text_edit.h"
 
 #include "app/log.h"
+#include "bookmarks/bookmark_deletion_rules.h"
+#include "bookmarks/bookmark_manager.h"
 #include "main_window/teleprompter_app.h"
 #include "prompt/prompt_window.h"
 
@@ -13,6 +15,8 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace qv {
 
@@ -32,11 +36,36 @@ std::optional<std::pair<int, int>> CustomTextEdit::_selection_bounds() const {
                           std::max(c.selectionStart(), c.selectionEnd()));
 }
 
+bool CustomTextEdit::selection_contains_bookmarks() const {
+    return !selection_contains_bookmarks_metadata().isEmpty();
+}
+
+QList<BookmarkClipEntry> CustomTextEdit::selection_contains_bookmarks_metadata() const {
+    const auto bounds = _selection_bounds();
+    BookmarkManager* manager = main_window_ ? main_window_->bookmark_manager : nullptr;
+    if (!bounds || !manager) {
+        return {};
+    }
+    return manager->bookmarks_in_range(bounds->first, bounds->second);
+}
+
+QList<int> CustomTextEdit::_bookmark_indices_to_delete_for_selection(int sel_start, int sel_end) const {
+    BookmarkManager* manager = main_window_ ? main_window_->bookmark_manager : nullptr;
+    if (!manager) {
+        return {};
+    }
+    QList<int> positions;
+    for (const Bookmark& b : qAsConst(manager->bookmarks)) {
+        positions << b.position;
+    }
+    return bookmarks_removed_by_deletion(document(), positions, sel_start, sel_end);
+}
+
 QList<QTextEdit::ExtraSelection> CustomTextEdit::shade_selections(int start, int end) const {
     QList<QTextEdit::ExtraSelection> selections;
     QTextDocument* doc = document();
     const int last = doc->characterCount() - 1;
-    if (end <= start || start > last) {
+    if (start > last) {
         return selections;
     }
     QTextCharFormat shade;
@@ -116,6 +145,32 @@ void CustomTextEdit::keyPressEvent(QKeyEvent* event) {
             return;
         default:
             break;
+        }
+    }
+    BookmarkManager* bookmarks = main_window_ ? main_window_->bookmark_manager : nullptr;
+    if (bookmarks && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
+        if (const auto bounds = _selection_bounds()) {
+            // Pending: they join the undo step of the text deletion that follows.
+            const QList<int> doomed =
+                _bookmark_indices_to_delete_for_selection(bounds->first, bounds->second);
+            for (int k = doomed.size() - 1; k >= 0; --k) {
+                bookmarks->delete_bookmark(doomed.at(k), UndoMode::Pending);
+            }
+        } else if (bookmarks->current_index >= 0) {
+            log(QStringLiteral("%1 pressed with bookmark selected").arg(event->key()));
+            QTextCursor cursor = textCursor();
+            const int position = cursor.position();
+            log(QStringLiteral("Before deletion - Position: %1, Selection: %2")
+                    .arg(position)
+                    .arg(detail::to_log_text(cursor.hasSelection())));
+            bookmarks->delete_bookmark();
+            cursor.setPosition(std::clamp(position, 0, std::max(0, document()->characterCount() - 1)));
+            setTextCursor(cursor);
+            log(QStringLiteral("After deletion - Position: %1, Selection: %2")
+                    .arg(textCursor().position())
+                    .arg(detail::to_log_text(textCursor().hasSelection())));
+            event->accept();
+            return;
         }
     }
     MomentumScrollTextEdit::keyPressEvent(event);
