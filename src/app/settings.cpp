@@ -49,13 +49,8 @@ bool _env_flag(const QVariant& value, bool def) {
            text == QLatin1String("yes") || text == QLatin1String("true");
 }
 
-bool _coerce_bool(const QVariant& value, bool def) {
-    if (!value.isValid() || value.isNull()) {
-        return def;
-    }
+bool is_integral_variant(const QVariant& value) {
     switch (value.userType()) {
-    case QMetaType::Bool:
-        return value.toBool();
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -64,13 +59,28 @@ bool _coerce_bool(const QVariant& value, bool def) {
     case QMetaType::ULong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        return value.toLongLong() != 0;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble() != 0.0;
+        return true;
     default:
-        return _env_flag(value.toString(), def);
+        return false;
     }
+}
+
+bool is_numeric_variant(const QVariant& value) {
+    return is_integral_variant(value) || value.userType() == QMetaType::Double ||
+           value.userType() == QMetaType::Float;
+}
+
+bool _coerce_bool(const QVariant& value, bool def) {
+    if (!value.isValid() || value.isNull()) {
+        return def;
+    }
+    if (value.userType() == QMetaType::Bool) {
+        return value.toBool();
+    }
+    if (is_numeric_variant(value)) {
+        return value.toDouble() != 0.0;
+    }
+    return _env_flag(value.toString(), def);
 }
 
 bool coerce_int(const QVariant& raw, int* out) {
@@ -87,23 +97,17 @@ bool coerce_int(const QVariant& raw, int* out) {
         *out = int(std::trunc(d));
         return true;
     }
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort: {
-        bool ok = false;
-        const qlonglong v = raw.toLongLong(&ok);
-        if (!ok || v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min()) {
-            return false;
-        }
-        *out = int(v);
-        return true;
-    }
     default: {
+        if (is_integral_variant(raw)) {
+            bool ok = false;
+            const qlonglong v = raw.toLongLong(&ok);
+            if (!ok || v > std::numeric_limits<int>::max() ||
+                v < std::numeric_limits<int>::min()) {
+                return false;
+            }
+            *out = int(v);
+            return true;
+        }
         if (raw.userType() != QMetaType::QString && raw.userType() != QMetaType::QByteArray) {
             return false;
         }

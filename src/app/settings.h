@@ -35,6 +35,10 @@ bool _coerce_bool(const QVariant& value, bool def = false);
 QVariant _load_persistent_setting(QSettings& settings, const QString& key, const QVariant& def,
                                   int value_type = QMetaType::UnknownType);
 
+// Whether a value holds a whole number type, or any number type.
+bool is_integral_variant(const QVariant& value);
+bool is_numeric_variant(const QVariant& value);
+
 // Converts a stored value to an integer the way the persisted read does:
 // whole numbers in text convert, "3.5" does not, stored decimals truncate.
 bool coerce_int(const QVariant& raw, int* out);

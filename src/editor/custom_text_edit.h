@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bookmarks/bookmark_record.h"
 #include "scroll/momentum_scroll_text_edit.h"
 
 #include <QTextEdit>
@@ -30,6 +31,14 @@ public:
     // blocks that hold the range are walked.
     QList<QTextEdit::ExtraSelection> shade_selections(int start, int end) const;
     std::optional<std::pair<int, int>> _selection_bounds() const;
+
+    // Whether the selection [start, end) holds bookmarks, and those bookmarks
+    // relative to its start (what the clipboard carries).
+    bool selection_contains_bookmarks() const;
+    QList<BookmarkClipEntry> selection_contains_bookmarks_metadata() const;
+    // Indices (ascending) of the bookmarks whose whole sentence or paragraph
+    // deleting the range removes.
+    QList<int> _bookmark_indices_to_delete_for_selection(int sel_start, int sel_end) const;
 
     void set_main_window(TeleprompterApp* app) { main_window_ = app; }
     TeleprompterApp* main_window() const { return main_window_; }

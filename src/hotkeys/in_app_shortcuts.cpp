@@ -148,8 +148,7 @@ bool InAppShortcuts::handle_key_press(QObject*, QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape &&
         (app_->prompt_on_external || (app_->prompt_window && app_->prompt_window->isFullScreen()) ||
          app_->isFullScreen())) {
-        QMetaObject::invokeMethod(app_->displays, "exit_any_fullscreen_state",
-                                  Q_ARG(QString, QStringLiteral("escape_failsafe")));
+        app_->displays->exit_any_fullscreen_state(QStringLiteral("escape_failsafe"));
         return true;
     }
     if (!hotkey_manager) {

@@ -14,9 +14,11 @@
 #include "hotkeys/in_app_shortcuts.h"
 #include "main_window/menus.h"
 #include "main_window/toolbar.h"
+#include <QToolButton>
 #include "main_window/window_placement.h"
 #include "presidentials/zivadirivav_controller.h"
 #include "prompt/display_manager.h"
+#include "prompt/mirror_window.h"
 #include "main_window/sample_script.h"
 #include "main_window/startup_geometry.h"
 #include "prompt/eyeline_geometry.h"
@@ -28,6 +30,7 @@
 #include "scroll/scroll_controls_placement.h"
 #include "scroll/scroll_manager.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCloseEvent>
@@ -268,6 +271,31 @@ void TeleprompterApp::wire_prompt_views() {
 void TeleprompterApp::create_mirror_window() {
     displays = new DisplayManager(this);
     displays->create_mirror_window();
+    video_feed_window = displays->video_feed_window;
+    displays->external_monitor_button = toolbar->external_monitor_button;
+    displays->full_screen_button = toolbar->full_screen_button;
+    connect(toolbar->external_monitor_button, &QAbstractButton::clicked, displays,
+            [this] { displays->on_external_monitor_button_clicked(); });
+    connect(toolbar->full_screen_button, &QAbstractButton::clicked, displays,
+            [this] { displays->make_prompt_full_screen(); });
+    // The panel and the shortcuts exist only later; the lambdas reach them then.
+    connect(displays, &DisplayManager::scroll_controls_position_requested, this, [this](bool force) {
+        if (scroll_controls) {
+            scroll_controls->update_scroll_controls_position(force);
+        }
+    });
+    connect(displays, &DisplayManager::scroll_controls_zorder_requested, this, [this] {
+        if (scroll_controls) {
+            scroll_controls->sync_scroll_controls_zorder();
+        }
+    });
+    connect(displays, &DisplayManager::windows_to_front_requested, this,
+            [this] { bring_windows_to_front(this); });
+    connect(displays, &DisplayManager::prompt_shortcuts_reinstall_requested, this, [this] {
+        if (in_app_shortcuts) {
+            in_app_shortcuts->set_prompt_shortcuts();
+        }
+    });
 }
 
 // 15
@@ -632,6 +660,19 @@ void TeleprompterApp::on_black_screen_toggled(bool checked) {
                    .arg(checked ? QStringLiteral("enabled") : QStringLiteral("disabled")));
 }
 
+void TeleprompterApp::record_scroll_sync(const QString& source, int old_value, int new_value,
+                                         bool suppressed) {
+    if (!diagnostics_manager) {
+        return;
+    }
+    diagnostics_manager->record_event(QStringLiteral("scroll_sync"),
+                                      QJsonObject{{QStringLiteral("source"), source},
+                                                  {QStringLiteral("old_prompt_scroll"), old_value},
+                                                  {QStringLiteral("new_prompt_scroll"), new_value},
+                                                  {QStringLiteral("jump_suppressed"), suppressed}},
+                                      false);
+}
+
 void TeleprompterApp::update_prompt_scrollbar_value(int value) {
     const int old = prompt_scrollbar->value();
     const bool suppressed = is_suspicious_jump(old, value) && !prompt_sync->linked;
@@ -641,15 +682,7 @@ void TeleprompterApp::update_prompt_scrollbar_value(int value) {
     if (!prompt_windows.isEmpty()) {
         notify_autoscroll_tick(prompt_windows.first());
     }
-    if (diagnostics_manager) {
-        diagnostics_manager->record_event(
-            QStringLiteral("scroll_sync"),
-            QJsonObject{{QStringLiteral("source"), QStringLiteral("update_prompt_scrollbar_value")},
-                        {QStringLiteral("old_prompt_scroll"), old},
-                        {QStringLiteral("new_prompt_scroll"), value},
-                        {QStringLiteral("jump_suppressed"), suppressed}},
-            false);
-    }
+    record_scroll_sync(QStringLiteral("update_prompt_scrollbar_value"), old, value, suppressed);
 }
 
 void TeleprompterApp::update_prompt_scrollbar_range(int minimum, int maximum) {
@@ -669,15 +702,7 @@ void TeleprompterApp::update_prompt_scroll_position(int value) {
     if (!suppressed && old != value) {
         bar->setValue(value);
     }
-    if (diagnostics_manager) {
-        diagnostics_manager->record_event(
-            QStringLiteral("scroll_sync"),
-            QJsonObject{{QStringLiteral("source"), QStringLiteral("update_prompt_scroll_position")},
-                        {QStringLiteral("old_prompt_scroll"), old},
-                        {QStringLiteral("new_prompt_scroll"), value},
-                        {QStringLiteral("jump_suppressed"), suppressed}},
-            false);
-    }
+    record_scroll_sync(QStringLiteral("update_prompt_scroll_position"), old, value, suppressed);
 }
 
 void TeleprompterApp::_set_extraselections_with_live_color_preview(

@@ -233,6 +233,7 @@ private:
     void finish_construction();             // 28
 
     void run_close_sequence(QCloseEvent* event);
+    void record_scroll_sync(const QString& source, int old_value, int new_value, bool suppressed);
 
     bool quit_flag_ = false;
     QVBoxLayout* central_layout_ = nullptr;

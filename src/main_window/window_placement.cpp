@@ -1,5 +1,7 @@
 #include "main_window/window_placement.h"
 
+#include "scroll/scroll_controls_placement.h"
+
 #include "app/log.h"
 #include "main_window/teleprompter_app.h"
 #include "prompt/prompt_window.h"
@@ -187,13 +189,9 @@ void sync_scroll_controls_zorder(QWidget* panel, QWidget* anchor) {
 }
 
 void sync_scroll_controls_zorder(TeleprompterApp* app) {
-    QWidget* panel = find_window(QStringLiteral("scroll_controls_dialog"));
-    if (!panel) {
-        return;
+    if (app->scroll_controls) {
+        app->scroll_controls->sync_scroll_controls_zorder();
     }
-    QWidget* mirror = find_window(QStringLiteral("video_feed_window"));
-    QWidget* anchor = mirror && mirror->isVisible() ? mirror : app->prompt_window;
-    sync_scroll_controls_zorder(panel, anchor);
 }
 
 void bring_windows_to_front(TeleprompterApp* app) {

@@ -51,19 +51,10 @@ int inches_to_steps(double inches) {
 }
 
 int inches_to_steps(const QVariant& inches) {
-    switch (inches.userType()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
+    if (is_numeric_variant(inches) || inches.userType() == QMetaType::Bool) {
         return inches_to_steps(inches.toDouble());
+    }
+    switch (inches.userType()) {
     case QMetaType::QString: {
         bool ok = false;
         const double value = inches.toString().trimmed().toDouble(&ok);

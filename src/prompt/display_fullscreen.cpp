@@ -73,7 +73,8 @@ void DisplayManager::on_external_monitor_button_clicked() {
         return;
     }
     if (!external_screen) {
-        app_->log_action(QStringLiteral("Clicked external monitor button but no external monitor detected"));
+        app_->log_action(
+            QStringLiteral("Clicked external monitor button but no external monitor detected"));
         return;
     }
     app_->log_action(QStringLiteral("Clicked external monitor button: connect"));
@@ -124,8 +125,8 @@ void DisplayManager::send_to_external() {
             Q_EMIT scroll_anchor_changed(video_feed_window);
         }
 
-        const QString before = QStringLiteral("%1 on %2")
-                                   .arg(rect_text(pw->geometry()), window_screen(pw)->name());
+        const QString before =
+            QStringLiteral("%1 on %2").arg(rect_text(pw->geometry()), window_screen(pw)->name());
         pw->hide();
         pw->windowHandle()->setScreen(target);
         pw->setGeometry(target_geometry);
@@ -268,7 +269,8 @@ void DisplayManager::_set_mac_kiosk_presentation(bool enable) {
             log(QStringLiteral("_set_mac_kiosk_presentation: not applied (%1)").arg(result.detail));
         }
     } catch (const std::exception& e) {
-        log(QStringLiteral("_set_mac_kiosk_presentation: failed %1").arg(QString::fromUtf8(e.what())));
+        log(QStringLiteral("_set_mac_kiosk_presentation: failed %1")
+                .arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -371,7 +373,8 @@ void DisplayManager::exit_any_fullscreen_state(const QString& reason) {
             app_->showNormal();
         }
     } catch (const std::exception& e) {
-        log(QStringLiteral("exit_any_fullscreen_state failed: %1").arg(QString::fromUtf8(e.what())));
+        log(QStringLiteral("exit_any_fullscreen_state failed: %1")
+                .arg(QString::fromUtf8(e.what())));
     }
     Q_EMIT windows_to_front_requested();
 }

@@ -6,6 +6,7 @@
 #include "main_window/teleprompter_app.h"
 #include "prompt/mirror_window.h"
 #include "prompt/prompt_sync.h"
+#include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
 
 #include <QAbstractButton>
@@ -146,7 +147,8 @@ void DisplayManager::update_monitor_info() {
             QScreen* s = screens.at(i);
             parts << QStringLiteral("[%1] %2 geom=%3 avail=%4 dpr=%5 aspect=%6")
                          .arg(i)
-                         .arg(s->name(), rect_text(s->geometry()), rect_text(s->availableGeometry()))
+                         .arg(s->name(), rect_text(s->geometry()),
+                              rect_text(s->availableGeometry()))
                          .arg(s->devicePixelRatio())
                          .arg(aspect_ratio_of(s->geometry()), 0, 'f', 4);
         }
@@ -168,7 +170,8 @@ void DisplayManager::update_monitor_info() {
     // and flipped over the laptop would be lost to the talent and the
     // operator alike, so it comes back to the desktop.
     if (app_->prompt_on_external && !bringing_back_ &&
-        (sent_to_screen_.isNull() || !QGuiApplication::screens().contains(sent_to_screen_.data()))) {
+        (sent_to_screen_.isNull() ||
+         !QGuiApplication::screens().contains(sent_to_screen_.data()))) {
         log(QStringLiteral("update_monitor_info: external monitor lost while the prompt was on it; "
                            "bringing it back"));
         bring_back_to_desktop();
@@ -259,9 +262,13 @@ void DisplayManager::update_video_label() {
     }
     const qreal dpr = label->devicePixelRatioF();
     const bool on_external = app_->prompt_on_external;
+    // Drawn straight at the label's size rather than grabbed at full size and
+    // scaled: the same picture, at a fraction of the cost (it runs 30 times
+    // a second while the talent reads).
     const QPixmap picture =
-        mirror_picture(pw->central_widget->grab(), on_external && app_->prompt_flip_horizontal,
-                       on_external && app_->prompt_flip_vertical, size * dpr);
+        mirror_picture_of(pw->central_widget, on_external && app_->prompt_flip_horizontal,
+                          on_external && app_->prompt_flip_vertical, size * dpr,
+                          largest_visible_font_px(pw->current_edit));
     QPixmap shown = picture;
     shown.setDevicePixelRatio(dpr);
     label->setPixmap(shown);
@@ -282,7 +289,8 @@ void DisplayManager::position_prompt_window() {
         return;
     }
     QScreen* primary = QGuiApplication::primaryScreen();
-    const auto thirds = _compute_startup_thirds_rects(primary ? primary->availableGeometry() : QRect());
+    const auto thirds =
+        _compute_startup_thirds_rects(primary ? primary->availableGeometry() : QRect());
     if (thirds && !prompt_placed) {
         pw->setGeometry(thirds->value(QStringLiteral("prompt")));
         Q_EMIT scroll_controls_position_requested(false);
@@ -345,11 +353,10 @@ void DisplayManager::record_window_state(const QString& reason) {
     app_->diagnostics_manager->record_event(
         QStringLiteral("window_state"),
         QJsonObject{{QStringLiteral("reason"), reason},
-                    {QStringLiteral("geometry"),
-                     QJsonObject{{QStringLiteral("x"), g.x()},
-                                 {QStringLiteral("y"), g.y()},
-                                 {QStringLiteral("w"), g.width()},
-                                 {QStringLiteral("h"), g.height()}}}},
+                    {QStringLiteral("geometry"), QJsonObject{{QStringLiteral("x"), g.x()},
+                                                             {QStringLiteral("y"), g.y()},
+                                                             {QStringLiteral("w"), g.width()},
+                                                             {QStringLiteral("h"), g.height()}}}},
         false);
 }
 

@@ -22,7 +22,8 @@ ScreenSignature screen_signature_of(const QList<QScreen*>& screens) {
 
 bool is_video_output_device_name(const QString& name) {
     const QString lower = name.toLower();
-    return lower.contains(QLatin1String("blackmagic")) || lower.contains(QLatin1String("decklink")) ||
+    return lower.contains(QLatin1String("blackmagic")) ||
+           lower.contains(QLatin1String("decklink")) ||
            lower.contains(QLatin1String("ultrastudio"));
 }
 

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QSizeGrip;
+class QTextEdit;
 
 namespace qv {
 
@@ -48,13 +49,18 @@ private:
 };
 
 // The mirror picture of `source` (a widget drawn as it shows on screen):
-// mirrored horizontally and/or vertically, then scaled to `pixel_size`
-// without keeping the aspect ratio, with smooth filtering, in one pass.
-// A flip undoes the prompt's own flip so the operator's copy reads normally.
-QPixmap mirror_picture(const QPixmap& source, bool flip_h, bool flip_v, const QSize& pixel_size);
+// mirrored horizontally and/or vertically and scaled to `pixel_size` without
+// keeping the aspect ratio. A flip undoes the prompt's own flip so that the
+// operator's copy reads normally. The widget is drawn straight at the target
+// size, which spares drawing the whole prompt at full size and scaling it
+// down. Text whose glyphs would be drawn larger than `max_glyph_px` is drawn
+// at a smaller size and the picture scaled up smoothly: large glyphs are not
+// cached and cost tens of milliseconds a frame. `glyph_px` is the largest
+// glyph of the source.
+QPixmap mirror_picture_of(QWidget* source, bool flip_h, bool flip_v, const QSize& pixel_size,
+                          double glyph_px = 0, double max_glyph_px = 60);
 
-// The same picture drawn straight from the widget at the target size, which
-// spares drawing the whole prompt at full size first.
-QPixmap mirror_picture_of(QWidget* source, bool flip_h, bool flip_v, const QSize& pixel_size);
+// The largest font, in pixels, among the blocks visible in `view`.
+double largest_visible_font_px(const QTextEdit* view);
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "main_window/teleprompter_app.h"
+#include "main_window/window_placement.h"
 #include "prompt/prompt_window.h"
 #include "scroll/scroll_controls_dialog.h"
 
@@ -129,19 +130,7 @@ void ScrollControlsPlacement::update_scroll_controls_position(bool force) {
 }
 
 void ScrollControlsPlacement::sync_scroll_controls_zorder() {
-    ScrollControlsDialog* panel = app_->scroll_controls_dialog;
-    if (!panel) {
-        return;
-    }
-    QWidget* anchor = _get_scroll_anchor_window();
-    if (!anchor || !anchor->isVisible() || anchor->isMinimized()) {
-        panel->hide();
-        return;
-    }
-    if (!panel->isVisible()) {
-        panel->show();
-    }
-    panel->raise();
+    qv::sync_scroll_controls_zorder(app_->scroll_controls_dialog, _get_scroll_anchor_window());
 }
 
 void ScrollControlsPlacement::on_panel_moved() {

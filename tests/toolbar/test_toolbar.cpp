@@ -184,7 +184,8 @@ void TestToolbar::controls_in_order_with_tooltips() {
         {tb->bookmarks_button, "Bookmarks"},
         {tb->lock_button, QString::fromUtf8("Unlinked \u2014 click to link")},
         {tb->indicate_prompt_button, "Flashing Indicates Prompt in Edit"},
-        {tb->external_monitor_button, "Connect to external monitor"},
+        // The displays keep this one current: a single screen has no external.
+        {tb->external_monitor_button, "No external monitor detected"},
         {tb->invert_button, "Invert black and white"},
         {tb->black_screen_button, "Toggle black screen"},
         {tb->full_screen_button, "Full Screen"},

@@ -1,0 +1,106 @@
+// The mirror refresh (update_video_label), run 30 times a second while the
+// prompt is on the external monitor: a 1920x1080 prompt showing a script of
+// about 4.6k characters at 400 % zoom (glyphs of about 128 px), copied into
+// mirror windows of 640x360 and 1280x720, without flips and with both flips
+// (the copy is turned back).
+#include "editor/custom_text_edit.h"
+#include "main_window/teleprompter_app.h"
+#include "prompt/display_manager.h"
+#include "prompt/mirror_window.h"
+#include "prompt/prompt_sync.h"
+#include "prompt/prompt_view.h"
+#include "prompt/prompt_window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+qv::TeleprompterApp* g_app = nullptr;
+
+void prepare(int mirror_width, bool flips) {
+    qv::TeleprompterApp* app = g_app;
+    app->prompt_window->resize(1920, 1080);
+    app->prompt_on_external = true;
+    app->prompt_flip_horizontal = flips;
+    app->prompt_flip_vertical = flips;
+    qv::VideoFeedWindow* mirror = app->displays->video_feed_window;
+    mirror->resize(mirror_width, mirror_width * 9 / 16);
+    mirror->show();
+    QApplication::processEvents();
+}
+
+void BM_UpdateVideoLabel(benchmark::State& state) {
+    prepare(int(state.range(0)), state.range(1) != 0);
+    qv::DisplayManager* displays = g_app->displays;
+    for (auto _ : state) {
+        displays->update_video_label();
+    }
+    const QPixmap* shown = displays->video_feed_window->label->pixmap();
+    state.counters["label_w"] = shown ? shown->width() : 0;
+    state.SetLabel(state.range(1) ? "both flips" : "no flip");
+}
+BENCHMARK(BM_UpdateVideoLabel)
+    ->Args({640, 0})
+    ->Args({640, 1})
+    ->Args({1280, 0})
+    ->Args({1280, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// For comparison: the picture grabbed at full size, then turned and scaled.
+void BM_GrabTurnAndScale(benchmark::State& state) {
+    prepare(640, true);
+    QWidget* central = g_app->prompt_window->central_widget;
+    const QSize size(int(state.range(0)), int(state.range(0)) * 9 / 16);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            central->grab()
+                .toImage()
+                .mirrored(true, true)
+                .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+}
+BENCHMARK(BM_GrabTurnAndScale)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond);
+
+// Finding the largest visible font, done on every refresh.
+void BM_LargestVisibleFont(benchmark::State& state) {
+    prepare(640, false);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(qv::largest_visible_font_px(g_app->prompt_window->current_edit));
+    }
+}
+BENCHMARK(BM_LargestVisibleFont)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    QApplication qapp(argc, argv);
+    g_app = new qv::TeleprompterApp();
+    g_app->show();
+    // Let the queued first placement of the prompt run before resizing it.
+    QApplication::processEvents();
+    QStringList paragraphs;
+    for (int i = 1; i <= 60; ++i) {
+        paragraphs << QStringLiteral("Line %1: the quick brown fox jumps over the lazy dog while "
+                                     "the talent reads on.")
+                          .arg(i);
+    }
+    g_app->html_edit->setPlainText(paragraphs.join(QLatin1Char('\n')));
+    g_app->prompt_update_timer->stop();
+    g_app->prompt_window->resize(1920, 1080);
+    g_app->current_zoom = 400;
+    g_app->prompt_sync->update_prompt_html();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

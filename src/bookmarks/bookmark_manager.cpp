@@ -1,0 +1,424 @@
+#include "bookmarks/bookmark_manager.h"
+
+#include "app/log.h"
+#include "bookmarks/bookmark_dialog.h"
+#include "editor/formatting_commands.h"
+#include "main_window/teleprompter_app.h"
+
+#include <QEvent>
+#include <QJsonArray>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace qv {
+
+QString undo_mode_name(UndoMode mode) {
+    switch (mode) {
+    case UndoMode::None:
+        return QStringLiteral("none");
+    case UndoMode::Standalone:
+        return QStringLiteral("standalone");
+    case UndoMode::Pending:
+        return QStringLiteral("pending");
+    }
+    return QStringLiteral("none");
+}
+
+QString cut_bookmark_name(const QString& text, int max_units) {
+    if (text.size() <= max_units) {
+        return text;
+    }
+    int n = std::max(0, max_units);
+    if (n > 0 && text.at(n - 1).isHighSurrogate()) {
+        --n;
+    }
+    return text.left(n);
+}
+
+BookmarkManager::BookmarkManager(QTextEdit* editor, TeleprompterApp* owner)
+    : QObject(owner ? static_cast<QObject*>(owner) : static_cast<QObject*>(editor)), app(owner),
+      edit(editor) {
+    DiffOptions options;
+    options.line_mode = false;
+    options.semantic_cleanup = true;
+    options.timeout_seconds = 0.5;
+    prompt_differ_.set_options(options);
+    edit->viewport()->installEventFilter(this);
+    connect(edit, &QTextEdit::textChanged, this, &BookmarkManager::_reposition_all_labels);
+    connect(edit->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &BookmarkManager::_reposition_all_labels);
+    connect(edit->document(), &QTextDocument::contentsChange, this,
+            &BookmarkManager::on_contents_change);
+}
+
+BookmarkManager::~BookmarkManager() {
+    if (bookmark_dialog) {
+        bookmark_dialog->manager = nullptr;
+    }
+}
+
+int BookmarkManager::label_size_px() const {
+    // The stand markers' size takes over here once they exist.
+    return BookmarkButton::DEFAULT_SIZE_PX;
+}
+
+int BookmarkManager::clamp_to_document(int pos) const {
+    return std::clamp(pos, 0, std::max(0, edit->document()->characterCount() - 1));
+}
+
+int BookmarkManager::insert_sorted(int pos, const QString& name, bool is_custom) {
+    auto* label = new BookmarkButton(1, this, label_size_px(), edit->viewport());
+    const auto at = std::lower_bound(bookmarks.begin(), bookmarks.end(), pos,
+                                     [](const Bookmark& b, int p) { return b.position < p; });
+    const int idx = int(at - bookmarks.begin());
+    bookmarks.insert(idx, Bookmark{pos, label, name, is_custom});
+    if (current_index >= idx) {
+        ++current_index;
+    }
+    _update_bookmark_numbers();
+    place_label(bookmarks.at(idx));
+    return idx;
+}
+
+void BookmarkManager::record(const BookmarkUndoOp& op, UndoMode mode) {
+    if (mode == UndoMode::None || !undo_recorder) {
+        return;
+    }
+    try {
+        undo_recorder->record_op(op, mode);
+    } catch (...) {
+        log(QStringLiteral("Failed to record bookmark change for undo"));
+    }
+}
+
+void BookmarkManager::add_bookmark(UndoMode undo_mode) {
+    const QTextCursor cursor = edit->textCursor();
+    int pos = cursor.position();
+    QString name = QStringLiteral("Unnamed");
+    if (cursor.hasSelection()) {
+        pos = cursor.selectionStart();
+        name = cut_bookmark_name(cursor.selectedText(), MAX_NAME_LENGTH);
+    }
+    const int idx = insert_sorted(pos, name, false);
+    current_index = -1;
+    _refresh_bookmark_styles();
+    reload_dialog();
+    log(QStringLiteral("Added bookmark at position %1 with name '%2'").arg(pos).arg(name));
+    const Bookmark& b = bookmarks.at(idx);
+    record(
+        BookmarkUndoOp{
+            QStringLiteral("bookmark_add"), b.position, b.name, b.is_custom, {}, {}, b.label},
+        undo_mode);
+    Q_EMIT bookmarks_changed();
+}
+
+int BookmarkManager::create_bookmark_at(int pos, const QString& name, bool is_custom,
+                                        UndoMode undo_mode) {
+    const int clamped = clamp_to_document(pos);
+    const QString safe_name =
+        cut_bookmark_name(name.isEmpty() ? QStringLiteral("Unnamed") : name, MAX_NAME_LENGTH);
+    const int idx = insert_sorted(clamped, safe_name, is_custom);
+    _refresh_bookmark_styles();
+    reload_dialog();
+    log(QStringLiteral("Recreated bookmark at position %1 with name '%2'")
+            .arg(clamped)
+            .arg(safe_name));
+    const Bookmark& b = bookmarks.at(idx);
+    record(
+        BookmarkUndoOp{
+            QStringLiteral("bookmark_add"), b.position, b.name, b.is_custom, {}, {}, b.label},
+        undo_mode);
+    Q_EMIT bookmarks_changed();
+    return idx;
+}
+
+void BookmarkManager::delete_bookmark(std::optional<int> idx_opt, UndoMode undo_mode) {
+    const int idx = idx_opt.value_or(current_index);
+    if (idx < 0 || idx >= bookmarks.size()) {
+        return;
+    }
+    const Bookmark removed = bookmarks.takeAt(idx);
+    if (removed.label) {
+        removed.label->hide();
+        removed.label->manager = nullptr;
+        // Later: the label may be the sender of the event that got us here.
+        removed.label->deleteLater();
+    }
+    if (current_index == idx) {
+        current_index = -1;
+    } else if (current_index > idx) {
+        --current_index;
+    }
+    _update_bookmark_numbers();
+    _refresh_bookmark_styles();
+    reload_dialog();
+    log(QStringLiteral("Deleted bookmark at index %1").arg(idx));
+    record(BookmarkUndoOp{QStringLiteral("bookmark_delete"),
+                          removed.position,
+                          removed.name,
+                          removed.is_custom,
+                          {},
+                          {},
+                          removed.label},
+           undo_mode);
+    Q_EMIT bookmarks_changed();
+}
+
+void BookmarkManager::rename_bookmark(int idx, const QString& new_name, UndoMode undo_mode) {
+    if (idx < 0 || idx >= bookmarks.size()) {
+        return;
+    }
+    Bookmark& b = bookmarks[idx];
+    const QString old_name = b.name;
+    b.name = new_name;
+    b.is_custom = true;
+    reload_dialog();
+    log(QStringLiteral("Renamed bookmark %1 to '%2'").arg(idx + 1).arg(new_name));
+    BookmarkUndoOp op;
+    op.type = QStringLiteral("bookmark_rename");
+    op.old_name = old_name;
+    op.new_name = new_name;
+    op.label = b.label;
+    record(op, undo_mode);
+    Q_EMIT bookmarks_changed();
+}
+
+void BookmarkManager::clear_bookmarks() {
+    for (const Bookmark& b : qAsConst(bookmarks)) {
+        if (b.label) {
+            b.label->hide();
+            b.label->manager = nullptr;
+            b.label->deleteLater();
+        }
+    }
+    bookmarks.clear();
+    current_index = -1;
+    reload_dialog();
+    log(QStringLiteral("Cleared all bookmarks"));
+    Q_EMIT bookmarks_changed();
+}
+
+void BookmarkManager::load_bookmarks(const QJsonObject& data) {
+    struct Entry {
+        int pos;
+        QString name;
+        bool is_custom;
+        int order;
+    };
+    // Every record is checked before anything is replaced, so a bad file
+    // leaves the current bookmarks alone.
+    QList<Entry> entries;
+    const QJsonArray list = data.value(QStringLiteral("bookmarks")).toArray();
+    for (int i = 0; i < list.size(); ++i) {
+        const QJsonObject rec = list.at(i).toObject();
+        for (const char* key : {"pos", "name", "is_custom"}) {
+            if (!rec.contains(QLatin1String(key))) {
+                throw BookmarkLoadError(QStringLiteral("bookmark %1 has no '%2'")
+                                            .arg(i)
+                                            .arg(QLatin1String(key))
+                                            .toStdString());
+            }
+        }
+        const QJsonValue pos = rec.value(QStringLiteral("pos"));
+        if (!pos.isDouble()) {
+            throw BookmarkLoadError(
+                QStringLiteral("bookmark %1 has no numeric 'pos'").arg(i).toStdString());
+        }
+        const QJsonValue custom = rec.value(QStringLiteral("is_custom"));
+        entries << Entry{int(std::clamp(pos.toDouble(), -1e9, 1e9)),
+                         rec.value(QStringLiteral("name")).toVariant().toString(),
+                         custom.isBool() ? custom.toBool() : custom.toVariant().toBool(), i};
+    }
+    const int wanted = data.value(QStringLiteral("current_index")).toInt(-1);
+
+    clear_bookmarks();
+    // Hand-edited files may list them out of order; numbers must follow the text.
+    std::stable_sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+        return clamp_to_document(a.pos) < clamp_to_document(b.pos);
+    });
+    for (int i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries.at(i);
+        auto* label = new BookmarkButton(i + 1, this, label_size_px(), edit->viewport());
+        bookmarks << Bookmark{clamp_to_document(e.pos), label, e.name, e.is_custom};
+        place_label(bookmarks.last());
+        if (e.order == wanted) {
+            current_index = i;
+        }
+    }
+    if (wanted < 0 || wanted >= entries.size()) {
+        current_index = -1;
+    }
+    _refresh_bookmark_styles();
+    reload_dialog();
+    if (current_index >= 0) {
+        _goto_current();
+    }
+    log(QStringLiteral("Loaded %1 bookmarks").arg(bookmarks.size()));
+    Q_EMIT bookmarks_changed();
+}
+
+QJsonObject BookmarkManager::bookmarks_data() const {
+    QJsonArray list;
+    for (const Bookmark& b : bookmarks) {
+        list.append(QJsonObject{{QStringLiteral("pos"), b.position},
+                                {QStringLiteral("name"), b.name},
+                                {QStringLiteral("is_custom"), b.is_custom}});
+    }
+    return QJsonObject{{QStringLiteral("bookmarks"), list},
+                       {QStringLiteral("current_index"), current_index}};
+}
+
+int BookmarkManager::find_bookmark_at_position(int pos) const {
+    for (int i = 0; i < bookmarks.size(); ++i) {
+        if (bookmarks.at(i).position == pos) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int BookmarkManager::find_index_by_label(const BookmarkButton* label) const {
+    if (!label) {
+        return -1;
+    }
+    for (int i = 0; i < bookmarks.size(); ++i) {
+        if (bookmarks.at(i).label == label) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QList<BookmarkClipEntry> BookmarkManager::bookmarks_in_range(int start, int end) const {
+    QList<BookmarkClipEntry> out;
+    for (const Bookmark& b : bookmarks) {
+        if (b.position >= start && b.position < end) {
+            out << BookmarkClipEntry{b.position - start, cut_bookmark_name(b.name, MAX_NAME_LENGTH),
+                                     b.is_custom};
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const BookmarkClipEntry& a, const BookmarkClipEntry& b) {
+                         return a.relative_pos < b.relative_pos;
+                     });
+    return out;
+}
+
+void BookmarkManager::on_contents_change(int position, int removed, int added) {
+    if (app && app->formatting && app->formatting->_in_mirror_sync && removed == added &&
+        removed > 0) {
+        _reposition_all_labels();
+        return;
+    }
+    if (_buffer_contents_change) {
+        _buffered_changes << BookmarkContentsChange{position, removed, added};
+        return;
+    }
+    const int end = position + removed;
+    const int delta = added - removed;
+    QList<int> doomed;
+    for (int i = 0; i < bookmarks.size(); ++i) {
+        int& p = bookmarks[i].position;
+        if (removed > 0 && added == 0) {
+            if (p >= position && p < end) {
+                doomed << i;
+            } else if (p >= end) {
+                p = std::max(0, p + delta);
+            }
+        } else if (removed > 0 && added > 0) {
+            if (p >= position && p < end) {
+                // Keeps its offset in the new text, but never past its last character.
+                p = position + std::min(p - position, std::max(0, added - 1));
+            } else if (p >= end) {
+                p = std::max(0, p + delta);
+            }
+        } else if (added > 0 && p >= position) {
+            p += added;
+        }
+    }
+    for (int k = doomed.size() - 1; k >= 0; --k) {
+        delete_bookmark(doomed.at(k), UndoMode::Pending);
+    }
+    _reposition_all_labels();
+    log(QStringLiteral("Adjusted bookmarks after content change at position %1").arg(position));
+}
+
+void BookmarkManager::_begin_buffer_contents_change() {
+    _buffer_contents_change = true;
+    _buffered_changes.clear();
+}
+
+void BookmarkManager::_flush_buffered_contents_change() {
+    if (_buffered_changes.isEmpty()) {
+        return;
+    }
+    const bool was = _buffer_contents_change;
+    _buffer_contents_change = false;
+    const QList<BookmarkContentsChange> queue = _buffered_changes;
+    _buffered_changes.clear();
+    for (const BookmarkContentsChange& c : queue) {
+        on_contents_change(c.position, c.removed, c.added);
+    }
+    _buffer_contents_change = was;
+}
+
+void BookmarkManager::place_label(const Bookmark& b) {
+    if (!b.label) {
+        return;
+    }
+    QTextCursor c(edit->document());
+    c.setPosition(clamp_to_document(b.position));
+    const QRect r = edit->cursorRect(c);
+    const int x = std::max(2, r.x() - b.label->width());
+    const int y = r.top() - b.label->height() / 2;
+    if (b.label->pos() != QPoint(x, y)) {
+        b.label->move(x, y);
+    }
+    if (!b.label->isVisible()) {
+        b.label->show();
+    }
+}
+
+void BookmarkManager::_reposition_all_labels() {
+    for (const Bookmark& b : qAsConst(bookmarks)) {
+        place_label(b);
+    }
+}
+
+void BookmarkManager::_update_bookmark_numbers() {
+    for (int i = 0; i < bookmarks.size(); ++i) {
+        if (BookmarkButton* label = bookmarks.at(i).label) {
+            label->setText(QString::number(i + 1));
+        }
+    }
+}
+
+void BookmarkManager::_refresh_bookmark_styles() {
+    for (int i = 0; i < bookmarks.size(); ++i) {
+        if (BookmarkButton* label = bookmarks.at(i).label) {
+            label->set_selected(i == current_index);
+        }
+    }
+}
+
+bool BookmarkManager::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit->viewport()) {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::Wheel:
+        case QEvent::Scroll:
+            _reposition_all_labels();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace qv

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "bookmarks/bookmark_record.h"
+#include "bookmarks/bookmark_undo.h"
+#include "text/text_differ.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+class QTextEdit;
+
+namespace qv {
+
+class BookmarkDialog;
+class PromptWindow;
+class TeleprompterApp;
+
+// A bookmark list that can't be loaded (a record lacks a field).
+class BookmarkLoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Owns the bookmarks of the script editor: adds, recreates, deletes and
+// renames them, keeps their positions on their words while the text is
+// edited, shows each as a numbered button beside its character, tracks the
+// selected one and jumps to it — in the editor, or while editor and prompt
+// are linked, by scrolling the prompt so the words land on the reading line.
+class BookmarkManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MAX_NAME_LENGTH = 200;
+
+    // `app` may be null (a bare editor): then there is no prompt, no link
+    // and no window to place the dialog beside.
+    explicit BookmarkManager(QTextEdit* edit, TeleprompterApp* app = nullptr);
+    ~BookmarkManager() override;
+
+    TeleprompterApp* app = nullptr;
+    QTextEdit* edit = nullptr;
+    // Sorted by position; a bookmark added where others are goes first.
+    QList<Bookmark> bookmarks;
+    int current_index = -1;
+    bool updating_selection = false;
+    QPointer<BookmarkDialog> bookmark_dialog;
+    bool _buffer_contents_change = false;
+    QList<BookmarkContentsChange> _buffered_changes;
+    // The unified undo's recorder; null records nothing.
+    BookmarkUndoRecorder* undo_recorder = nullptr;
+
+    void add_bookmark(UndoMode undo_mode = UndoMode::Standalone);
+    int create_bookmark_at(int pos, const QString& name, bool is_custom,
+                           UndoMode undo_mode = UndoMode::None);
+    void delete_bookmark(std::optional<int> idx = std::nullopt,
+                         UndoMode undo_mode = UndoMode::Standalone);
+    void rename_bookmark(int idx, const QString& new_name,
+                         UndoMode undo_mode = UndoMode::Standalone);
+    void clear_bookmarks();
+    // Replaces the list from {bookmarks: [{pos, name, is_custom}], current_index}.
+    // Throws BookmarkLoadError (and changes nothing) when a record lacks a field.
+    void load_bookmarks(const QJsonObject& data);
+    // The list in the form load_bookmarks reads.
+    QJsonObject bookmarks_data() const;
+
+    int find_bookmark_at_position(int pos) const;
+    int find_index_by_label(const BookmarkButton* label) const;
+    // Bookmarks at start <= p < end, relative to start, sorted.
+    QList<BookmarkClipEntry> bookmarks_in_range(int start, int end) const;
+
+    void goto_prev();
+    void goto_next();
+    void _select_index(int idx);
+    void _goto_current();
+    // The prompt's reading line in the view's viewport, and whether the play
+    // marker gave it (else 40 % of the viewport height).
+    std::pair<int, bool> _get_prompt_anchor_y(PromptWindow* prompt_window,
+                                              QTextEdit* prompt_view) const;
+
+    void toggle_bookmark_dialog();
+
+    void on_contents_change(int position, int removed, int added);
+    void _begin_buffer_contents_change();
+    void _flush_buffered_contents_change();
+
+    void _reposition_all_labels();
+    void _update_bookmark_numbers();
+    void _refresh_bookmark_styles();
+
+    // Follows the editor's cursor: the bookmark exactly at it is selected.
+    void update_bookmark_selection();
+    // Keeps the dialog's link box in step with the link button.
+    void sync_bookmark_checkbox(bool checked);
+    // The dialog's link box sets the link button.
+    void on_prompt_tracks_changed(bool checked);
+
+    // Side of the label buttons.
+    int label_size_px() const;
+
+Q_SIGNALS:
+    void bookmarks_changed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int insert_sorted(int pos, const QString& name, bool is_custom);
+    void place_label(const Bookmark& b);
+    void record(const BookmarkUndoOp& op, UndoMode mode);
+    void reload_dialog();
+    void select_dialog_row();
+    void forget_dialog();
+    int clamp_to_document(int pos) const;
+    void goto_in_prompt(int p, PromptWindow* pw);
+    void goto_in_editor(int p);
+
+    TextDiffer prompt_differ_;
+    friend class BookmarkDialog;
+};
+
+} // namespace qv
