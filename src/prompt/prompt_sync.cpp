@@ -43,6 +43,12 @@ DiffOptions rebuild_options() {
     return o;
 }
 
+// Lays the whole document out now, so positions far below the view are
+// exact rather than estimated.
+void force_layout(QTextDocument* doc) {
+    doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+}
+
 int clamp_pos(QTextDocument* doc, int pos) {
     return std::clamp(pos, 0, std::max(0, doc->characterCount() - 1));
 }
@@ -151,7 +157,7 @@ void PromptSync::update_prompt_html() {
     }
     pw->hide_black_screen();
     NonScrollableTextEdit* old_view = pw->current_edit;
-    old_view->document()->documentLayout()->documentSize();
+    force_layout(old_view->document());
 
     const QString old_text = old_view->toPlainText();
     const int vh = old_view->viewport()->height();
@@ -185,7 +191,7 @@ void PromptSync::update_prompt_html() {
     }
     NonScrollableTextEdit* view = pw->current_edit;
     QScrollBar* bar = view->verticalScrollBar();
-    view->document()->documentLayout()->documentSize();
+    force_layout(view->document());
 
     if (app_->center_char_pos) {
         const int new_pos = clamp_pos(view->document(), *app_->center_char_pos);

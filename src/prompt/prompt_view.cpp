@@ -9,11 +9,74 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextDocument>
+
+#include <iterator>
 
 namespace qv {
 
 NonScrollableTextEdit::NonScrollableTextEdit(PromptWindow* window, QWidget* parent)
-    : MomentumScrollTextEdit(parent), window_(window) {}
+    : MomentumScrollTextEdit(parent), window_(window) {
+    connect(document(), &QTextDocument::contentsChanged, this,
+            &NonScrollableTextEdit::invalidate_tiles);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+            [this](const QRectF&) { invalidate_tiles(); });
+}
+
+void NonScrollableTextEdit::invalidate_tiles() { tiles_.clear(); }
+
+void NonScrollableTextEdit::resizeEvent(QResizeEvent* event) {
+    invalidate_tiles();
+    MomentumScrollTextEdit::resizeEvent(event);
+}
+
+void NonScrollableTextEdit::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange ||
+        event->type() == QEvent::StyleChange) {
+        invalidate_tiles();
+    }
+    MomentumScrollTextEdit::changeEvent(event);
+}
+
+const QPixmap& NonScrollableTextEdit::tile(int index) {
+    auto it = tiles_.find(index);
+    if (it != tiles_.end()) {
+        return *it;
+    }
+    const int width = viewport()->width();
+    QPixmap pm(QSize(width, TILE_HEIGHT) * tiles_dpr_);
+    pm.setDevicePixelRatio(tiles_dpr_);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    const int top = index * TILE_HEIGHT;
+    p.translate(0, -top);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, top, width, TILE_HEIGHT);
+    context.palette = palette();
+    p.setClipRect(context.clip);
+    document()->documentLayout()->draw(&p, context);
+    p.end();
+    return *tiles_.insert(index, pm);
+}
+
+void NonScrollableTextEdit::draw_document(QPainter& painter, int sy) {
+    const int width = viewport()->width();
+    const qreal dpr = viewport()->devicePixelRatioF();
+    if (width != tiles_width_ || dpr != tiles_dpr_) {
+        tiles_.clear();
+        tiles_width_ = width;
+        tiles_dpr_ = dpr;
+    }
+    const int first = sy / TILE_HEIGHT;
+    const int last = (sy + viewport()->height()) / TILE_HEIGHT;
+    // Keep a few strips around the view; drop the rest.
+    for (auto it = tiles_.begin(); it != tiles_.end();) {
+        it = (it.key() < first - 2 || it.key() > last + 2) ? tiles_.erase(it) : std::next(it);
+    }
+    for (int i = first; i <= last; ++i) {
+        painter.drawPixmap(QPointF(0, i * TILE_HEIGHT), tile(i));
+    }
+}
 
 bool NonScrollableTextEdit::flip_vertical() const {
     const TeleprompterApp* app = window_ ? window_->main_window : nullptr;
@@ -41,8 +104,14 @@ void NonScrollableTextEdit::paintEvent(QPaintEvent* event) {
     if ((flip_vertical() || flip_horizontal()) && paint_flipped()) {
         return;
     }
-    MomentumScrollTextEdit::paintEvent(event);
+    Q_UNUSED(event);
     QPainter painter(viewport());
+    const int sx = horizontalScrollBar()->value();
+    const int sy = verticalScrollBar()->value();
+    painter.save();
+    painter.translate(-sx, -sy);
+    draw_document(painter, sy);
+    painter.restore();
     draw_indicator(painter);
 }
 
@@ -57,18 +126,15 @@ bool NonScrollableTextEdit::paint_flipped() {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(vp->rect(), background);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    document()->setTextWidth(vp->width());
+    if (document()->textWidth() != vp->width()) {
+        document()->setTextWidth(vp->width());
+    }
     painter.save();
     _apply_flip(painter);
     const int sx = horizontalScrollBar()->value();
     const int sy = verticalScrollBar()->value();
     painter.translate(-sx, -sy);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(sx, sy, vp->width(), vp->height());
-    context.palette = palette();
-    context.palette.setColor(QPalette::Text, palette().color(QPalette::Text));
-    painter.setClipRect(context.clip);
-    document()->documentLayout()->draw(&painter, context);
+    draw_document(painter, sy);
     painter.restore();
     painter.save();
     _apply_flip(painter);

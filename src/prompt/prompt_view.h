@@ -2,6 +2,9 @@
 
 #include "scroll/momentum_scroll_text_edit.h"
 
+#include <QHash>
+#include <QPixmap>
+
 namespace qv {
 
 class PromptWindow;
@@ -19,8 +22,17 @@ public:
     bool flip_vertical() const;
     bool flip_horizontal() const;
 
+    // Rendered strips of the document are kept between paints, so a scroll
+    // step blits them instead of drawing large glyphs again. Any change of
+    // the document, its layout, the width or the palette drops them.
+    static constexpr int TILE_HEIGHT = 256;
+    void invalidate_tiles();
+    int cached_tile_count() const { return tiles_.size(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -29,7 +41,14 @@ private:
     void _apply_flip(QPainter& painter) const;
     void draw_indicator(QPainter& painter) const;
     bool paint_flipped();
+    // Draws the document's visible part in document coordinates (the painter
+    // is already translated by the scroll offsets).
+    void draw_document(QPainter& painter, int sy);
+    const QPixmap& tile(int index);
     PromptWindow* window_;
+    QHash<int, QPixmap> tiles_;
+    int tiles_width_ = -1;
+    qreal tiles_dpr_ = 0.0;
 };
 
 } // namespace qv

@@ -7,7 +7,10 @@
 #include "prompt/resizable_rect.h"
 #include "support/temp_settings.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QTextBlock>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace qv;
@@ -62,6 +65,7 @@ private Q_SLOTS:
     void play_marker_at_the_eyeline();
     void circle_indicator_ring();
     void flips_only_on_external();
+    void edits_and_scrolls_never_show_stale_text();
 };
 
 void TestPromptRendering::inverted_white_on_black() {
@@ -139,6 +143,35 @@ void TestPromptRendering::flips_only_on_external() {
     QVERIFY(share(image, mirrored.adjusted(size.width / 2, size.height / 3, -2, -size.height / 3), is_green) > 0.8);
     QCOMPARE(share(image, left.adjusted(2, 2, -2, -2), is_green), 0.0);
     r.app.prompt_on_external = false;
+}
+
+void TestPromptRendering::edits_and_scrolls_never_show_stale_text() {
+    Rendered r;
+    const QRect text_area(100, 20, 600, 560);
+    QVERIFY(share(r.shot(QStringLiteral("prompt_before_edit")), text_area, is_white) > 0.03);
+    // A rebuilt document replaces every rendered strip.
+    r.app.html_edit->clear();
+    r.app.prompt_sync->update_prompt_html();
+    QCOMPARE(share(r.shot(QStringLiteral("prompt_emptied")), text_area, is_white), 0.0);
+    // Scrolling a long script shows the lines that are really there.
+    QStringList lines;
+    for (int i = 0; i < 200; ++i) {
+        lines << (i == 150 ? QStringLiteral("MMMMMMMMMMMMMMMM") : QStringLiteral("."));
+    }
+    r.app.html_edit->setPlainText(lines.join('\n'));
+    r.app.prompt_sync->update_prompt_html();
+    const QImage top = r.shot(QStringLiteral("prompt_dots"));
+    QVERIFY(share(top, text_area, is_white) < 0.05);
+    NonScrollableTextEdit* view = r.app.prompt_window->current_edit;
+    QTextCursor c(view->document());
+    c.setPosition(view->toPlainText().indexOf(QStringLiteral("MMMM")));
+    for (int i = 0; i < 4; ++i) {
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + view->cursorRect(c).y() - 200);
+    }
+    QCOMPARE(view->cursorRect(c).y(), 200);
+    const QImage scrolled = r.shot(QStringLiteral("prompt_scrolled_to_m"));
+    QVERIFY(share(scrolled, QRect(100, 200, 600, 60), is_white) > 0.2);
+    QVERIFY(view->cached_tile_count() <= (view->viewport()->height() / NonScrollableTextEdit::TILE_HEIGHT + 6));
 }
 
 QTEST_MAIN(TestPromptRendering)
