@@ -5,6 +5,7 @@
 #include "bookmarks/bookmark_manager.h"
 #include "main_window/teleprompter_app.h"
 #include "prompt/prompt_window.h"
+#include "scroll/scroll_controls_placement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -198,6 +199,9 @@ void CustomTextEdit::contextMenuEvent(QContextMenuEvent* event) {
 void CustomTextEdit::focusInEvent(QFocusEvent* event) {
     MomentumScrollTextEdit::focusInEvent(event);
     log(QStringLiteral("Edit window gained focus"));
+    if (main_window_ && main_window_->scroll_controls) {
+        main_window_->scroll_controls->sync_scroll_controls_zorder();
+    }
 }
 
 void CustomTextEdit::focusOutEvent(QFocusEvent* event) {

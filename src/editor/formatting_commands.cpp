@@ -203,14 +203,14 @@ bool _apply_font_family_preserve_sizes(QTextEdit* editor, const QString& family,
 }
 
 FormattingCommands::FormattingCommands(TeleprompterApp* app) : QObject(app), app_(app) {
-    struct Spec {
+    struct TransformAction {
         QAction** slot;
         QString name;
         QString icon;
         Qt::Key key;
         void (FormattingCommands::*handler)();
     };
-    const QList<Spec> specs{
+    const QList<TransformAction> transforms{
         {&uppercase_action, QStringLiteral("Uppercase"), QStringLiteral("case"), Qt::Key_U,
          &FormattingCommands::on_uppercase},
         {&lowercase_action, QStringLiteral("Lowercase"), QStringLiteral("case"), Qt::Key_M,
@@ -222,7 +222,7 @@ FormattingCommands::FormattingCommands(TeleprompterApp* app) : QObject(app), app
         {&tabs_to_spaces_action, QStringLiteral("Tabs to Spaces"), QStringLiteral("tabs_to_spaces"),
          Qt::Key_Tab, &FormattingCommands::on_tabs_to_spaces},
     };
-    for (const Spec& s : specs) {
+    for (const TransformAction& s : transforms) {
         const QKeySequence key(Qt::CTRL | Qt::SHIFT | s.key);
         auto* action = new QAction(s.name, this);
         action->setIcon(

@@ -86,6 +86,30 @@ QString scale_font_sizes_in_style(const QString& style, double scale) {
     return out;
 }
 
+QString break_long_runs(const QString& text, int run) {
+    if (text.size() <= run) {
+        return text;
+    }
+    QString out;
+    int since_break = 0;
+    bool changed = false;
+    for (const QChar c : text) {
+        const bool breaks = c.isSpace() || c == QChar(0x200B) || c == QLatin1Char('-');
+        since_break = breaks ? 0 : since_break + 1;
+        // Never between the halves of a surrogate pair.
+        if (since_break > run && !c.isLowSurrogate()) {
+            if (!changed) {
+                out.reserve(text.size() + text.size() / run + 1);
+                changed = true;
+            }
+            out += QChar(0x200B);
+            since_break = 1;
+        }
+        out += c;
+    }
+    return changed ? out : text;
+}
+
 QString swap_black_white(const QString& value) {
     const QString v = value.trimmed();
     if (v.compare(QLatin1String("#000000"), Qt::CaseInsensitive) == 0) {
@@ -188,6 +212,16 @@ PromptHtml build_prompt_html(const QString& editor_html, double effective_scale,
             const bool had = node.has_attribute(QStringLiteral("style"));
             node.set_attribute(QStringLiteral("style"),
                                invert_style(node.attribute(QStringLiteral("style")), had));
+        }
+    }
+
+    for (HtmlNode& text : tree.body().find_text_nodes()) {
+        const QString content = text.text();
+        if (content.size() > 64) {
+            const QString broken = break_long_runs(content);
+            if (broken.size() != content.size()) {
+                text.set_text(broken);
+            }
         }
     }
 

@@ -24,6 +24,11 @@ QString swap_black_white(const QString& value);
 // background-color) and makes sure the element has a text colour.
 QString invert_style(const QString& style, bool had_style);
 
+// Puts a zero-width space after every 64 characters of a run without any
+// break opportunity, so the prompt can wrap it in linear time (Qt's layout
+// of one unbreakable 1 MB word takes minutes). Ordinary text is unchanged.
+QString break_long_runs(const QString& text, int run = 64);
+
 // The whole transform of the editor's HTML for the prompt.
 PromptHtml build_prompt_html(const QString& editor_html, double effective_scale, bool inverted,
                              const QColor& page_color);

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void background_choice_data();
     void background_choice();
     void editor_html_round_trip();
+    void long_runs_data();
+    void long_runs();
     void bad_input_data();
     void bad_input();
 };
@@ -184,6 +186,32 @@ void TestPromptHtml::editor_html_round_trip() {
     QCOMPARE(c.charFormat().foreground().color(), QColor(Qt::white));
 }
 
+void TestPromptHtml::long_runs_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("breaks");
+    QTest::newRow("ordinary words untouched") << QStringLiteral("words of a script, read aloud. ").repeated(20) << 0;
+    QTest::newRow("exactly 64 untouched") << QString(64, QLatin1Char('x')) << 0;
+    QTest::newRow("65 gets one break") << QString(65, QLatin1Char('x')) << 1;
+    QTest::newRow("1000 without spaces") << QString(1000, QLatin1Char('x')) << 15;
+    QTest::newRow("spaces reset the run") << (QString(60, QLatin1Char('x')) + QLatin1Char(' ')).repeated(5) << 0;
+    QTest::newRow("emoji pairs kept whole") << QStringLiteral("\U0001F600").repeated(40) << 1;
+}
+
+void TestPromptHtml::long_runs() {
+    QFETCH(QString, text);
+    QFETCH(int, breaks);
+    const QString out = break_long_runs(text);
+    QCOMPARE(out.count(QChar(0x200B)), breaks);
+    QString back = out;
+    back.remove(QChar(0x200B));
+    QCOMPARE(back, text);
+    for (int i = 0; i < out.size(); ++i) {
+        if (out.at(i) == QChar(0x200B) && i > 0) {
+            QVERIFY(!out.at(i - 1).isHighSurrogate());
+        }
+    }
+}
+
 void TestPromptHtml::bad_input_data() {
     QTest::addColumn<QString>("html");
     QTest::addColumn<bool>("same_text");
@@ -206,7 +234,9 @@ void TestPromptHtml::bad_input() {
     QTextDocument original;
     original.setHtml(html);
     if (same_text) {
-        QCOMPARE(doc.toPlainText().trimmed(), original.toPlainText().trimmed());
+        QString shown = doc.toPlainText().trimmed();
+        shown.remove(QChar(0x200B));
+        QCOMPARE(shown, original.toPlainText().trimmed());
     }
     QCOMPARE(out.background, QStringLiteral("black"));
 }

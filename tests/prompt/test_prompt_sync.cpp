@@ -67,6 +67,8 @@ private Q_SLOTS:
     void linked_prompt_scroll_moves_editor();
     void rebuild_hides_black_overlay_but_keeps_state();
     void invert_toggle_rebuilds();
+    void odd_documents_rebuild_data();
+    void odd_documents_rebuild();
 };
 
 void TestPromptSync::debounce_data() {
@@ -291,6 +293,34 @@ void TestPromptSync::invert_toggle_rebuilds() {
     c.setPosition(2);
     QVERIFY(c.charFormat().foreground().color() != QColor(Qt::white));
     QVERIFY(f.app.prompt_window->central_widget->styleSheet().contains(QStringLiteral("#ffffff")));
+}
+
+void TestPromptSync::odd_documents_rebuild_data() {
+    QTest::addColumn<QString>("html");
+    QTest::newRow("1 MB paragraph without spaces")
+        << QStringLiteral("<p>") + QString(1 << 20, QLatin1Char('w')) + QStringLiteral("</p>");
+    QTest::newRow("empty document") << QString();
+    QTest::newRow("only images") << QStringLiteral("<p><img src=\"a.png\" width=\"40\" height=\"40\">"
+                                                   "<img src=\"missing.png\"></p>");
+    QTest::newRow("only list items") << QStringLiteral("<ul><li>one</li><li>two</li></ul><ol><li>three</li></ol>");
+    QTest::newRow("markup the parser rejects") << QStringLiteral("<<<p>>> <span style=\"font-size:\">x");
+}
+
+void TestPromptSync::odd_documents_rebuild() {
+    QFETCH(QString, html);
+    Fixture f(3);
+    f.bar()->setValue(f.bar()->maximum());
+    // Qt's own editor lays out an unbreakable megabyte in quadratic time;
+    // what is under test here is the prompt rebuild, so the editor may wrap
+    // anywhere.
+    f.app.html_edit->setWordWrapMode(QTextOption::WrapAnywhere);
+    f.app.html_edit->setHtml(html);
+    f.app.prompt_update_timer->stop();
+    f.app.prompt_sync->update_prompt_html();
+    QString shown = f.view()->toPlainText();
+    shown.remove(QChar(0x200B));
+    QCOMPARE(shown, f.app.html_edit->toPlainText());
+    QVERIFY(f.bar()->value() >= 0 && f.bar()->value() <= f.bar()->maximum());
 }
 
 QTEST_MAIN(TestPromptSync)
