@@ -1,5 +1,7 @@
 #include "editor/case_transforms.h"
 
+#include "editor/text_runs.h"
+
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -72,23 +74,7 @@ bool transform_selection(QTextCursor cursor, CaseTransform kind) {
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
 
-    struct Run {
-        int pos;
-        int len;
-        QTextCharFormat format;
-    };
-    QList<Run> runs;
-    for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end;
-         block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            const int from = std::max(f.position(), start);
-            const int to = std::min(f.position() + f.length(), end);
-            if (to > from) {
-                runs.append({from, to - from, f.charFormat()});
-            }
-        }
-    }
+    const QList<FormatRun> runs = format_runs(doc, start, end);
 
     // Title and sentence case look across runs and map one character to one,
     // so they are computed on the whole selection and cut back into runs; the
@@ -99,15 +85,16 @@ bool transform_selection(QTextCursor cursor, CaseTransform kind) {
 
     cursor.beginEditBlock();
     for (int i = runs.size() - 1; i >= 0; --i) {
-        const Run& run = runs[i];
-        const QString old_text = original.mid(run.pos - start, run.len);
-        const QString new_text = whole ? transformed.mid(run.pos - start, run.len)
+        const FormatRun& run = runs[i];
+        const int len = run.to - run.from;
+        const QString old_text = original.mid(run.from - start, len);
+        const QString new_text = whole ? transformed.mid(run.from - start, len)
                                        : apply_case_transform(kind, old_text);
         if (new_text == old_text) {
             continue;
         }
-        cursor.setPosition(run.pos);
-        cursor.setPosition(run.pos + run.len, QTextCursor::KeepAnchor);
+        cursor.setPosition(run.from);
+        cursor.setPosition(run.to, QTextCursor::KeepAnchor);
         cursor.insertText(new_text, run.format);
     }
     cursor.endEditBlock();

@@ -1,5 +1,7 @@
 #include "editor/formatting_commands.h"
 
+#include "editor/text_runs.h"
+
 #include "app/log.h"
 #include "diagnostics/telemetry.h"
 #include "editor/case_transforms.h"
@@ -166,27 +168,11 @@ bool _apply_font_family_preserve_sizes(QTextEdit* editor, const QString& family,
     if (start == end) {
         return false;
     }
-    struct Run {
-        int from;
-        int to;
-        QTextCharFormat format;
-    };
-    QList<Run> runs;
-    for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end;
-         block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            const int from = std::max(f.position(), start);
-            const int to = std::min(f.position() + f.length(), end);
-            if (to > from) {
-                runs.append({from, to, f.charFormat()});
-            }
-        }
-    }
+    const QList<FormatRun> runs = format_runs(doc, start, end);
     bool changed = false;
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
-    for (const Run& run : runs) {
+    for (const FormatRun& run : runs) {
         QTextCharFormat format = run.format;
         if (format.fontFamily() == family && !format.hasProperty(QTextFormat::FontFamilies)) {
             continue;

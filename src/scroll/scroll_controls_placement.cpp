@@ -123,8 +123,7 @@ void ScrollControlsPlacement::update_scroll_controls_position(bool force) {
     panel->sync_transient_parent();
     panel->raise();
     app_->scroll_controls_offset = pos - frame.topLeft();
-    if (force || ((pos - under).manhattanLength() >= 0 && std::abs(pos.x() - under.x()) <= 20 &&
-                  std::abs(pos.y() - under.y()) <= 20)) {
+    if (force || (std::abs(pos.x() - under.x()) <= 20 && std::abs(pos.y() - under.y()) <= 20)) {
         app_->scroll_controls_locked = true;
     }
 }
