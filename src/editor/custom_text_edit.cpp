@@ -101,10 +101,14 @@ void CustomTextEdit::update_shading() {
     PromptWindow* pw = main_window_ ? main_window_->prompt_window : nullptr;
     const bool wanted = main_window_ && main_window_->indicate_prompt_flag && pw && pw->isVisible();
     if (!wanted) {
-        if (main_window_) {
-            main_window_->_set_extraselections_with_live_color_preview(this, {});
-        } else {
-            setExtraSelections({});
+        // Runs on every prompt scroll step: clear only a shade that is shown.
+        if (shade_shown_) {
+            if (main_window_) {
+                main_window_->_set_extraselections_with_live_color_preview(this, {});
+            } else {
+                setExtraSelections({});
+            }
+            shade_shown_ = false;
         }
         if (flash_timer->isActive()) {
             flash_timer->stop();
@@ -117,6 +121,7 @@ void CustomTextEdit::update_shading() {
         flashing = true;
     }
     const auto range = pw->get_visible_range();
+    shade_shown_ = true;
     main_window_->_set_extraselections_with_live_color_preview(
         this, flash_visible ? shade_selections(range.first, range.second)
                             : QList<QTextEdit::ExtraSelection>());

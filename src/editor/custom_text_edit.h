@@ -51,6 +51,7 @@ protected:
 
 private:
     TeleprompterApp* main_window_ = nullptr;
+    bool shade_shown_ = false;
 };
 
 } // namespace qv
