@@ -17,13 +17,7 @@ void BM_StartupToInitialized(benchmark::State& state) {
     const bool to_idle = state.range(0) == 1;
     for (auto _ : state) {
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), g_x->display());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-        env.insert(QStringLiteral("QVLITH_LOG"), QStringLiteral("1"));
-        qvtest::ProgramRun run(env);
+        qvtest::ProgramRun run(qvtest::ProgramRun::environment_for(g_x->display(), home.path()));
         QElapsedTimer t;
         t.start();
         run.start();

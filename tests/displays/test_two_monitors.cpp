@@ -472,13 +472,7 @@ void TestTwoMonitors::prompt_follows_main_window_only_on_desktop() {
 void TestTwoMonitors::real_program_follows_hotplug() {
     QVERIFY(!qvtest::ProgramRun::program_path().isEmpty());
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), g_x->display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QVLITH_LOG"), QStringLiteral("1"));
-    qvtest::ProgramRun run(env);
+    qvtest::ProgramRun run(qvtest::ProgramRun::environment_for(g_x->display(), home.path()));
     QVERIFY(run.start());
     QVERIFY2(run.wait_for_line(QStringLiteral("[MAIN] event loop running")),
              qPrintable(run.lines().join('\n')));

@@ -28,13 +28,7 @@ void TestBookmarksE2E::initTestCase() {
 
 void TestBookmarksE2E::five_bookmarks_from_the_keyboard() {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), x_->display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QVLITH_LOG"), QStringLiteral("1"));
-    ProgramRun run(env);
+    ProgramRun run(ProgramRun::environment_for(x_->display(), home.path()));
     QVERIFY(run.start());
     QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] event loop running")));
     const QString main_id = x_->run(QStringLiteral("xdotool"),

@@ -44,13 +44,7 @@ QRect TestScrollE2E::geometry_of(const QString& id) {
 
 void TestScrollE2E::hotkeys_scroll_and_panel_follows_prompt() {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), x_->display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QVLITH_LOG"), QStringLiteral("1"));
-    ProgramRun run(env);
+    ProgramRun run(ProgramRun::environment_for(x_->display(), home.path()));
     QVERIFY(run.start());
     QVERIFY(run.wait_for_line(QStringLiteral("Opened scroll control dialog")));
 

@@ -30,13 +30,7 @@ void TestStartupE2E::initTestCase() {
 }
 
 QProcessEnvironment TestStartupE2E::env_for(const QString& home) const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), x_->display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QVLITH_LOG"), QStringLiteral("1"));
-    return env;
+    return ProgramRun::environment_for(x_->display(), home);
 }
 
 void TestStartupE2E::starts_shows_sample_and_quits_with_ctrl_q() {

@@ -6,6 +6,16 @@ namespace qvtest {
 
 QString ProgramRun::program_path() { return qEnvironmentVariable("QV_PROGRAM"); }
 
+QProcessEnvironment ProgramRun::environment_for(const QString& display, const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("QVLITH_LOG"), QStringLiteral("1"));
+    return env;
+}
+
 ProgramRun::ProgramRun(const QProcessEnvironment& env) {
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);

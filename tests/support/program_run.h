@@ -13,6 +13,10 @@ public:
     // The program's path comes from QV_PROGRAM (set by the test runner).
     static QString program_path();
 
+    // The environment for running the program on an X display with its log
+    // printed and its settings in a private home folder.
+    static QProcessEnvironment environment_for(const QString& display, const QString& home);
+
     explicit ProgramRun(const QProcessEnvironment& env);
     ~ProgramRun();
 
