@@ -17,6 +17,8 @@ private Q_SLOTS:
     void starts_shows_sample_and_quits_with_ctrl_q();
     void bad_ui_scale_is_fatal();
     void selftest_passes();
+    void opengl_libraries_only_when_asked_data();
+    void opengl_libraries_only_when_asked();
 
 private:
     QProcessEnvironment env_for(const QString& home) const;
@@ -134,6 +136,35 @@ void TestStartupE2E::selftest_passes() {
     QVERIFY(run.wait_for_exit(30000));
     QCOMPARE(run.exit_code(), 0);
     QVERIFY2(!run.lines().filter(QStringLiteral("0 failed")).isEmpty(), qPrintable(run.lines().join('\n')));
+}
+
+void TestStartupE2E::opengl_libraries_only_when_asked_data() {
+    QTest::addColumn<QString>("integration"); // empty: not set
+    QTest::addColumn<bool>("glx_loaded");
+    QTest::newRow("not set: no GLX, no Mesa") << QString() << false;
+    QTest::newRow("set by the user: kept") << QStringLiteral("xcb_glx") << true;
+}
+
+void TestStartupE2E::opengl_libraries_only_when_asked() {
+    QFETCH(QString, integration);
+    QFETCH(bool, glx_loaded);
+    QTemporaryDir home;
+    QProcessEnvironment env = env_for(home.path());
+    env.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
+    if (!integration.isEmpty()) {
+        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), integration);
+    }
+    ProgramRun run(env);
+    QVERIFY(run.start());
+    QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] event loop running")));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(run.pid()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromLocal8Bit(maps.readAll());
+    // libGL and its dispatch come with Qt itself; the GLX integration adds
+    // Mesa's driver and, with software rendering, LLVM.
+    QCOMPARE(mapped.contains(QStringLiteral("libGLX_mesa")), glx_loaded);
+    QCOMPARE(mapped.contains(QStringLiteral("libLLVM")), glx_loaded);
+    QVERIFY(run.running());
 }
 
 QTEST_GUILESS_MAIN(TestStartupE2E)
