@@ -17,6 +17,7 @@ private Q_SLOTS:
     void initTestCase();
     void dragging_the_play_marker_moves_it();
     void resizing_keeps_the_words_at_the_reading_line();
+    void space_on_the_prompt_plays_and_pauses();
 
 private:
     QString xdotool(const QStringList& args) { return x_->run(QStringLiteral("xdotool"), args); }
@@ -207,6 +208,36 @@ void TestPromptE2E::resizing_keeps_the_words_at_the_reading_line() {
                 keep + QStringLiteral("/resized_%1x%2.png").arg(size.width()).arg(size.height()));
         }
     }
+    QVERIFY(run.running());
+}
+
+void TestPromptE2E::space_on_the_prompt_plays_and_pauses() {
+    QTemporaryDir home;
+    ProgramRun run(ProgramRun::environment_for(x_->display(), home.path()));
+    QVERIFY(run.start());
+    QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] event loop running")));
+    const QString main_id = window_named(QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled$"));
+    const QString prompt_id = window_named(QStringLiteral("^Quorvelith v1\\.1\\.3 Prompt$"));
+    QVERIFY(!main_id.isEmpty() && !prompt_id.isEmpty());
+    const QString space_lines = QStringLiteral("scrolling via space on prompt");
+
+    // A space typed in the editor is text; then Space on the prompt plays.
+    // Keys arrive in order, so the first report shows which space toggled.
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_id});
+    xdotool({QStringLiteral("key"), QStringLiteral("space")});
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), prompt_id});
+    xdotool({QStringLiteral("key"), QStringLiteral("space")});
+    QVERIFY(run.wait_for_line(space_lines));
+    QCOMPARE(run.lines().filter(space_lines).size(), 1);
+    QVERIFY(run.lines().filter(space_lines).first().contains(QStringLiteral("Resumed scrolling")));
+    const int playing = run.lines().size();
+    QVERIFY(run.wait_for_line(QStringLiteral("Scrolling: amount="), 10000, playing));
+
+    // Space again pauses.
+    xdotool({QStringLiteral("key"), QStringLiteral("space")});
+    QVERIFY(run.wait_for_line(QStringLiteral("Paused scrolling via space on prompt")));
+    QVERIFY(run.wait_for_line(QStringLiteral("Updated play/pause button to paused state"), 10000,
+                              playing));
     QVERIFY(run.running());
 }
 
