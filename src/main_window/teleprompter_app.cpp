@@ -778,7 +778,8 @@ int TeleprompterApp::get_top_visible_block_number(QTextEdit* text_edit) {
 
 void TeleprompterApp::print_top_line_numbers() {
     const int edit_top = get_top_visible_block_number(html_edit);
-    const int prompt_top = 1;
+    const int prompt_top =
+        get_top_visible_block_number(prompt_window ? prompt_window->current_edit : nullptr);
     log(QStringLiteral("Edit window top line: %1, Prompt window top line: %2").arg(edit_top).arg(prompt_top));
 }
 
