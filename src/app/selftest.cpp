@@ -1,6 +1,8 @@
 #include "app/selftest.h"
 
+#include "app/clock.h"
 #include "app/log.h"
+#include "presidentials/presidential_marker_manager.h"
 
 #include "main_window/teleprompter_app.h"
 #include "main_window/toolbar.h"
@@ -10,7 +12,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <cstdio>
 #include <functional>
@@ -68,6 +72,56 @@ QString check_toolbar_font_sizes() {
     return QString();
 }
 
+// A stand marker is placed, follows an edit before it, and fires once the
+// reading line has passed it for the settling time.
+QString check_presidential_markers() {
+    QStringList lines;
+    for (int i = 0; i < 20; ++i) {
+        lines << QStringLiteral("Self-test line %1").arg(i);
+    }
+    QTextEdit edit;
+    QTextEdit prompt;
+    for (QTextEdit* e : {&edit, &prompt}) {
+        e->resize(400, 300);
+        e->setPlainText(lines.join(QLatin1Char('\n')));
+        // Laid out like a shown editor, without appearing on screen.
+        e->setAttribute(Qt::WA_DontShowOnScreen);
+        e->show();
+    }
+    PresidentialMarkerManager manager(&edit);
+    const Preset preset = manager.presets.create_preset(
+        QStringLiteral("Self-test"), QMap<int, int>{{1, 5}}, PRESET_STYLE_POOL.at(0));
+    manager.presets.presets.append(preset);
+    const int start = edit.document()->findBlockByNumber(3).position();
+    if (!manager.add_marker_at(start, preset.preset_id, UndoMode::None).second) {
+        return QStringLiteral("marker not added");
+    }
+    QTextCursor cursor(edit.document());
+    cursor.insertText(QStringLiteral("Hello "));
+    prompt.setPlainText(edit.toPlainText());
+    if (manager.markers.at(0).pos != start + 6) {
+        return QStringLiteral("marker at %1 after an edit, expected %2")
+            .arg(manager.markers.at(0).pos)
+            .arg(start + 6);
+    }
+    double now = 100.0;
+    set_monotonic_clock([&now] { return now; });
+    int fired = 0;
+    QObject::connect(&manager, &PresidentialMarkerManager::marker_fired, [&fired] { ++fired; });
+    QTextCursor at(prompt.document()->findBlockByNumber(5));
+    const int y = prompt.cursorRect(at).center().y();
+    manager.on_autoscroll_tick_at(&prompt, y);
+    const int before = fired;
+    now += 0.15;
+    manager.on_autoscroll_tick_at(&prompt, y);
+    manager.on_autoscroll_tick_at(&prompt, y);
+    set_monotonic_clock({});
+    if (before != 0 || fired != 1) {
+        return QStringLiteral("fired %1 times before settling and %2 after").arg(before).arg(fired);
+    }
+    return QString();
+}
+
 } // namespace
 
 int run_selftest(int argc, char** argv) {
@@ -78,6 +132,7 @@ int run_selftest(int argc, char** argv) {
     const std::vector<Check> checks = {
         {"html_round_trip", check_html_round_trip},
         {"toolbar_font_sizes", check_toolbar_font_sizes},
+        {"presidential_markers", check_presidential_markers},
     };
     int failed = 0;
     for (const Check& check : checks) {

@@ -4,6 +4,7 @@
 #include "bookmarks/bookmark_deletion_rules.h"
 #include "bookmarks/bookmark_manager.h"
 #include "main_window/teleprompter_app.h"
+#include "presidentials/presidential_marker_manager.h"
 #include "prompt/prompt_window.h"
 #include "scroll/scroll_controls_placement.h"
 
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -153,6 +155,9 @@ void CustomTextEdit::keyPressEvent(QKeyEvent* event) {
             break;
         }
     }
+    if (handle_marker_key(event)) {
+        return;
+    }
     BookmarkManager* bookmarks = main_window_ ? main_window_->bookmark_manager : nullptr;
     if (bookmarks && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
         if (const auto bounds = _selection_bounds()) {
@@ -180,6 +185,32 @@ void CustomTextEdit::keyPressEvent(QKeyEvent* event) {
         }
     }
     MomentumScrollTextEdit::keyPressEvent(event);
+}
+
+bool CustomTextEdit::handle_marker_key(QKeyEvent* event) {
+    PresidentialMarkerManager* markers = presidential_marker_manager;
+    if (!markers || markers->current_index < 0) {
+        return false;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        markers->select_index(-1);
+        event->accept();
+        return true;
+    }
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        markers->delete_marker();
+        log(QStringLiteral("%1 pressed with presidential marker selected").arg(event->key()));
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+void CustomTextEdit::mousePressEvent(QMouseEvent* event) {
+    if (presidential_marker_manager && presidential_marker_manager->current_index >= 0) {
+        presidential_marker_manager->select_index(-1);
+    }
+    MomentumScrollTextEdit::mousePressEvent(event);
 }
 
 void CustomTextEdit::contextMenuEvent(QContextMenuEvent* event) {
@@ -214,27 +245,56 @@ void CustomTextEdit::focusOutEvent(QFocusEvent* event) {
     log(QStringLiteral("Edit window lost focus"));
 }
 
+namespace {
+QWidget* make_strip(QWidget* parent, const char* name) {
+    auto* strip = new QWidget(parent);
+    strip->setObjectName(QLatin1String(name));
+    // The page colour, so the strip reads as the margin of the page.
+    strip->setBackgroundRole(QPalette::Base);
+    strip->setAutoFillBackground(true);
+    return strip;
+}
+} // namespace
+
 void CustomTextEdit::set_left_gutter_width(int px) {
-    px = std::max(0, px);
+    gutter_px_ = std::max(0, px);
     if (!gutter_) {
-        gutter_ = new QWidget(this);
-        gutter_->setObjectName(QStringLiteral("left_gutter"));
-        // The page colour, so the strip reads as the margin of the page.
-        gutter_->setBackgroundRole(QPalette::Base);
-        gutter_->setAutoFillBackground(true);
+        gutter_ = make_strip(this, "left_gutter");
     }
-    setViewportMargins(px, 0, 0, 0);
+    setViewportMargins(gutter_px_ + lane_px_, 0, 0, 0);
     place_gutter();
-    gutter_->setVisible(px > 0);
+}
+
+QWidget* CustomTextEdit::marker_lane() {
+    if (!lane_) {
+        lane_ = make_strip(this, "marker_lane");
+        lane_->hide();
+    }
+    return lane_;
+}
+
+void CustomTextEdit::set_marker_lane_width(int px) {
+    marker_lane();
+    px = std::max(0, px);
+    if (px == lane_px_) {
+        return;
+    }
+    lane_px_ = px;
+    setViewportMargins(gutter_px_ + lane_px_, 0, 0, 0);
+    place_gutter();
 }
 
 void CustomTextEdit::place_gutter() {
-    if (!gutter_) {
-        return;
-    }
     const QRect vp = viewport()->geometry();
     const int left = frameWidth();
-    gutter_->setGeometry(left, vp.y(), std::max(0, vp.x() - left), vp.height());
+    if (gutter_) {
+        gutter_->setGeometry(left, vp.y(), gutter_px_, vp.height());
+        gutter_->setVisible(gutter_px_ > 0);
+    }
+    if (lane_) {
+        lane_->setGeometry(left + gutter_px_, vp.y(), lane_px_, vp.height());
+        lane_->setVisible(lane_px_ > 0);
+    }
 }
 
 void CustomTextEdit::resizeEvent(QResizeEvent* event) {

@@ -12,6 +12,7 @@ class QTimer;
 
 namespace qv {
 
+class PresidentialMarkerManager;
 class TeleprompterApp;
 
 // The script editor the operator types into; the prompt is built from its HTML.
@@ -49,9 +50,19 @@ public:
     void set_left_gutter_width(int px);
     QWidget* left_gutter() const { return gutter_; }
 
+    // A second strip, between the gutter and the text, that holds the stand
+    // markers' pills; its width follows what they need (0 hides it).
+    void set_marker_lane_width(int px);
+    QWidget* marker_lane();
+
+    // Set by the owner; Escape, Delete, Backspace and mouse presses act on a
+    // selected marker first.
+    PresidentialMarkerManager* presidential_marker_manager = nullptr;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -60,7 +71,11 @@ private:
     TeleprompterApp* main_window_ = nullptr;
     bool shade_shown_ = false;
     QWidget* gutter_ = nullptr;
+    QWidget* lane_ = nullptr;
+    int gutter_px_ = 0;
+    int lane_px_ = 0;
     void place_gutter();
+    bool handle_marker_key(QKeyEvent* event);
 };
 
 } // namespace qv
