@@ -107,6 +107,9 @@ public:
 
 Q_SIGNALS:
     void bookmarks_changed();
+    // A bookmark was chosen (its button or the dialog); a selected stand
+    // marker lets go.
+    void bookmark_selected(int index);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -57,6 +57,7 @@ void BookmarkManager::_select_index(int idx) {
     _goto_current();
     select_dialog_row();
     log(QStringLiteral("Selected bookmark index %1").arg(idx));
+    Q_EMIT bookmark_selected(idx);
 }
 
 std::pair<int, bool> BookmarkManager::_get_prompt_anchor_y(PromptWindow* prompt_window,

@@ -12,11 +12,13 @@
 #include "editor/formatting_commands.h"
 #include "hotkeys/hotkey_manager.h"
 #include "hotkeys/in_app_shortcuts.h"
+#include "main_window/marker_wiring.h"
 #include "main_window/menus.h"
 #include "main_window/reachable_height.h"
 #include "main_window/toolbar.h"
 #include <QToolButton>
 #include "main_window/window_placement.h"
+#include "presidentials/presidential_marker_manager.h"
 #include "presidentials/zivadirivav_controller.h"
 #include "prompt/display_manager.h"
 #include "prompt/mirror_window.h"
@@ -190,7 +192,10 @@ void TeleprompterApp::create_editor_row() {
 }
 
 // 9
-void TeleprompterApp::create_marker_managers() { install_bookmarks(this); }
+void TeleprompterApp::create_marker_managers() {
+    install_bookmarks(this);
+    install_presidential_markers(this);
+}
 
 // 10
 void TeleprompterApp::create_toolbar_and_menus() {
@@ -454,6 +459,7 @@ void TeleprompterApp::wire_link_and_shading() {
 void TeleprompterApp::finish_editor_setup() {
     page_background_color = html_edit->palette().color(QPalette::Base);
     wire_bookmarks(this);
+    wire_presidential_markers(this);
     html_edit->setFocus();
 }
 
@@ -635,7 +641,17 @@ void TeleprompterApp::register_scroll_input(const QString& source) {
     last_scroll_input_source = source;
 }
 
-void TeleprompterApp::notify_autoscroll_tick(PromptWindow*) {}
+void TeleprompterApp::notify_autoscroll_tick(PromptWindow* window) {
+    if (!presidential_marker_manager) {
+        return;
+    }
+    // Runs on every scroll step: a failure here must not stop the scroll.
+    try {
+        presidential_marker_manager->on_autoscroll_tick(window);
+    } catch (const std::exception& e) {
+        log(QStringLiteral("[PREZ] Marker tick failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
 
 bool TeleprompterApp::is_suspicious_jump(int old_value, int new_value) {
     return old_value >= 200 && new_value <= 20 && old_value - new_value >= 100;

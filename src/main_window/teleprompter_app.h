@@ -39,6 +39,7 @@ class ScrollControlsPlacement;
 class PromptWindow;
 class BookmarkDialog;
 class BookmarkManager;
+class PresidentialMarkerManager;
 class ColorPreview;
 class CustomTextEdit;
 class FormattingCommands;
@@ -69,6 +70,7 @@ public:
     QStackedWidget* stacked_widget = nullptr;
     DocumentCommands* document_commands = nullptr;
     BookmarkManager* bookmark_manager = nullptr;
+    PresidentialMarkerManager* presidential_marker_manager = nullptr;
     BookmarkDialog* bookmark_dialog = nullptr;
     QWidget* toolbar_area = nullptr;
     QFrame* google_doc_update_banner = nullptr;
