@@ -123,7 +123,7 @@ void TestMainWindow::title_bar_close_keeps_window_open() {
     QCOMPARE(app.html_edit->toPlainText().isEmpty(), cleared);
     bool found = false;
     for (const auto& e : app.diagnostics_manager->events()) {
-        found |= e.record.value(QStringLiteral("payload")).toObject().value(QStringLiteral("text")).toString() == logged;
+        found |= e.record().value(QStringLiteral("payload")).toObject().value(QStringLiteral("text")).toString() == logged;
     }
     QVERIFY2(found, qPrintable(logged));
 }
@@ -176,7 +176,7 @@ void TestMainWindow::quit_refused() {
     QVERIFY(!app.quit_requested());
     QVERIFY(app.html_edit->toPlainText().startsWith(QStringLiteral("edit ")));
     const auto events = app.diagnostics_manager->events();
-    QCOMPARE(events.back().record.value(QStringLiteral("payload")).toObject().value(QStringLiteral("text")).toString(),
+    QCOMPARE(events.back().record().value(QStringLiteral("payload")).toObject().value(QStringLiteral("text")).toString(),
              logged);
 }
 
@@ -203,7 +203,7 @@ void TestMainWindow::log_action_format() {
     // The action ring holds both, whatever the debug switch.
     int actions = 0;
     for (const auto& e : app.diagnostics_manager->events()) {
-        actions += e.record.value(QStringLiteral("category")).toString() == QLatin1String("action_log");
+        actions += e.record().value(QStringLiteral("category")).toString() == QLatin1String("action_log");
     }
     QVERIFY(actions >= 2);
 }
