@@ -74,7 +74,8 @@ int run_steps(int argc, char** argv) {
     log(QStringLiteral("[MAIN] entering main"));
     log(QStringLiteral("[MAIN] initial argv=") + argv_repr(args));
     _apply_demo_cli_flags(args);
-    log(QStringLiteral("[DEMO] DEMO_TYPEWRITER_ENABLED=") + detail::to_log_text(DEMO_TYPEWRITER_ENABLED));
+    log(QStringLiteral("[DEMO] DEMO_TYPEWRITER_ENABLED=") +
+        detail::to_log_text(DEMO_TYPEWRITER_ENABLED));
 
     // 3-4: minimum OS, then the self-test instead of the program.
     enforce_min_os_year(MIN_SUPPORTED_OS_YEAR);
@@ -88,6 +89,12 @@ int run_steps(int argc, char** argv) {
         qputenv("QT_SCALE_FACTOR", QByteArray(force));
     }
     apply_platform_choice();
+    // Nothing here draws with OpenGL, yet the xcb platform would load GLX for
+    // every window, and with it Mesa and LLVM: tens of MB for nothing. The
+    // user's own choice stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", QByteArrayLiteral("none"));
+    }
 
     // 7: the application object, with the remaining arguments (which Qt keeps
     // pointers to for the life of the application).
@@ -162,7 +169,10 @@ int run_main(int argc, char** argv) {
         // Log lines should reach a pipe as they happen, not when a buffer fills.
         std::setvbuf(stdout, nullptr, _IOLBF, 0);
     }
-    ENABLE_DEBUG_LOGGING = _env_flag(std::getenv("QVLITH_LOG") ? QVariant(QString::fromLocal8Bit(std::getenv("QVLITH_LOG"))) : QVariant(), false);
+    ENABLE_DEBUG_LOGGING = _env_flag(
+        std::getenv("QVLITH_LOG") ? QVariant(QString::fromLocal8Bit(std::getenv("QVLITH_LOG")))
+                                  : QVariant(),
+        false);
     try {
         return run_steps(argc, argv);
     } catch (const std::exception& e) {

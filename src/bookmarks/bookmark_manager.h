@@ -100,6 +100,9 @@ public:
     void on_prompt_tracks_changed(bool checked);
 
     // Side of the label buttons.
+    // Where the badges live: the editor's left gutter when it has one, else
+    // its viewport.
+    QWidget* label_parent() const;
     int label_size_px() const;
 
 Q_SIGNALS:

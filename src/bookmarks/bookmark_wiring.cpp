@@ -17,6 +17,9 @@ void install_bookmarks(TeleprompterApp* app) {
         return;
     }
     app->bookmark_manager = new BookmarkManager(app->html_edit, app);
+    // The badges get a strip of their own beside the text instead of
+    // covering its first letters.
+    app->html_edit->set_left_gutter_width(app->bookmark_manager->label_size_px() + 4);
 }
 
 void wire_bookmarks(TeleprompterApp* app) {

@@ -44,7 +44,7 @@ void DocumentCommands::clear_document() {
     app_->html_edit->clear();
     app_->current_file_path.reset();
     app_->save_format = QStringLiteral("html");
-    app_->setWindowTitle(_app_title_prefix() + QStringLiteral(" - Untitled"));
+    app_->setWindowTitle(document_window_title(QStringLiteral("Untitled")));
     app_->log_action(QStringLiteral("Cleared document"));
     app_->html_edit->document()->clearUndoRedoStacks();
     app_->html_edit->document()->setModified(false);

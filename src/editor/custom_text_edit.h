@@ -43,7 +43,14 @@ public:
     void set_main_window(TeleprompterApp* app) { main_window_ = app; }
     TeleprompterApp* main_window() const { return main_window_; }
 
+    // A strip left of the text for marks such as the bookmark badges, level
+    // with the viewport. It takes its room from the viewport, so the document
+    // and the saved HTML stay as they are. Absent until a width is set.
+    void set_left_gutter_width(int px);
+    QWidget* left_gutter() const { return gutter_; }
+
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -52,6 +59,8 @@ protected:
 private:
     TeleprompterApp* main_window_ = nullptr;
     bool shade_shown_ = false;
+    QWidget* gutter_ = nullptr;
+    void place_gutter();
 };
 
 } // namespace qv

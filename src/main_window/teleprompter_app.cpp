@@ -13,6 +13,7 @@
 #include "hotkeys/hotkey_manager.h"
 #include "hotkeys/in_app_shortcuts.h"
 #include "main_window/menus.h"
+#include "main_window/reachable_height.h"
 #include "main_window/toolbar.h"
 #include <QToolButton>
 #include "main_window/window_placement.h"
@@ -94,7 +95,7 @@ TeleprompterApp::~TeleprompterApp() {
 
 // 1
 void TeleprompterApp::init_title_and_geometry() {
-    setWindowTitle(_app_title_prefix() + QStringLiteral(" - Untitled"));
+    setWindowTitle(document_window_title(QStringLiteral("Untitled")));
     quit_flag_ = false;
     QRect available;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -102,7 +103,11 @@ void TeleprompterApp::init_title_and_geometry() {
     }
     startup_rect_ = startup_main_window_rect(available);
     if (startup_rect_.width() > 0 && startup_rect_.height() > 0) {
-        setGeometry(startup_rect_);
+        // move() before the first show places the frame, title bar included,
+        // at the corner; setGeometry() would put the client area there and
+        // push the title bar above the screen.
+        move(startup_rect_.topLeft());
+        resize(startup_rect_.size());
     }
     setAttribute(Qt::WA_AlwaysShowToolTips, true);
 }
@@ -155,6 +160,13 @@ void TeleprompterApp::create_editors() {
     html_edit->setFocusPolicy(Qt::StrongFocus);
     html_edit->installEventFilter(this);
     html_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The title's [*] shows while the script has unsaved changes. Replacing
+    // the whole text (clear, setHtml) resets the flag without
+    // modificationChanged, so every text change looks at it too.
+    connect(html_edit->document(), &QTextDocument::modificationChanged, this,
+            &QWidget::setWindowModified);
+    connect(html_edit, &QTextEdit::textChanged, this,
+            [this] { setWindowModified(html_edit->document()->isModified()); });
 }
 
 // 8
@@ -221,6 +233,7 @@ void TeleprompterApp::create_central_widget() {
     central_layout_->addWidget(google_doc_update_banner);
     central_layout_->addWidget(stacked_widget, 1);
     setCentralWidget(central);
+    new ReachableHeight(this);
 }
 
 // 12
@@ -317,6 +330,7 @@ void TeleprompterApp::create_hotkeys() {
     in_app_shortcuts = new InAppShortcuts(this);
     in_app_shortcuts->register_main_window_actions();
     hotkey_manager = in_app_shortcuts->hotkey_manager;
+    toolbar->show_hotkeys(hotkey_manager);
 }
 
 // 18
@@ -764,7 +778,8 @@ int TeleprompterApp::get_top_visible_block_number(QTextEdit* text_edit) {
 
 void TeleprompterApp::print_top_line_numbers() {
     const int edit_top = get_top_visible_block_number(html_edit);
-    const int prompt_top = 1;
+    const int prompt_top =
+        get_top_visible_block_number(prompt_window ? prompt_window->current_edit : nullptr);
     log(QStringLiteral("Edit window top line: %1, Prompt window top line: %2").arg(edit_top).arg(prompt_top));
 }
 

@@ -6,6 +6,8 @@
 #include "prompt/resizable_rect.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -23,7 +25,9 @@ NonScrollableTextEdit::NonScrollableTextEdit(PromptWindow* window, QWidget* pare
             [this](const QRectF&) { invalidate_tiles(); });
 }
 
-void NonScrollableTextEdit::invalidate_tiles() { tiles_.clear(); }
+void NonScrollableTextEdit::invalidate_tiles() {
+    tiles_.clear();
+}
 
 void NonScrollableTextEdit::resizeEvent(QResizeEvent* event) {
     invalidate_tiles();
@@ -150,7 +154,7 @@ void NonScrollableTextEdit::draw_indicator(QPainter& painter) const {
     }
     const TeleprompterApp* app = window_->main_window;
     const ResizableRect* region = window_->eyeline_rect;
-    const QRect r(viewport()->mapFrom(window_->central_widget, region->pos()), region->size());
+    const QRect r(window_->central_to_viewport(this, region->pos()), region->size());
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QColor color = region->bg_color;
     if (app->eyeline_indicator_shape == QLatin1String("circle")) {
@@ -191,6 +195,16 @@ void NonScrollableTextEdit::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     MomentumScrollTextEdit::mouseReleaseEvent(event);
+}
+
+void NonScrollableTextEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu(event->pos());
+    // Without a parent the menu escapes the prompt's black and transparent
+    // style sheets and looks like every other menu.
+    menu->setParent(nullptr, menu->windowFlags());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 } // namespace qv

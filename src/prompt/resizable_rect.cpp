@@ -99,6 +99,7 @@ void ResizableRect::mouseReleaseEvent(QMouseEvent* event) {
             app->eyeline_rect_width = width();
             app->eyeline_rect_height = height();
         }
+        window_->apply_end_room();
     }
     window_->repaint_views();
     releaseMouse();

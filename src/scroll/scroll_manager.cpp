@@ -18,7 +18,9 @@
 namespace qv {
 
 namespace {
-double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
+double round3(double v) {
+    return std::round(v * 1000.0) / 1000.0;
+}
 } // namespace
 
 ScrollManager::ScrollManager(QList<PromptWindow*>& windows, TeleprompterApp* main_app)
@@ -28,7 +30,9 @@ ScrollManager::ScrollManager(QList<PromptWindow*>& windows, TeleprompterApp* mai
     connect(scroll_timer, &QTimer::timeout, this, &ScrollManager::scroll_prompts);
 }
 
-bool ScrollManager::updating() const { return app && app->is_updating; }
+bool ScrollManager::updating() const {
+    return app && app->is_updating;
+}
 
 void ScrollManager::record_source(const QString& source) {
     if (source.isEmpty()) {
@@ -68,10 +72,11 @@ void ScrollManager::set_speed(double speed_factor, const QString& source) {
             const double now = monotonic();
             if (previous <= 0.0 && scroll_speed_factor > 0.0) {
                 _scroll_started_at = now;
-                const QString method = source.contains(QLatin1String("hotkey")) ? QStringLiteral("hotkey")
-                                       : (source == QLatin1String("ui") || source == QLatin1String("button"))
-                                           ? QStringLiteral("button")
-                                           : QStringLiteral("hotkey");
+                const QString method =
+                    source.contains(QLatin1String("hotkey")) ? QStringLiteral("hotkey")
+                    : (source == QLatin1String("ui") || source == QLatin1String("button"))
+                        ? QStringLiteral("button")
+                        : QStringLiteral("hotkey");
                 app->telemetry->capture(QStringLiteral("scroll started"),
                                         {{QStringLiteral("start_method"), method},
                                          {QStringLiteral("speed"), round3(scroll_speed_factor)},
@@ -83,8 +88,9 @@ void ScrollManager::set_speed(double speed_factor, const QString& source) {
                     QStringLiteral("speed changed"),
                     {{QStringLiteral("from_speed"), round3(previous)},
                      {QStringLiteral("to_speed"), round3(scroll_speed_factor)},
-                     {QStringLiteral("method"), source == QLatin1String("ui") ? QStringLiteral("slider")
-                                                                              : QStringLiteral("hotkey")}});
+                     {QStringLiteral("method"), source == QLatin1String("ui")
+                                                    ? QStringLiteral("slider")
+                                                    : QStringLiteral("hotkey")}});
                 _last_speed_capture_at = now;
             }
         }
@@ -113,15 +119,16 @@ void ScrollManager::stop_scrolling(const QString& source, bool emit_speed_change
     Q_EMIT scroll_stopped();
     try {
         if (app && app->telemetry) {
-            app->telemetry->capture(
-                QStringLiteral("scroll stopped"),
-                {{QStringLiteral("stop_method"),
-                  source == QLatin1String("ui") ? QStringLiteral("slider") : QStringLiteral("hotkey")},
-                 {QStringLiteral("scroll_time_sec"), round3(run_time)}});
+            app->telemetry->capture(QStringLiteral("scroll stopped"),
+                                    {{QStringLiteral("stop_method"),
+                                      source == QLatin1String("ui") ? QStringLiteral("slider")
+                                                                    : QStringLiteral("hotkey")},
+                                     {QStringLiteral("scroll_time_sec"), round3(run_time)}});
         }
     } catch (...) {
     }
-    log(QStringLiteral("Stopped scrolling via %1").arg(source.isEmpty() ? QStringLiteral("unknown") : source));
+    log(QStringLiteral("Stopped scrolling via %1")
+            .arg(source.isEmpty() ? QStringLiteral("unknown") : source));
 }
 
 bool ScrollManager::toggle_pause(const QString& source) {
@@ -166,6 +173,7 @@ void ScrollManager::scroll_prompts() {
     if (int(scroll_accumulators.size()) < prompt_windows.size()) {
         scroll_accumulators.resize(size_t(prompt_windows.size()), 0.0);
     }
+    at_end_.resize(scroll_accumulators.size(), false);
     for (int i = 0; i < prompt_windows.size(); ++i) {
         PromptWindow* pw = prompt_windows.at(i);
         if (!pw || !pw->current_edit) {
@@ -173,7 +181,8 @@ void ScrollManager::scroll_prompts() {
         }
         QScrollBar* bar = pw->current_edit->verticalScrollBar();
         double& acc = scroll_accumulators[size_t(i)];
-        acc += scroll_speed_factor * pw->current_edit->viewport()->height() * (scroll_speed / 1000.0);
+        acc +=
+            scroll_speed_factor * pw->current_edit->viewport()->height() * (scroll_speed / 1000.0);
         const int amount = int(acc); // towards zero
         if (amount == 0) {
             continue;
@@ -183,13 +192,20 @@ void ScrollManager::scroll_prompts() {
         const int new_scroll = std::clamp(old_value + amount, bar->minimum(), max_scroll);
         bar->setValue(new_scroll);
         acc -= amount;
-        log(QStringLiteral("Scrolling: amount=%1, new_scroll=%2, max_scroll=%3")
-                .arg(amount)
-                .arg(new_scroll)
-                .arg(max_scroll));
+        const bool was_at_end = at_end_[size_t(i)];
+        at_end_[size_t(i)] = new_scroll == max_scroll;
+        // Waiting at the end, a tick still counts for the markers, but
+        // nothing moved to log or to sync.
+        const bool moved = new_scroll != old_value;
+        if (moved) {
+            log(QStringLiteral("Scrolling: amount=%1, new_scroll=%2, max_scroll=%3")
+                    .arg(amount)
+                    .arg(new_scroll)
+                    .arg(max_scroll));
+        }
         if (app) {
             app->notify_autoscroll_tick(pw);
-            if (app->diagnostics_manager) {
+            if (moved && app->diagnostics_manager) {
                 QJsonObject payload{{QStringLiteral("source"), QStringLiteral("scroll_manager")},
                                     {QStringLiteral("old_prompt_scroll"), old_value},
                                     {QStringLiteral("new_prompt_scroll"), new_scroll},
@@ -197,10 +213,11 @@ void ScrollManager::scroll_prompts() {
                                     {QStringLiteral("amount"), amount},
                                     {QStringLiteral("window_index"), i},
                                     {QStringLiteral("speed_factor"), scroll_speed_factor}};
-                app->diagnostics_manager->record_event(QStringLiteral("scroll_sync"), payload, false);
+                app->diagnostics_manager->record_event(QStringLiteral("scroll_sync"), payload,
+                                                       false);
             }
         }
-        if (new_scroll == max_scroll && scroll_speed_factor > 0) {
+        if (at_end_[size_t(i)] && !was_at_end && scroll_speed_factor > 0) {
             log(QStringLiteral("Scroll reached top or bottom"));
         }
     }

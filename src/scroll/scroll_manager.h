@@ -53,6 +53,9 @@ private:
     bool updating() const;
     void record_source(const QString& source);
     void step_speed(double delta, const QString& source, const QString& log_text);
+    // Per prompt window: whether the last tick left it at the end, so the
+    // arrival is reported once rather than on every tick spent there.
+    std::vector<bool> at_end_;
 };
 
 } // namespace qv
