@@ -81,9 +81,11 @@ SupportDownloadDialog::SupportDownloadDialog(QWidget* parent,
     setObjectName(QStringLiteral("support_dialog"));
     setWindowTitle(QStringLiteral("Support"));
     setMinimumWidth(560);
-    setStyleSheet(QStringLiteral("QDialog { padding: 24px; }"
-                                 "QLabel { font-size: 23pt; }"
-                                 "QPushButton { font-size: 12pt; }"));
+    // Scoped by name, so the save dialog and result boxes opened over this
+    // one keep their normal type.
+    setStyleSheet(QStringLiteral("QDialog#support_dialog { padding: 24px; }"
+                                 "QLabel#support_text { font-size: 23pt; }"
+                                 "QPushButton#support_button { font-size: 12pt; }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 20, 22, 20);
@@ -101,6 +103,8 @@ SupportDownloadDialog::SupportDownloadDialog(QWidget* parent,
     buttons->addStretch(1);
     download_button_ = new QPushButton(QStringLiteral("Download"), this);
     okay_button_ = new QPushButton(QStringLiteral("Okay"), this);
+    download_button_->setObjectName(QStringLiteral("support_button"));
+    okay_button_->setObjectName(QStringLiteral("support_button"));
     okay_button_->setDefault(true);
     buttons->addWidget(download_button_);
     buttons->addWidget(okay_button_);
