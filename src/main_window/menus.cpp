@@ -95,7 +95,8 @@ void build_help_menu(TeleprompterApp* app) {
     QMenu* help = app->menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("help_menu"));
     add_command(app, help, QStringLiteral("support_action"), QStringLiteral("Support"),
-                QKeySequence(), QStringLiteral("Selected 'Support' from Help menu"));
+                QKeySequence(), QStringLiteral("Selected 'Support' from Help menu"),
+                [app] { app->open_diagnostics_dialog(); });
     add_command(app, help, QStringLiteral("restart_tour_action"),
                 QStringLiteral("Restart Tour\u2026"), QKeySequence(),
                 QStringLiteral("Selected 'Restart Tour\u2026' from Help menu"));

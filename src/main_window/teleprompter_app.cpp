@@ -4,7 +4,10 @@
 #include "app/log.h"
 #include "app/settings.h"
 #include "bookmarks/bookmark_wiring.h"
+#include "diagnostics/crash_reporter.h"
+#include "diagnostics/diagnostics_event_filter.h"
 #include "diagnostics/diagnostics_manager.h"
+#include "diagnostics/support_dialog.h"
 #include "diagnostics/telemetry.h"
 #include "documents/document_commands.h"
 #include "editor/color_preview.h"
@@ -32,6 +35,7 @@
 #include "scroll/scroll_controls_dialog.h"
 #include "scroll/scroll_controls_placement.h"
 #include "scroll/scroll_manager.h"
+#include "update/update_check.h"
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
@@ -88,6 +92,7 @@ TeleprompterApp::TeleprompterApp() {
 }
 
 TeleprompterApp::~TeleprompterApp() {
+    crash_reporter_.reset();
     // Top-level windows the main window owns without a Qt parent.
     for (PromptWindow* pw : prompt_windows) {
         pw->main_window = nullptr;
@@ -120,6 +125,16 @@ void TeleprompterApp::init_debug_events() { log(QStringLiteral("[MAIN] Telepromp
 // 3
 void TeleprompterApp::create_diagnostics_and_stand_link() {
     diagnostics_manager = new ZevavavuzAzevDiagnosticsManager(this);
+    diagnostics_manager->set_snapshot_provider([this] {
+        DiagnosticsSnapshotState s;
+        s.window_geometry = geometry();
+        if (prompt_window) {
+            s.prompt_geometry = prompt_window->geometry();
+        }
+        s.current_file = current_file_path.value_or(QString());
+        s.prompt_on_external = prompt_on_external;
+        return s;
+    });
     zivadirivav_controller = new ZivaDirivavController(this);
     zivadirivav_controller->set_action_logger([this](const QString& t) { log_action(t); });
     // The stands panel raises the probe count once it exists.
@@ -131,6 +146,12 @@ void TeleprompterApp::create_diagnostics_and_stand_link() {
 // 4
 void TeleprompterApp::create_network_clients() {
     telemetry = std::make_unique<Telemetry>(CURRENT_VERSION);
+    crash_reporter_ = std::make_unique<UnhandledExceptionReporter>(
+        diagnostics_manager, telemetry.get(), [this] {
+            return UnhandledExceptionReporter::Editors{
+                html_edit, prompt_window ? prompt_window->current_edit : nullptr};
+        });
+    crash_reporter_->install();
     auto settings = app_settings();
     connected_status_text =
         settings->value(QStringLiteral("connection/connected_to_target"), QString()).toString();
@@ -382,6 +403,10 @@ void TeleprompterApp::load_persisted_preferences() {
 // 19
 void TeleprompterApp::wire_editor_signals() {
     connect(html_edit, &QTextEdit::textChanged, prompt_sync, &PromptSync::text_changed_slot);
+    connect(html_edit, &QTextEdit::textChanged, this, [this] {
+        diagnostics_manager->record_prompt_state(
+            html_edit, prompt_window ? prompt_window->current_edit : nullptr);
+    });
     connect(html_edit, &QTextEdit::cursorPositionChanged, this,
             [this] { _last_html_edit_cursor_pos = html_edit->textCursor().position(); });
     connect(html_edit, &QTextEdit::cursorPositionChanged, formatting,
@@ -411,6 +436,9 @@ void TeleprompterApp::watch_screens() {
 void TeleprompterApp::install_shortcuts_and_filters() {
     in_app_shortcuts->set_prompt_shortcuts();
     qApp->installEventFilter(in_app_shortcuts);
+    auto* input_recorder = new DiagnosticsEventFilter(
+        diagnostics_manager, [this] { telemetry->record_keypress(); }, this);
+    input_recorder->install();
 }
 
 // 22
@@ -492,11 +520,36 @@ void TeleprompterApp::load_sample_script() {
 
 void TeleprompterApp::record_app_opened() {
     if (telemetry) {
-        telemetry->capture(QStringLiteral("app opened"));
+        telemetry->track_app_opened();
     }
 }
 
-void TeleprompterApp::start_update_check() {}
+void TeleprompterApp::start_update_check() { trigger_update_check(); }
+
+void TeleprompterApp::open_diagnostics_dialog() {
+    const QString address =
+        app_settings()->value(QStringLiteral("support/contact_address")).toString();
+    auto* dialog = new SupportDownloadDialog(this, diagnostics_manager, address);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->adjustSize();
+    place_dialog_non_overlapping(dialog);
+    dialog->open();
+}
+
+void TeleprompterApp::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (diagnostics_manager) { // construction moves the window before it exists
+        diagnostics_manager->record_window_state(QStringLiteral("move"), geometry());
+    }
+}
+
+void TeleprompterApp::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (diagnostics_manager) {
+        diagnostics_manager->record_window_state(QStringLiteral("resize"), geometry());
+    }
+}
 
 void TeleprompterApp::request_quit() {
     quit_flag_ = true;
@@ -549,13 +602,7 @@ void TeleprompterApp::run_close_sequence(QCloseEvent* event) {
     }
     try {
         if (telemetry) {
-            QJsonObject props;
-            props.insert(QStringLiteral("session_duration_sec"),
-                         std::round(telemetry->session_duration_sec() * 1000.0) / 1000.0);
-            props.insert(QStringLiteral("close_reason"), QStringLiteral("user_quit"));
-            props.insert(QStringLiteral("events_queued_count"), telemetry->events_queued_count());
-            telemetry->capture(QStringLiteral("app closed"), props);
-            telemetry->shutdown();
+            telemetry->track_app_closed();
         }
     } catch (...) {
     }
@@ -605,8 +652,7 @@ void TeleprompterApp::adjust_window_height() {
 void TeleprompterApp::log_action(const QString& text) {
     try {
         if (diagnostics_manager) {
-            diagnostics_manager->record_event(QStringLiteral("action_log"),
-                                              QJsonObject{{QStringLiteral("text"), text}}, false);
+            diagnostics_manager->record_action(text);
         }
         if (ENABLE_DEBUG_LOGGING) {
             const QString stamp =
@@ -695,12 +741,20 @@ void TeleprompterApp::record_scroll_sync(const QString& source, int old_value, i
     if (!diagnostics_manager) {
         return;
     }
-    diagnostics_manager->record_event(QStringLiteral("scroll_sync"),
-                                      QJsonObject{{QStringLiteral("source"), source},
-                                                  {QStringLiteral("old_prompt_scroll"), old_value},
-                                                  {QStringLiteral("new_prompt_scroll"), new_value},
-                                                  {QStringLiteral("jump_suppressed"), suppressed}},
-                                      false);
+    ZevavavuzAzevDiagnosticsManager::ScrollSync sync;
+    sync.source = source;
+    sync.context = QJsonObject{{QStringLiteral("lock_button"), prompt_sync->linked},
+                               {QStringLiteral("current_zoom"), current_zoom},
+                               {QStringLiteral("edit_doc_length"),
+                                html_edit->document()->characterCount()},
+                               {QStringLiteral("edit_cursor"), html_edit->textCursor().position()},
+                               {QStringLiteral("edit_scroll"), html_edit->verticalScrollBar()->value()}};
+    sync.old_prompt_scroll = old_value;
+    sync.new_prompt_scroll = new_value;
+    if (suppressed) {
+        sync.extra.insert(QStringLiteral("suspicious_jump_suppressed"), true);
+    }
+    diagnostics_manager->record_scroll_sync(sync);
 }
 
 void TeleprompterApp::update_prompt_scrollbar_value(int value) {

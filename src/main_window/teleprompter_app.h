@@ -49,6 +49,7 @@ class ZivaDirivavController;
 class DocumentCommands;
 class Telemetry;
 class ZevavavuzAzevDiagnosticsManager;
+class UnhandledExceptionReporter;
 
 // The operator's editor window and the root of the object graph: it builds
 // every manager, editor, auxiliary window and timer in a fixed order, owns
@@ -163,6 +164,8 @@ public:
     // Start-up hooks called by the entry after construction.
     void record_app_opened();
     void start_update_check();
+    // The Support dialog (toolbar button and Help menu).
+    void open_diagnostics_dialog();
 
     bool quit_requested() const { return quit_flag_; }
 
@@ -202,6 +205,8 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Construction steps, called in this order by the constructor.
@@ -238,6 +243,7 @@ private:
     void record_scroll_sync(const QString& source, int old_value, int new_value, bool suppressed);
 
     bool quit_flag_ = false;
+    std::unique_ptr<UnhandledExceptionReporter> crash_reporter_;
     QVBoxLayout* central_layout_ = nullptr;
     QRect startup_rect_;
 };

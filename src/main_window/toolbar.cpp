@@ -243,7 +243,10 @@ void Toolbar::build() {
 
     support_button = tool_button(QStringLiteral("support"), QStringLiteral("Support"));
     connect(support_button, &QToolButton::clicked, this,
-            [this] { app_->log_action(QStringLiteral("Opened 'Support' dialog")); });
+            [this] {
+                app_->log_action(QStringLiteral("Opened 'Support' dialog"));
+                app_->open_diagnostics_dialog();
+            });
     add(support_button);
 }
 

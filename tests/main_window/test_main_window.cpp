@@ -1,12 +1,14 @@
 #include "app/app_info.h"
 #include "app/log.h"
 #include "diagnostics/diagnostics_manager.h"
+#include "diagnostics/support_dialog.h"
 #include "documents/document_commands.h"
 #include "editor/custom_text_edit.h"
 #include "main_window/about_box.h"
 #include "main_window/menus.h"
 #include "main_window/startup_geometry.h"
 #include "main_window/teleprompter_app.h"
+#include "main_window/toolbar.h"
 #include "prompt/prompt_window.h"
 #include "support/temp_settings.h"
 
@@ -16,6 +18,9 @@
 #include <QAction>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTextBlock>
 #include <QStackedWidget>
 #include <QtTest>
@@ -38,6 +43,7 @@ private Q_SLOTS:
     void log_action_format();
     void connected_view_hides_editor_row();
     void top_visible_block_number();
+    void support_opens_from_toolbar_and_help_menu();
 };
 
 void TestMainWindow::startup_rects_data() {
@@ -130,7 +136,7 @@ void TestMainWindow::title_bar_close_keeps_window_open() {
     QCOMPARE(app.isWindowModified(), !cleared);
     bool found = false;
     for (const auto& e : app.diagnostics_manager->events()) {
-        found |= e.record.value(QStringLiteral("payload"))
+        found |= e.record().value(QStringLiteral("payload"))
                      .toObject()
                      .value(QStringLiteral("text"))
                      .toString() == logged;
@@ -247,7 +253,7 @@ void TestMainWindow::quit_refused() {
     QVERIFY(!app.quit_requested());
     QVERIFY(app.html_edit->toPlainText().startsWith(QStringLiteral("edit ")));
     const auto events = app.diagnostics_manager->events();
-    QCOMPARE(events.back().record.value(QStringLiteral("payload")).toObject().value(QStringLiteral("text")).toString(),
+    QCOMPARE(events.back().record().value(QStringLiteral("payload")).toObject().value(QStringLiteral("text")).toString(),
              logged);
 }
 
@@ -274,7 +280,7 @@ void TestMainWindow::log_action_format() {
     // The action ring holds both, whatever the debug switch.
     int actions = 0;
     for (const auto& e : app.diagnostics_manager->events()) {
-        actions += e.record.value(QStringLiteral("category")).toString() == QLatin1String("action_log");
+        actions += e.record().value(QStringLiteral("category")).toString() == QLatin1String("action_log");
     }
     QVERIFY(actions >= 2);
 }
@@ -308,6 +314,32 @@ void TestMainWindow::top_visible_block_number() {
     edit.verticalScrollBar()->setValue(y);
     QCOMPARE(TeleprompterApp::get_top_visible_block_number(&edit), 41);
     QCOMPARE(TeleprompterApp::get_top_visible_block_number(nullptr), 1);
+}
+
+void TestMainWindow::support_opens_from_toolbar_and_help_menu() {
+    qvtest::TempSettings settings;
+    app_settings()->setValue(QStringLiteral("support/contact_address"),
+                             QStringLiteral("help@example.invalid"));
+    TeleprompterApp app;
+    app.show();
+    QTest::mouseClick(app.toolbar->support_button, Qt::LeftButton);
+    auto dialogs = app.findChildren<SupportDownloadDialog*>();
+    QCOMPARE(dialogs.size(), 1);
+    QVERIFY(dialogs.front()->isVisible());
+    QVERIFY(dialogs.front()->findChild<QLabel*>(QStringLiteral("support_text"))
+                ->text()
+                .contains(QStringLiteral("help@example.invalid")));
+    dialogs.front()->okay_button()->click();
+    QTRY_VERIFY(app.findChildren<SupportDownloadDialog*>().isEmpty());
+
+    app.findChild<QAction*>(QStringLiteral("support_action"))->trigger();
+    QCOMPARE(app.findChildren<SupportDownloadDialog*>().size(), 1);
+    QStringList actions;
+    for (const auto& e : app.diagnostics_manager->events()) {
+        actions << e.record().value(QStringLiteral("payload")).toObject().value(QStringLiteral("text")).toString();
+    }
+    QVERIFY(actions.contains(QStringLiteral("Opened 'Support' dialog")));
+    QVERIFY(actions.contains(QStringLiteral("Selected 'Support' from Help menu")));
 }
 
 QTEST_MAIN(TestMainWindow)
