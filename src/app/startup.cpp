@@ -72,7 +72,8 @@ int run_steps(int argc, char** argv) {
     log(QStringLiteral("[MAIN] entering main"));
     log(QStringLiteral("[MAIN] initial argv=") + argv_repr(args));
     _apply_demo_cli_flags(args);
-    log(QStringLiteral("[DEMO] DEMO_TYPEWRITER_ENABLED=") + detail::to_log_text(DEMO_TYPEWRITER_ENABLED));
+    log(QStringLiteral("[DEMO] DEMO_TYPEWRITER_ENABLED=") +
+        detail::to_log_text(DEMO_TYPEWRITER_ENABLED));
 
     // 3-4: minimum OS, then the self-test instead of the program.
     enforce_min_os_year(MIN_SUPPORTED_OS_YEAR);
@@ -126,10 +127,7 @@ int run_steps(int argc, char** argv) {
     log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
             QStringLiteral("Quorvelith: constructing TeleprompterApp window"));
     auto window = std::make_unique<TeleprompterApp>();
-    try {
-        window->record_app_opened();
-    } catch (...) {
-    }
+    window->record_app_opened();
 
     // 14: show, update check, event loop.
     log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
@@ -156,7 +154,10 @@ int run_main(int argc, char** argv) {
         // Log lines should reach a pipe as they happen, not when a buffer fills.
         std::setvbuf(stdout, nullptr, _IOLBF, 0);
     }
-    ENABLE_DEBUG_LOGGING = _env_flag(std::getenv("QVLITH_LOG") ? QVariant(QString::fromLocal8Bit(std::getenv("QVLITH_LOG"))) : QVariant(), false);
+    ENABLE_DEBUG_LOGGING = _env_flag(
+        std::getenv("QVLITH_LOG") ? QVariant(QString::fromLocal8Bit(std::getenv("QVLITH_LOG")))
+                                  : QVariant(),
+        false);
     try {
         return run_steps(argc, argv);
     } catch (const std::exception& e) {

@@ -2,8 +2,6 @@
 
 #include "app/log.h"
 #include "bookmarks/bookmark_manager.h"
-#include "main_window/teleprompter_app.h"
-#include "main_window/toolbar.h"
 #include "prompt/prompt_sync.h"
 
 #include <QCheckBox>
@@ -124,14 +122,7 @@ BookmarkDialog::BookmarkDialog(BookmarkManager* owner, const QFont& font, QWidge
 
     prompt_tracks_checkbox = new QCheckBox(QStringLiteral("Link Edit / Scroll"));
     prompt_tracks_checkbox->setToolTip(QStringLiteral("Link edit and prompt scrolling"));
-    bool linked = false;
-    if (manager && manager->app) {
-        TeleprompterApp* app = manager->app;
-        linked = app->toolbar && app->toolbar->lock_button
-                     ? app->toolbar->lock_button->isChecked()
-                     : (app->prompt_sync && app->prompt_sync->linked);
-    }
-    prompt_tracks_checkbox->setChecked(linked);
+    prompt_tracks_checkbox->setChecked(manager && manager->linked());
     connect(prompt_tracks_checkbox, &QCheckBox::toggled, this, [this](bool checked) {
         if (manager) {
             manager->on_prompt_tracks_changed(checked);

@@ -1,6 +1,6 @@
 #include "bookmarks/bookmark_dialog_placement.h"
 
-#include "main_window/window_placement.h"
+#include "ui/window_placement.h"
 
 #include <algorithm>
 #include <limits>

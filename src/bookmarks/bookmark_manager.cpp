@@ -2,8 +2,9 @@
 
 #include "app/log.h"
 #include "bookmarks/bookmark_dialog.h"
+#include "editor/editor_pair.h"
 #include "editor/formatting_commands.h"
-#include "main_window/teleprompter_app.h"
+#include "state/prompt_state.h"
 
 #include <QEvent>
 #include <QJsonArray>
@@ -39,9 +40,8 @@ QString cut_bookmark_name(const QString& text, int max_units) {
     return text.left(n);
 }
 
-BookmarkManager::BookmarkManager(QTextEdit* editor, TeleprompterApp* owner)
-    : QObject(owner ? static_cast<QObject*>(owner) : static_cast<QObject*>(editor)), app(owner),
-      edit(editor) {
+BookmarkManager::BookmarkManager(QTextEdit* editor, const BookmarkContext& context, QObject* parent)
+    : QObject(parent ? parent : static_cast<QObject*>(editor)), edit(editor), context_(context) {
     DiffOptions options;
     options.line_mode = false;
     options.semantic_cleanup = true;
@@ -53,6 +53,10 @@ BookmarkManager::BookmarkManager(QTextEdit* editor, TeleprompterApp* owner)
             &BookmarkManager::_reposition_all_labels);
     connect(edit->document(), &QTextDocument::contentsChange, this,
             &BookmarkManager::on_contents_change);
+}
+
+bool BookmarkManager::linked() const {
+    return context_.state && context_.state->linked();
 }
 
 BookmarkManager::~BookmarkManager() {
@@ -309,8 +313,7 @@ QList<BookmarkClipEntry> BookmarkManager::bookmarks_in_range(int start, int end)
 }
 
 void BookmarkManager::on_contents_change(int position, int removed, int added) {
-    if (app && app->formatting && app->formatting->_in_mirror_sync && removed == added &&
-        removed > 0) {
+    if (context_.editors && context_.editors->in_mirror_sync() && removed == added && removed > 0) {
         _reposition_all_labels();
         return;
     }

@@ -4,6 +4,7 @@
 #include "bookmarks/bookmark_undo.h"
 #include "text/text_differ.h"
 
+#include <QFont>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -14,12 +15,28 @@
 #include <utility>
 
 class QTextEdit;
+class QWidget;
 
 namespace qv {
 
+class AppServices;
 class BookmarkDialog;
+class EditorPair;
+class PromptState;
 class PromptWindow;
-class TeleprompterApp;
+
+// What the bookmarks use beyond their editor; every part may be null (a bare
+// editor): then there is no prompt, no link and no window to place the
+// dialog beside.
+struct BookmarkContext {
+    PromptState* state = nullptr;
+    AppServices* services = nullptr;
+    EditorPair* editors = nullptr;
+    PromptWindow* prompt = nullptr;
+    // The operator's window: the dialog's parent, kept clear when placing it.
+    QWidget* window = nullptr;
+    QFont font;
+};
 
 // A bookmark list that can't be loaded (a record lacks a field).
 class BookmarkLoadError : public std::runtime_error {
@@ -37,12 +54,10 @@ class BookmarkManager : public QObject {
 public:
     static constexpr int MAX_NAME_LENGTH = 200;
 
-    // `app` may be null (a bare editor): then there is no prompt, no link
-    // and no window to place the dialog beside.
-    explicit BookmarkManager(QTextEdit* edit, TeleprompterApp* app = nullptr);
+    explicit BookmarkManager(QTextEdit* edit, const BookmarkContext& context = {},
+                             QObject* parent = nullptr);
     ~BookmarkManager() override;
 
-    TeleprompterApp* app = nullptr;
     QTextEdit* edit = nullptr;
     // Sorted by position; a bookmark added where others are goes first.
     QList<Bookmark> bookmarks;
@@ -96,14 +111,19 @@ public:
     void update_bookmark_selection();
     // Keeps the dialog's link box in step with the link button.
     void sync_bookmark_checkbox(bool checked);
-    // The dialog's link box sets the link button.
+    // The dialog's link box asks for the link.
     void on_prompt_tracks_changed(bool checked);
+    bool linked() const;
+    // The prompt exists only after the bookmarks (construction step 12).
+    void set_prompt_window(PromptWindow* prompt) { context_.prompt = prompt; }
 
     // Side of the label buttons.
     int label_size_px() const;
 
 Q_SIGNALS:
     void bookmarks_changed();
+    // The operator asked to link or unlink editor and prompt from the dialog.
+    void link_requested(bool linked);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -119,6 +139,7 @@ private:
     void goto_in_prompt(int p, PromptWindow* pw);
     void goto_in_editor(int p);
 
+    BookmarkContext context_;
     TextDiffer prompt_differ_;
     friend class BookmarkDialog;
 };

@@ -2,9 +2,9 @@
 
 #include "app/log.h"
 #include "editor/custom_text_edit.h"
-#include "editor/formatting_commands.h"
-#include "main_window/teleprompter_app.h"
-#include "main_window/window_placement.h"
+#include "editor/editor_pair.h"
+#include "state/app_services.h"
+#include "ui/window_placement.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -74,20 +74,17 @@ ColorPreview::ColorChoice ask_with_message_box(QWidget* parent, const QString& t
 
 } // namespace
 
-ColorPreview::ColorPreview(TeleprompterApp* app) : QObject(app), app_(app) {
-    ask_color_options = [app](const QString& text, const QString& change_label) {
-        return ask_with_message_box(app, text, change_label);
+ColorPreview::ColorPreview(EditorPair* editors, AppServices* services, QWidget* dialog_parent,
+                           QObject* parent)
+    : QObject(parent), editors_(editors), services_(services), dialog_parent_(dialog_parent) {
+    ask_color_options = [dialog_parent](const QString& text, const QString& change_label) {
+        return ask_with_message_box(dialog_parent, text, change_label);
     };
 }
 
 QList<QTextEdit*> ColorPreview::editors() const {
     QList<QTextEdit*> list;
-    if (app_->html_edit) {
-        list << static_cast<QTextEdit*>(app_->html_edit);
-    }
-    if (app_->edit_window) {
-        list << app_->edit_window;
-    }
+    list << static_cast<QTextEdit*>(editors_->html_edit()) << editors_->edit_window();
     return list;
 }
 
@@ -112,7 +109,7 @@ QColorDialog* ColorPreview::dialog_for(const QString& kind) {
     if (dialog) {
         return dialog;
     }
-    dialog = new QColorDialog(app_);
+    dialog = new QColorDialog(dialog_parent_);
     dialog->setObjectName(is_foreground(kind) ? QStringLiteral("text_color_dialog")
                                               : QStringLiteral("highlight_color_dialog"));
     dialog->setWindowTitle(is_foreground(kind) ? QStringLiteral("Text color")
@@ -141,7 +138,7 @@ QColorDialog* ColorPreview::dialog_for(const QString& kind) {
 }
 
 void ColorPreview::open_color_dialog(const QString& kind) {
-    QTextEdit* editor = app_->get_active_editor();
+    QTextEdit* editor = editors_->active_editor();
     if (!editor) {
         return;
     }
@@ -184,10 +181,10 @@ void ColorPreview::open_color_dialog(const QString& kind) {
                              return true;
                          });
             edit.endEditBlock();
-            app_->log_action(
+            services_->log_action(
                 QStringLiteral("Color removed from selection (text/highlight as applicable)"));
-            if (editor == app_->edit_window) {
-                app_->formatting->_mirror_edit_window_to_html_edit(QStringLiteral("color_removed"));
+            if (editor == editors_->edit_window()) {
+                editors_->mirror_edit_window_to_html_edit(QStringLiteral("color_removed"));
             }
             return;
         }
@@ -224,7 +221,7 @@ void ColorPreview::open_color_dialog(const QString& kind) {
     dialog->show();
     if (!was_visible) {
         QList<QRect> avoid;
-        if (const auto area = global_rect(app_->html_edit)) {
+        if (const auto area = global_rect(editors_->html_edit())) {
             avoid << area->adjusted(-10, -10, 10, 10);
         }
         place_dialog_non_overlapping(dialog, 10, {}, avoid);
@@ -245,7 +242,7 @@ void ColorPreview::_ensure_live_color_session(const QString& kind) {
             << connect(editor, &QTextEdit::selectionChanged, this,
                        [this, editor] { _on_live_color_selection_changed(editor); });
     }
-    _capture_selection_for_live_color_preview_now(app_->get_active_editor());
+    _capture_selection_for_live_color_preview_now(editors_->active_editor());
 }
 
 void ColorPreview::collapse_to(QTextEdit* editor, int position) {
@@ -328,7 +325,7 @@ void ColorPreview::_apply_live_color(const QString& kind, const QColor& color) {
     if (!color.isValid() || !session || session->kind != kind) {
         return;
     }
-    QTextEdit* editor = app_->get_active_editor();
+    QTextEdit* editor = editors_->active_editor();
     if (!editor) {
         return;
     }
@@ -360,8 +357,8 @@ void ColorPreview::_apply_live_color(const QString& kind, const QColor& color) {
             editor->setTextBackgroundColor(color);
         }
     }
-    if (editor == app_->edit_window) {
-        app_->formatting->_mirror_edit_window_to_html_edit(QStringLiteral("live_color"));
+    if (editor == editors_->edit_window()) {
+        editors_->mirror_edit_window_to_html_edit(QStringLiteral("live_color"));
     }
 }
 
@@ -397,8 +394,8 @@ void ColorPreview::_cancel_live_color_session() {
         for (int i = 0; i < count; ++i) {
             doc->undo();
         }
-        if (count > 0 && editor == app_->edit_window) {
-            app_->formatting->_mirror_edit_window_to_html_edit(QStringLiteral("live_color_cancel"));
+        if (count > 0 && editor == editors_->edit_window()) {
+            editors_->mirror_edit_window_to_html_edit(QStringLiteral("live_color_cancel"));
         }
     }
     for (auto it = session->typing_before.constBegin(); it != session->typing_before.constEnd();
@@ -411,8 +408,8 @@ void ColorPreview::_cancel_live_color_session() {
             it.value().isValid() ? format.setBackground(it.value()) : format.clearBackground();
         }
         editor->setCurrentCharFormat(format);
-        if (editor == app_->edit_window) {
-            app_->formatting->_mirror_edit_window_to_html_edit(QStringLiteral("live_color_cancel"));
+        if (editor == editors_->edit_window()) {
+            editors_->mirror_edit_window_to_html_edit(QStringLiteral("live_color_cancel"));
         }
     }
     log(QStringLiteral("[UI] Live color cancelled"));

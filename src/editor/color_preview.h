@@ -18,7 +18,8 @@ class QTextDocument;
 
 namespace qv {
 
-class TeleprompterApp;
+class AppServices;
+class EditorPair;
 
 // One open colour dialog's live changes, so that Cancel can take them back.
 struct LiveColorSession {
@@ -41,7 +42,9 @@ constexpr int LIVE_COLOR_PREVIEW_PROPERTY = 938475;
 class ColorPreview : public QObject {
     Q_OBJECT
 public:
-    explicit ColorPreview(TeleprompterApp* app);
+    // `dialog_parent` owns the colour dialogs (the operator's window).
+    ColorPreview(EditorPair* editors, AppServices* services, QWidget* dialog_parent,
+                 QObject* parent = nullptr);
 
     enum class ColorChoice { Remove, Change, Cancel };
 
@@ -81,7 +84,9 @@ private:
     void collapse_to(QTextEdit* editor, int position);
     void end_session();
     QList<QTextEdit*> editors() const;
-    TeleprompterApp* app_;
+    EditorPair* editors_;
+    AppServices* services_;
+    QWidget* dialog_parent_;
 };
 
 } // namespace qv

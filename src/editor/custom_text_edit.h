@@ -3,6 +3,7 @@
 #include "bookmarks/bookmark_record.h"
 #include "scroll/momentum_scroll_text_edit.h"
 
+#include <QPointer>
 #include <QTextEdit>
 
 #include <optional>
@@ -12,7 +13,10 @@ class QTimer;
 
 namespace qv {
 
-class TeleprompterApp;
+class BookmarkManager;
+class ColorPreview;
+class PromptState;
+class PromptWindow;
 
 // The script editor the operator types into; the prompt is built from its HTML.
 class CustomTextEdit : public MomentumScrollTextEdit {
@@ -40,8 +44,16 @@ public:
     // deleting the range removes.
     QList<int> _bookmark_indices_to_delete_for_selection(int sel_start, int sel_end) const;
 
-    void set_main_window(TeleprompterApp* app) { main_window_ = app; }
-    TeleprompterApp* main_window() const { return main_window_; }
+    // The shade follows what `prompt` shows while the state asks for it; the
+    // colour preview paints the extra selections (it keeps its own on top).
+    void set_shade_source(PromptState* state, PromptWindow* prompt);
+    void set_color_preview(ColorPreview* preview);
+    // Bookmarks deleted with the text they sit in.
+    void set_bookmarks(BookmarkManager* bookmarks);
+
+Q_SIGNALS:
+    // The editor took the focus (the floating panel re-stacks above it).
+    void focused();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -50,7 +62,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    TeleprompterApp* main_window_ = nullptr;
+    void show_selections(const QList<QTextEdit::ExtraSelection>& selections);
+    QPointer<PromptState> state_;
+    QPointer<PromptWindow> prompt_;
+    QPointer<ColorPreview> color_preview_;
+    QPointer<BookmarkManager> bookmarks_;
     bool shade_shown_ = false;
 };
 

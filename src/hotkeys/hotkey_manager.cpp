@@ -53,8 +53,8 @@ QShortcut* HotkeyManager::register_action(const QString& action_id, const QKeySe
     }
     if (!hotkeys.contains(action_id)) {
         auto s = store();
-        hotkeys[action_id] = _load_and_sanitize_shortcut(*s, QStringLiteral("shortcuts/") + action_id,
-                                                         defaults[action_id], true, IS_MAC);
+        hotkeys[action_id] = _load_and_sanitize_shortcut(
+            *s, QStringLiteral("shortcuts/") + action_id, defaults[action_id], true, IS_MAC);
     }
     auto* shortcut = new QShortcut(widget);
     shortcut->setContext(context.value_or(Qt::WindowShortcut));
@@ -96,7 +96,7 @@ void HotkeyManager::update_hotkeys(const QMap<QString, QKeySequence>& mapping, b
     }
     save_to_settings();
     apply_to_shortcuts();
-    Q_EMIT hotkeysChanged();
+    Q_EMIT hotkeys_changed();
 }
 
 std::optional<QKeySequence> HotkeyManager::sequence_for(const QString& action_id) const {

@@ -8,16 +8,21 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
 class QScreen;
+class QStackedWidget;
 class QTimer;
 class QWidget;
 
 namespace qv {
 
-class TeleprompterApp;
+class AppServices;
+class PromptState;
+class PromptSync;
+class PromptWindow;
 class VideoFeedWindow;
 
 // Screens, the external monitor, full screen and the mirror window: which
@@ -28,7 +33,11 @@ class VideoFeedWindow;
 class DisplayManager : public QObject {
     Q_OBJECT
 public:
-    explicit DisplayManager(TeleprompterApp* app);
+    // `main_window` is the operator's window the prompt is placed beside and
+    // follows; `editor_row` the part of it whose size the placement uses.
+    DisplayManager(PromptState* state, AppServices* services, PromptWindow* prompt_window,
+                   PromptSync* sync, QWidget* main_window, QStackedWidget* editor_row,
+                   QObject* parent = nullptr);
     ~DisplayManager() override;
 
     // Construction step 14: the mirror window (hidden) and its timer.
@@ -40,7 +49,7 @@ public:
     void position_prompt_window();
 
     // ---- state ----
-    VideoFeedWindow* video_feed_window = nullptr;
+    VideoFeedWindow* video_feed_window() const { return video_feed_window_.get(); }
     QTimer* video_timer = nullptr;
     QPointer<QScreen> external_screen;
     std::optional<QRect> external_geometry;
@@ -61,16 +70,15 @@ public:
     QPointer<QAbstractButton> external_monitor_button;
     QPointer<QAbstractButton> full_screen_button;
 
-    std::optional<ScreenSignature> _screen_signature() const;
     bool prompt_is_full_screen() const;
     // The window the scroll-controls panel sits under: the mirror window
     // while it is visible, else the prompt window.
-    QWidget* _get_scroll_anchor_window() const;
+    QWidget* get_scroll_anchor_window() const;
 
 public Q_SLOTS:
     // ---- screens ----
     void update_monitor_info();
-    void _poll_monitor_state();
+    void poll_monitor_state();
     void update_external_buttons();
 
     // ---- external monitor ----
@@ -121,7 +129,15 @@ private:
     bool prompt_follows_main_window() const;
     void record_window_state(const QString& reason);
     QScreen* main_window_screen() const;
-    TeleprompterApp* app_;
+    PromptState* state_;
+    AppServices* services_;
+    QPointer<PromptWindow> prompt_window_;
+    QPointer<PromptSync> sync_;
+    QPointer<QWidget> main_window_;
+    QPointer<QStackedWidget> editor_row_;
+    // A top-level window without a Qt parent.
+    std::unique_ptr<VideoFeedWindow> video_feed_window_;
+    QTimer* monitor_poll_timer_ = nullptr;
     bool polled_once_ = false;
     // Lines the prompt showed on the external monitor, measured once the zoom
     // there settled; used when the monitor is gone before the prompt returns.

@@ -2,12 +2,10 @@
 
 #include "app/clock.h"
 #include "app/log.h"
-#include "diagnostics/diagnostics_manager.h"
-#include "diagnostics/telemetry.h"
-#include "main_window/teleprompter_app.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
-#include "scroll/custom_scrollbar.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
 
 #include <QJsonObject>
 #include <QScrollBar>
@@ -18,25 +16,45 @@
 namespace qv {
 
 namespace {
-double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
+double round3(double v) {
+    return std::round(v * 1000.0) / 1000.0;
+}
 } // namespace
 
-ScrollManager::ScrollManager(QList<PromptWindow*>& windows, TeleprompterApp* main_app)
-    : QObject(main_app), prompt_windows(windows), app(main_app) {
+ScrollManager::ScrollManager(QList<PromptWindow*>& windows, PromptState* state,
+                             AppServices* services, QScrollBar* edit_bar, QObject* parent)
+    : QObject(parent), prompt_windows(windows), state_(state), services_(services),
+      edit_bar_(edit_bar) {
     scroll_timer = new QTimer(this);
     scroll_timer->setTimerType(Qt::PreciseTimer);
     connect(scroll_timer, &QTimer::timeout, this, &ScrollManager::scroll_prompts);
 }
 
-bool ScrollManager::updating() const { return app && app->is_updating; }
-
 void ScrollManager::record_source(const QString& source) {
-    if (source.isEmpty()) {
-        return;
+    if (!source.isEmpty()) {
+        register_input(source);
+    }
+}
+
+void ScrollManager::register_input(const QString& source) {
+    const bool switched = !source.isEmpty() && (!last_input_source || *last_input_source != source);
+    if (switched) {
+        log(QStringLiteral("Scroll control source switched to %1").arg(source));
     }
     last_input_source = source;
-    if (app) {
-        app->register_scroll_input(source);
+    if (switched) {
+        Q_EMIT input_source_changed(source);
+    }
+}
+
+void ScrollManager::trigger_action(const QString& action, const QString& source) {
+    register_input(source);
+    if (action == QLatin1String("increase")) {
+        increase_speed(source);
+    } else if (action == QLatin1String("decrease")) {
+        decrease_speed(source);
+    } else if (action == QLatin1String("stop")) {
+        stop_scrolling(source);
     }
 }
 
@@ -63,36 +81,38 @@ void ScrollManager::set_speed(double speed_factor, const QString& source) {
     if (previous != 0.0 && scroll_speed_factor == 0.0) {
         Q_EMIT scroll_stopped();
     }
-    try {
-        if (app && app->telemetry) {
-            const double now = monotonic();
-            if (previous <= 0.0 && scroll_speed_factor > 0.0) {
-                _scroll_started_at = now;
-                const QString method = source.contains(QLatin1String("hotkey")) ? QStringLiteral("hotkey")
-                                       : (source == QLatin1String("ui") || source == QLatin1String("button"))
-                                           ? QStringLiteral("button")
-                                           : QStringLiteral("hotkey");
-                app->telemetry->capture(QStringLiteral("scroll started"),
-                                        {{QStringLiteral("start_method"), method},
-                                         {QStringLiteral("speed"), round3(scroll_speed_factor)},
-                                         {QStringLiteral("direction"), QStringLiteral("down")}});
-            }
-            if (now - _last_speed_capture_at > 0.5 &&
-                std::abs(scroll_speed_factor - previous) >= 0.02) {
-                app->telemetry->capture(
-                    QStringLiteral("speed changed"),
-                    {{QStringLiteral("from_speed"), round3(previous)},
-                     {QStringLiteral("to_speed"), round3(scroll_speed_factor)},
-                     {QStringLiteral("method"), source == QLatin1String("ui") ? QStringLiteral("slider")
-                                                                              : QStringLiteral("hotkey")}});
-                _last_speed_capture_at = now;
-            }
-        }
-    } catch (...) {
-    }
+    capture_speed_change(previous, source);
     log(QStringLiteral("Set scroll speed to %1 via %2")
             .arg(scroll_speed_factor, 0, 'f', 3)
             .arg(source.isEmpty() ? QStringLiteral("unknown") : source));
+}
+
+void ScrollManager::capture_speed_change(double previous, const QString& source) {
+    if (!services_) {
+        return;
+    }
+    const double now = monotonic();
+    if (previous <= 0.0 && scroll_speed_factor > 0.0) {
+        _scroll_started_at = now;
+        const QString method =
+            source.contains(QLatin1String("hotkey")) ? QStringLiteral("hotkey")
+            : (source == QLatin1String("ui") || source == QLatin1String("button"))
+                ? QStringLiteral("button")
+                : QStringLiteral("hotkey");
+        services_->capture(QStringLiteral("scroll started"),
+                           {{QStringLiteral("start_method"), method},
+                            {QStringLiteral("speed"), round3(scroll_speed_factor)},
+                            {QStringLiteral("direction"), QStringLiteral("down")}});
+    }
+    if (now - _last_speed_capture_at > 0.5 && std::abs(scroll_speed_factor - previous) >= 0.02) {
+        services_->capture(
+            QStringLiteral("speed changed"),
+            {{QStringLiteral("from_speed"), round3(previous)},
+             {QStringLiteral("to_speed"), round3(scroll_speed_factor)},
+             {QStringLiteral("method"), source == QLatin1String("ui") ? QStringLiteral("slider")
+                                                                      : QStringLiteral("hotkey")}});
+        _last_speed_capture_at = now;
+    }
 }
 
 void ScrollManager::stop_scrolling(const QString& source, bool emit_speed_changed) {
@@ -111,17 +131,15 @@ void ScrollManager::stop_scrolling(const QString& source, bool emit_speed_change
         Q_EMIT speed_changed(0.0);
     }
     Q_EMIT scroll_stopped();
-    try {
-        if (app && app->telemetry) {
-            app->telemetry->capture(
-                QStringLiteral("scroll stopped"),
-                {{QStringLiteral("stop_method"),
-                  source == QLatin1String("ui") ? QStringLiteral("slider") : QStringLiteral("hotkey")},
-                 {QStringLiteral("scroll_time_sec"), round3(run_time)}});
-        }
-    } catch (...) {
+    if (services_) {
+        services_->capture(
+            QStringLiteral("scroll stopped"),
+            {{QStringLiteral("stop_method"),
+              source == QLatin1String("ui") ? QStringLiteral("slider") : QStringLiteral("hotkey")},
+             {QStringLiteral("scroll_time_sec"), round3(run_time)}});
     }
-    log(QStringLiteral("Stopped scrolling via %1").arg(source.isEmpty() ? QStringLiteral("unknown") : source));
+    log(QStringLiteral("Stopped scrolling via %1")
+            .arg(source.isEmpty() ? QStringLiteral("unknown") : source));
 }
 
 bool ScrollManager::toggle_pause(const QString& source) {
@@ -138,7 +156,7 @@ bool ScrollManager::toggle_pause(const QString& source) {
 }
 
 double ScrollManager::_hotkey_speed_delta() const {
-    const int s = std::clamp(app ? app->scroll_speed_magnitude : 0, 0, 10);
+    const int s = std::clamp(state_ ? state_->scroll_sensitivity() : 0, 0, 10);
     return MAX_SPEED / (100.0 - 9.0 * s);
 }
 
@@ -173,7 +191,8 @@ void ScrollManager::scroll_prompts() {
         }
         QScrollBar* bar = pw->current_edit->verticalScrollBar();
         double& acc = scroll_accumulators[size_t(i)];
-        acc += scroll_speed_factor * pw->current_edit->viewport()->height() * (scroll_speed / 1000.0);
+        acc +=
+            scroll_speed_factor * pw->current_edit->viewport()->height() * (scroll_speed / 1000.0);
         const int amount = int(acc); // towards zero
         if (amount == 0) {
             continue;
@@ -187,18 +206,16 @@ void ScrollManager::scroll_prompts() {
                 .arg(amount)
                 .arg(new_scroll)
                 .arg(max_scroll));
-        if (app) {
-            app->notify_autoscroll_tick(pw);
-            if (app->diagnostics_manager) {
-                QJsonObject payload{{QStringLiteral("source"), QStringLiteral("scroll_manager")},
-                                    {QStringLiteral("old_prompt_scroll"), old_value},
-                                    {QStringLiteral("new_prompt_scroll"), new_scroll},
-                                    {QStringLiteral("edit_scroll"), app->custom_scrollbar->value()},
-                                    {QStringLiteral("amount"), amount},
-                                    {QStringLiteral("window_index"), i},
-                                    {QStringLiteral("speed_factor"), scroll_speed_factor}};
-                app->diagnostics_manager->record_event(QStringLiteral("scroll_sync"), payload, false);
-            }
+        Q_EMIT ticked(pw);
+        if (services_ && services_->diagnostics()) {
+            QJsonObject payload{{QStringLiteral("source"), QStringLiteral("scroll_manager")},
+                                {QStringLiteral("old_prompt_scroll"), old_value},
+                                {QStringLiteral("new_prompt_scroll"), new_scroll},
+                                {QStringLiteral("edit_scroll"), edit_bar_ ? edit_bar_->value() : 0},
+                                {QStringLiteral("amount"), amount},
+                                {QStringLiteral("window_index"), i},
+                                {QStringLiteral("speed_factor"), scroll_speed_factor}};
+            services_->record_event(QStringLiteral("scroll_sync"), payload, false);
         }
         if (new_scroll == max_scroll && scroll_speed_factor > 0) {
             log(QStringLiteral("Scroll reached top or bottom"));

@@ -1,4 +1,4 @@
-#include "main_window/window_placement.h"
+#include "ui/window_placement.h"
 
 #include <QWidget>
 #include <QtTest>
