@@ -29,8 +29,9 @@ inline const QString LAST_PORT_NAME_KEY = QStringLiteral("zivadirivav/last_port_
 
 // The link to the stand motor controllers on one serial bus: finds and opens
 // the adapter, speaks the DT protocol, finds out which stands answer and
-// sends height moves. Lives on the main thread; every wait spins a local
-// event loop so serial input, timers and painting go on meanwhile.
+// sends height moves. Lives on the main thread; probes, detection and the
+// handshake are timer-driven runs (one at a time) that report through a
+// completion callback, so nothing waits inside the event loop.
 class ZivaDirivavController : public QObject {
     Q_OBJECT
 public:
@@ -64,13 +65,21 @@ public:
     // ---- presence and detection ----
     void probe_addr(const QString& addr_char, double timeout_s = 0.25);
     int get_detected_count(double max_age_s = 2.0);
-    QList<int> _detect_stands_once(int max_ids);
-    QList<int> detect_stands_stable_light(int max_ids);
-    bool handshake_bus();
-    void _probe_addr_blocking(const QString& addr_char, int timeout_ms = 250);
+    // The runs below start a timer-driven sequence and return at once; `done`
+    // gets the result. While one runs, another is refused (false returned,
+    // `done` never called); a run ends with the controller.
+    // Probes one address and waits for its answer until the timeout.
+    bool probe_addr_timed(const QString& addr_char, int timeout_ms = 250,
+                          std::function<void()> done = {});
     // Clears the buffers, probes once and tells whether that address answered.
-    bool _probe_addr_confirmed_once(const QString& addr_char);
-    void _short_delay(int delay_ms);
+    bool probe_addr_confirmed_once(const QString& addr_char, std::function<void(bool)> done = {});
+    // One pass over ids 1..max_ids; a stand must answer two probes in a row.
+    bool detect_stands_once(int max_ids, std::function<void(QList<int>)> done = {});
+    // Two passes (three when they differ) through the hysteresis.
+    bool detect_stands_stable_light(int max_ids, std::function<void(QList<int>)> done = {});
+    // Wakes the bus, resets it and detects; true when a stand answered.
+    bool handshake_bus(std::function<void(bool)> done = {});
+    bool probe_running() const { return probe_running_; }
     // Empties both port buffers, the receive buffer and the pending probe.
     void _clear_receive_state();
     // Believes exactly these stands present, seen now.
@@ -115,6 +124,24 @@ Q_SIGNALS:
 
 private:
     void _log(const QString& text) const;
+    // The steps of the runs; each calls its continuation when done.
+    void after(int delay_ms, std::function<void()> step);
+    bool begin_probe_run(const QString& what);
+    void end_probe_run();
+    // `done`, called after the run has ended (so it may start the next one).
+    template <typename... Args>
+    std::function<void(Args...)> ending_run(std::function<void(Args...)> done);
+    void probe_and_wait(const QString& addr_char, int timeout_ms, std::function<void()> done);
+    void poll_probe(const QString& addr_char, std::function<void()> done);
+    void confirm_once(const QString& addr_char, std::function<void(bool)> done);
+    void detect_once(int max_ids, std::function<void(QList<int>)> done);
+    void detect_from(int stand_id, int max_ids, std::shared_ptr<QList<int>> responders,
+                     std::function<void(QList<int>)> done);
+    void detect_stable(int max_ids, std::function<void(QList<int>)> done);
+    QList<int> accept_detection(const QList<int>& chosen);
+    void set_modem_lines(bool level);
+    void handshake(std::function<void(bool)> done);
+    void finish_handshake(std::function<void(bool)> done);
     void _on_ready_read();
     void _on_port_error(QSerialPort::SerialPortError error);
     void _clear_detection_state();
@@ -135,6 +162,9 @@ private:
     quint64 connection_generation_ = 0;
     int read_errors_since_data_ = 0;
     bool ignoring_line_control_errors_ = false;
+    bool probe_running_ = false;
+    // Bumped when a run starts or ends; a step of an older run is dropped.
+    quint64 probe_run_ = 0;
 };
 
 } // namespace qv
