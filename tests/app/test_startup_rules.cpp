@@ -29,10 +29,10 @@ void TestStartupRules::demo_flag_data() {
     QTest::addColumn<bool>("demo");
     QTest::newRow("absent") << QStringList{"prog", "-x"} << QStringList{"prog", "-x"} << false;
     QTest::newRow("once") << QStringList{"prog", "--demo"} << QStringList{"prog"} << true;
-    QTest::newRow("twice, both removed") << QStringList{"prog", "--demo", "a", "--demo"}
-                                         << QStringList{"prog", "a"} << true;
-    QTest::newRow("similar flag kept") << QStringList{"prog", "--demo=1"}
-                                       << QStringList{"prog", "--demo=1"} << false;
+    QTest::newRow("twice, both removed")
+        << QStringList{"prog", "--demo", "a", "--demo"} << QStringList{"prog", "a"} << true;
+    QTest::newRow("similar flag kept")
+        << QStringList{"prog", "--demo=1"} << QStringList{"prog", "--demo=1"} << false;
 }
 
 void TestStartupRules::demo_flag() {
@@ -61,7 +61,8 @@ void TestStartupRules::os_year_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("refused");
     QTest::newRow("Linux: no year") << false << false << "11.0" << 0 << "macOS" << false;
-    QTest::newRow("Big Sur 11.7 refused") << true << false << "11.7.10" << 2020 << "Big Sur" << true;
+    QTest::newRow("Big Sur 11.7 refused")
+        << true << false << "11.7.10" << 2020 << "Big Sur" << true;
     QTest::newRow("Monterey accepted") << true << false << "12.0" << 2021 << "Monterey" << false;
     QTest::newRow("Sequoia") << true << false << " 15.1 " << 2024 << "Sequoia" << false;
     QTest::newRow("10.15 not in table") << true << false << "10.15.7" << 0 << "macOS" << false;
@@ -90,21 +91,24 @@ void TestStartupRules::refusal_message() {
                             "This Mac is running macOS Big Sur (OS year 2020), version 11.6.\n\n"
                             "Please update the OS or use a different Mac."));
     // A minimum year outside the table names plain "macOS".
-    QVERIFY(min_os_refusal_message(info, 2030).startsWith(
-        QStringLiteral("Quorvelith requires macOS macOS (OS year 2030) or newer.")));
+    QVERIFY(min_os_refusal_message(info, 2030)
+                .startsWith(
+                    QStringLiteral("Quorvelith requires macOS macOS (OS year 2030) or newer.")));
     // No version text: no ", version" part.
     OsInfo bare = info;
     bare.version.clear();
-    QVERIFY(min_os_refusal_message(bare, 2021).contains(
-        QStringLiteral("running macOS Big Sur (OS year 2020).\n")));
+    QVERIFY(min_os_refusal_message(bare, 2021)
+                .contains(QStringLiteral("running macOS Big Sur (OS year 2020).\n")));
 }
 
 void TestStartupRules::title_prefix_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("current") << CURRENT_VERSION << "Quorvelith v1.1.3";
-    QTest::newRow("blanks trimmed") << " 2.0 " << "Quorvelith v2.0";
-    QTest::newRow("empty") << "  " << "Quorvelith";
+    QTest::newRow("current") << CURRENT_VERSION << QStringLiteral("Quorvelith v") + CURRENT_VERSION;
+    QTest::newRow("blanks trimmed") << " 2.0 "
+                                    << "Quorvelith v2.0";
+    QTest::newRow("empty") << "  "
+                           << "Quorvelith";
 }
 
 void TestStartupRules::title_prefix() {
@@ -145,7 +149,8 @@ void TestStartupRules::tooltip_style() {
     QVERIFY(sheet.contains(QStringLiteral("border: 1px solid white")));
     QVERIFY(sheet.contains(QStringLiteral("\"DejaVu Sans\"")));
     // Never below 6 pt.
-    QVERIFY(tooltip_style_sheet(4.0, QStringLiteral("x")).contains(QStringLiteral("font-size: 6.0pt")));
+    QVERIFY(
+        tooltip_style_sheet(4.0, QStringLiteral("x")).contains(QStringLiteral("font-size: 6.0pt")));
 }
 
 void TestStartupRules::version_off_mac_is_default() {

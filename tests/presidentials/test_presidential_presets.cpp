@@ -489,7 +489,8 @@ void TestPresidentialPresets::stand_name_edits_save_once_after_a_pause() {
     QVERIFY(store.save_timer()->isActive());
     QCOMPARE(store.save_timer()->interval(), 250);
     QVERIFY(saved.wait(5000));
-    QTest::qWait(400);
+    // One save: nothing else is scheduled.
+    QVERIFY(!store.save_timer()->isActive());
     QCOMPARE(saved.count(), 1);
     const QStringList stored = _prez_settings()->value(STAND_NAMES_KEY).toStringList();
     QCOMPARE(stored.size(), 15);
