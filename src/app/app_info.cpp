@@ -27,6 +27,10 @@ QString _app_title_prefix(const QString& version) {
     return v.isEmpty() ? QStringLiteral("Quorvelith") : QStringLiteral("Quorvelith v") + v;
 }
 
+QString document_window_title(const QString& document_name) {
+    return _app_title_prefix() + QStringLiteral(" - ") + document_name + QStringLiteral("[*]");
+}
+
 void _apply_demo_cli_flags(std::vector<std::string>& args) {
     const auto it = std::remove(args.begin(), args.end(), std::string("--demo"));
     if (it != args.end()) {

@@ -21,6 +21,9 @@ const QString& APP_VERSION();
 
 // "Quorvelith v1.1.3", or "Quorvelith" for an empty version.
 QString _app_title_prefix(const QString& version = CURRENT_VERSION);
+// The main window's title for a document name ("Untitled" or a file's base
+// name), with the placeholder Qt turns into the unsaved-changes mark.
+QString document_window_title(const QString& document_name);
 
 // Removes every "--demo" from args and sets DEMO_TYPEWRITER_ENABLED when one
 // was there.

@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "app/log.h"
 #include "app/os_check.h"
+#include "app/platform_choice.h"
 #include "app/selftest.h"
 #include "app/settings.h"
 #include "app/watchdog.h"
@@ -10,6 +11,7 @@
 #include "platform/thread_stacks.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
@@ -86,6 +88,7 @@ int run_steps(int argc, char** argv) {
     if (const char* force = std::getenv("QUORVELITH_FORCE_QT_SCALE_FACTOR")) {
         qputenv("QT_SCALE_FACTOR", QByteArray(force));
     }
+    apply_platform_choice();
 
     // 7: the application object, with the remaining arguments (which Qt keeps
     // pointers to for the life of the application).
@@ -102,6 +105,9 @@ int run_steps(int argc, char** argv) {
     // Icons carry the screen's pixel ratio; without this they blur at 2x.
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QApplication app(qt_argc, kept_argv.data());
+    // The desktop entry and the window share one icon and one application id.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/desktop/quorvelith.svg")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.mycompany.Quorvelith"));
 
     // 8-9: heartbeat and stall watchdog; both optional.
     start_heartbeat(&app);

@@ -1,5 +1,7 @@
 #include "bookmarks/bookmark_manager.h"
 
+#include "editor/custom_text_edit.h"
+
 #include "app/log.h"
 #include "bookmarks/bookmark_dialog.h"
 #include "editor/editor_pair.h"
@@ -70,12 +72,17 @@ int BookmarkManager::label_size_px() const {
     return BookmarkButton::DEFAULT_SIZE_PX;
 }
 
+QWidget* BookmarkManager::label_parent() const {
+    auto* editor = qobject_cast<CustomTextEdit*>(edit);
+    return editor && editor->left_gutter() ? editor->left_gutter() : edit->viewport();
+}
+
 int BookmarkManager::clamp_to_document(int pos) const {
     return std::clamp(pos, 0, std::max(0, edit->document()->characterCount() - 1));
 }
 
 int BookmarkManager::insert_sorted(int pos, const QString& name, bool is_custom) {
-    auto* label = new BookmarkButton(1, this, label_size_px(), edit->viewport());
+    auto* label = new BookmarkButton(1, this, label_size_px(), label_parent());
     const auto at = std::lower_bound(bookmarks.begin(), bookmarks.end(), pos,
                                      [](const Bookmark& b, int p) { return b.position < p; });
     const int idx = int(at - bookmarks.begin());
@@ -246,7 +253,7 @@ void BookmarkManager::load_bookmarks(const QJsonObject& data) {
     });
     for (int i = 0; i < entries.size(); ++i) {
         const Entry& e = entries.at(i);
-        auto* label = new BookmarkButton(i + 1, this, label_size_px(), edit->viewport());
+        auto* label = new BookmarkButton(i + 1, this, label_size_px(), label_parent());
         bookmarks << Bookmark{clamp_to_document(e.pos), label, e.name, e.is_custom};
         place_label(bookmarks.last());
         if (e.order == wanted) {
@@ -376,8 +383,15 @@ void BookmarkManager::place_label(const Bookmark& b) {
     QTextCursor c(edit->document());
     c.setPosition(clamp_to_document(b.position));
     const QRect r = edit->cursorRect(c);
-    const int x = std::max(2, r.x() - b.label->width());
-    const int y = r.top() - b.label->height() / 2;
+    // The gutter is level with the viewport, so viewport y holds there; the
+    // badge is centred across it and on its line. Without a gutter the badge
+    // sits left of its character, centred on the line's top.
+    const QWidget* parent = b.label->parentWidget();
+    const bool in_gutter = parent && parent != edit->viewport();
+    const int x = in_gutter ? std::max(0, (parent->width() - b.label->width()) / 2)
+                            : std::max(2, r.x() - b.label->width());
+    const int y = in_gutter ? r.top() + (r.height() - b.label->height()) / 2
+                            : r.top() - b.label->height() / 2;
     if (b.label->pos() != QPoint(x, y)) {
         b.label->move(x, y);
     }

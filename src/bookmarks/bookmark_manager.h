@@ -118,6 +118,9 @@ public:
     void set_prompt_window(PromptWindow* prompt) { context_.prompt = prompt; }
 
     // Side of the label buttons.
+    // Where the badges live: the editor's left gutter when it has one, else
+    // its viewport.
+    QWidget* label_parent() const;
     int label_size_px() const;
 
 Q_SIGNALS:

@@ -48,7 +48,7 @@ void DocumentCommands::clear_document() {
     editors_->html_edit()->clear();
     current_file_path.reset();
     save_format = QStringLiteral("html");
-    window_->setWindowTitle(_app_title_prefix() + QStringLiteral(" - Untitled"));
+    window_->setWindowTitle(document_window_title(QStringLiteral("Untitled")));
     services_->log_action(QStringLiteral("Cleared document"));
     editors_->html_edit()->document()->clearUndoRedoStacks();
     editors_->html_edit()->document()->setModified(false);

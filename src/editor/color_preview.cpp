@@ -124,8 +124,13 @@ QColorDialog* ColorPreview::dialog_for(const QString& kind) {
     }
     connect(dialog, &QColorDialog::currentColorChanged, this,
             [this, kind](const QColor& c) { _apply_live_color(kind, c); });
-    connect(dialog, &QDialog::accepted, this, [this, kind] {
+    connect(dialog, &QDialog::accepted, this, [this, kind, dialog] {
         if (session && session->kind == kind) {
+            // OK on the colour the dialog opened with has changed nothing yet.
+            const QColor chosen = dialog->selectedColor();
+            if (chosen != session->applied) {
+                _apply_live_color(kind, chosen);
+            }
             _finish_live_color_session();
         }
     });
@@ -357,6 +362,7 @@ void ColorPreview::_apply_live_color(const QString& kind, const QColor& color) {
             editor->setTextBackgroundColor(color);
         }
     }
+    session->applied = color;
     if (editor == editors_->edit_window()) {
         editors_->mirror_edit_window_to_html_edit(QStringLiteral("live_color"));
     }

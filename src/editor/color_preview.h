@@ -33,6 +33,8 @@ struct LiveColorSession {
     // Undo depth after the session's last change, per document: while nothing
     // else was recorded since, the next change joins the same undo step.
     QHash<QTextDocument*, int> undo_depth_after_change;
+    // The colour the session last applied; invalid until it applies one.
+    QColor applied;
 };
 
 // Property that tells the preview mark apart from other extra selections.

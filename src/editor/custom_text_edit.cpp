@@ -231,4 +231,32 @@ void CustomTextEdit::focusOutEvent(QFocusEvent* event) {
     log(QStringLiteral("Edit window lost focus"));
 }
 
+void CustomTextEdit::set_left_gutter_width(int px) {
+    px = std::max(0, px);
+    if (!gutter_) {
+        gutter_ = new QWidget(this);
+        gutter_->setObjectName(QStringLiteral("left_gutter"));
+        // The page colour, so the strip reads as the margin of the page.
+        gutter_->setBackgroundRole(QPalette::Base);
+        gutter_->setAutoFillBackground(true);
+    }
+    setViewportMargins(px, 0, 0, 0);
+    place_gutter();
+    gutter_->setVisible(px > 0);
+}
+
+void CustomTextEdit::place_gutter() {
+    if (!gutter_) {
+        return;
+    }
+    const QRect vp = viewport()->geometry();
+    const int left = frameWidth();
+    gutter_->setGeometry(left, vp.y(), std::max(0, vp.x() - left), vp.height());
+}
+
+void CustomTextEdit::resizeEvent(QResizeEvent* event) {
+    MomentumScrollTextEdit::resizeEvent(event);
+    place_gutter();
+}
+
 } // namespace qv

@@ -51,11 +51,18 @@ public:
     // Bookmarks deleted with the text they sit in.
     void set_bookmarks(BookmarkManager* bookmarks);
 
+    // A strip left of the text for marks such as the bookmark badges, level
+    // with the viewport. It takes its room from the viewport, so the document
+    // and the saved HTML stay as they are. Absent until a width is set.
+    void set_left_gutter_width(int px);
+    QWidget* left_gutter() const { return gutter_; }
+
 Q_SIGNALS:
     // The editor took the focus (the floating panel re-stacks above it).
     void focused();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -68,6 +75,8 @@ private:
     QPointer<ColorPreview> color_preview_;
     QPointer<BookmarkManager> bookmarks_;
     bool shade_shown_ = false;
+    QWidget* gutter_ = nullptr;
+    void place_gutter();
 };
 
 } // namespace qv

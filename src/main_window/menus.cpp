@@ -2,6 +2,7 @@
 
 #include "documents/document_commands.h"
 #include "editor/formatting_commands.h"
+#include "main_window/about_box.h"
 #include "state/app_services.h"
 
 #include <QAction>
@@ -105,6 +106,12 @@ void build_help_menu(const MenuContext& app) {
     add_command(app, help, QStringLiteral("restart_tour_action"),
                 QStringLiteral("Restart Tour\u2026"), QKeySequence(),
                 QStringLiteral("Selected 'Restart Tour\u2026' from Help menu"));
+    help->addSeparator();
+    QAction* about =
+        add_command(app, help, QStringLiteral("about_action"), QStringLiteral("About Quorvelith"),
+                    QKeySequence(), QStringLiteral("Selected 'About' from Help menu"),
+                    [window = app.window] { show_about_box(window); });
+    about->setMenuRole(QAction::AboutRole);
 }
 
 } // namespace

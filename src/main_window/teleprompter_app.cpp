@@ -13,6 +13,7 @@
 #include "editor/formatting_commands.h"
 #include "hotkeys/hotkey_manager.h"
 #include "hotkeys/in_app_shortcuts.h"
+#include "main_window/reachable_height.h"
 #include "main_window/sample_script.h"
 #include "main_window/window_stacking.h"
 #include "presidentials/zivadirivav_controller.h"
@@ -107,7 +108,7 @@ ScrollControlsDialog* TeleprompterApp::scroll_controls_dialog() const {
 
 // 1
 void TeleprompterApp::init_title_and_geometry() {
-    setWindowTitle(_app_title_prefix() + QStringLiteral(" - Untitled"));
+    setWindowTitle(document_window_title(QStringLiteral("Untitled")));
     quit_flag_ = false;
     QRect available;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -115,7 +116,11 @@ void TeleprompterApp::init_title_and_geometry() {
     }
     startup_rect_ = startup_main_window_rect(available);
     if (startup_rect_.width() > 0 && startup_rect_.height() > 0) {
-        setGeometry(startup_rect_);
+        // move() before the first show places the frame, title bar included,
+        // at the corner; setGeometry() would put the client area there and
+        // push the title bar above the screen.
+        move(startup_rect_.topLeft());
+        resize(startup_rect_.size());
     }
     setAttribute(Qt::WA_AlwaysShowToolTips, true);
 }
@@ -158,6 +163,14 @@ void TeleprompterApp::init_toolbar_metrics() {
 // 7
 void TeleprompterApp::create_editors() {
     editors_ = new EditorPair(this);
+    CustomTextEdit* edit = html_edit();
+    // The title's [*] shows while the script has unsaved changes. Replacing
+    // the whole text (clear, setHtml) resets the flag without
+    // modificationChanged, so every text change looks at it too.
+    connect(edit->document(), &QTextDocument::modificationChanged, this,
+            &QWidget::setWindowModified);
+    connect(edit, &QTextEdit::textChanged, this,
+            [this, edit] { setWindowModified(edit->document()->isModified()); });
 }
 
 // 8
@@ -190,6 +203,9 @@ void TeleprompterApp::create_marker_managers() {
     context.font = standard_font_;
     bookmark_manager_ = new BookmarkManager(html_edit(), context, this);
     html_edit()->set_bookmarks(bookmark_manager_);
+    // The badges get a strip of their own beside the text instead of
+    // covering its first letters.
+    html_edit()->set_left_gutter_width(bookmark_manager_->label_size_px() + 4);
 }
 
 // 10
@@ -243,6 +259,7 @@ void TeleprompterApp::create_central_widget() {
     central_layout_->addWidget(google_doc_update_banner_);
     central_layout_->addWidget(stacked_widget_, 1);
     setCentralWidget(central);
+    new ReachableHeight(this);
 }
 
 // 12
@@ -352,6 +369,7 @@ void TeleprompterApp::create_hotkeys() {
     in_app_shortcuts_->register_main_window_actions();
     hotkey_manager_ = in_app_shortcuts_->hotkey_manager;
     scroll_controls_->set_hotkey_manager(hotkey_manager_);
+    toolbar_->show_hotkeys(hotkey_manager_);
     connect(in_app_shortcuts_, &InAppShortcuts::exit_full_screen_requested, displays_,
             [this] { displays_->exit_any_fullscreen_state(QStringLiteral("escape_failsafe")); });
 }

@@ -4,6 +4,7 @@
 #include "editor/color_preview.h"
 #include "editor/custom_text_edit.h"
 #include "editor/formatting_commands.h"
+#include "hotkeys/hotkey_manager.h"
 #include "main_window/flow_layout.h"
 #include "state/app_services.h"
 #include "state/prompt_state.h"
@@ -70,16 +71,19 @@ CompactStyle compact_style(const QFont& app_font) {
 }
 
 void fill_display_font_list(QComboBox* combo, const QStringList& fonts,
-                            const QStringList& installed_families) {
+                            const FontResolver& resolve) {
     auto* model = new QStandardItemModel(combo);
     for (const QString& name : fonts) {
         auto* item = new QStandardItem(name);
         item->setFont(QFont(name, 10));
-        const bool installed = installed_families.contains(name, Qt::CaseInsensitive);
-        if (!installed) {
+        const FontResolution resolution = resolve(name);
+        if (!resolution.available()) {
             item->setEnabled(false);
             item->setForeground(QColor(Qt::gray));
             item->setToolTip(QStringLiteral("Not installed on this system"));
+        } else if (!resolution.installed) {
+            item->setToolTip(QStringLiteral("Shown in %1 (%2 is not installed on this system)")
+                                 .arg(resolution.substitute, name));
         }
         model->appendRow(item);
     }
@@ -202,6 +206,26 @@ void Toolbar::style_compact(QWidget* control, const QString& class_name, bool is
     control->setStyleSheet(sheet);
 }
 
+void Toolbar::fit_list(QComboBox* combo) {
+    // Lists are read, not just glanced at: their text stays at the interface
+    // scale (the compact font is too small for font names and sizes), in the
+    // box and in the opened list.
+    const QFont ui = QApplication::font();
+    combo->setFont(ui);
+    combo->view()->setFont(ui);
+    combo->setMinimumHeight(
+        std::max(compact.min_height, round_half_even(QFontMetrics(ui).height() * 1.4)));
+    // The style (style sheet included) sizes the box for its longest item;
+    // it rounds the text's fractional width down, and draws the label 1 px
+    // inside its field on each side, hence the few pixels more.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int width = combo->sizeHint().width() + 4;
+    combo->setFixedWidth(width);
+    const int scrollbar = combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    combo->view()->setMinimumWidth(
+        std::max(width, combo->view()->sizeHintForColumn(0) + scrollbar + 8));
+}
+
 void Toolbar::add(QWidget* w, bool format) {
     flow_layout->addWidget(w);
     if (format) {
@@ -277,22 +301,13 @@ void Toolbar::build_zoom() {
 
 void Toolbar::build_format_group() {
     FormattingCommands* fc = formatting_;
-    const QFontMetrics fm(compact.font);
 
     display_font_combo = new QComboBox();
     display_font_combo->setObjectName(QStringLiteral("display_font_combo"));
     display_font_combo->setToolTip(QStringLiteral("Display Font"));
-    fill_display_font_list(display_font_combo, display_fonts, QFontDatabase().families());
+    fill_display_font_list(display_font_combo, display_fonts, resolve_font_family);
     style_compact(display_font_combo, QStringLiteral("QComboBox"), true);
-    {
-        const int frame = display_font_combo->style()->pixelMetric(QStyle::PM_ComboBoxFrameWidth,
-                                                                   nullptr, display_font_combo);
-        display_font_combo->setFixedWidth(fm.horizontalAdvance(QStringLiteral("Arial")) +
-                                          fm.averageCharWidth() + 2 * frame + 2 * compact.pad_h +
-                                          2);
-        display_font_combo->view()->setMinimumWidth(
-            display_font_combo->view()->sizeHintForColumn(0) + 8);
-    }
+    fit_list(display_font_combo);
     connect(display_font_combo, qOverload<int>(&QComboBox::activated), fc,
             &FormattingCommands::on_display_font_changed);
     add(display_font_combo, true);
@@ -301,24 +316,15 @@ void Toolbar::build_format_group() {
     font_size_combo->setObjectName(QStringLiteral("font_size_combo"));
     font_size_combo->setToolTip(QStringLiteral("Font Size"));
     font_size_combo->addItem(QStringLiteral("Mixed"));
-    int widest = fm.horizontalAdvance(QStringLiteral("Mixed"));
     for (double size : font_size_choices()) {
         font_size_combo->addItem(font_size_label(size), size);
-        widest = std::max(widest, fm.horizontalAdvance(font_size_label(size)));
     }
     {
         QSignalBlocker block(font_size_combo);
         font_size_combo->setCurrentIndex(font_size_combo->findData(30.0));
     }
     style_compact(font_size_combo, QStringLiteral("QComboBox"), true);
-    {
-        const int frame = font_size_combo->style()->pixelMetric(QStyle::PM_ComboBoxFrameWidth,
-                                                                nullptr, font_size_combo);
-        const int width = widest + 2 * frame + 2 * compact.pad_h + 2;
-        font_size_combo->setFixedWidth(width);
-        font_size_combo->view()->setMinimumWidth(width +
-                                                 fm.horizontalAdvance(QStringLiteral("000")));
-    }
+    fit_list(font_size_combo);
     connect(font_size_combo, qOverload<int>(&QComboBox::activated), fc,
             &FormattingCommands::on_font_size_combo_changed);
     add(font_size_combo, true);
@@ -459,17 +465,11 @@ void Toolbar::build_line_spacing() {
     line_spacing_combo = new QComboBox();
     line_spacing_combo->setObjectName(QStringLiteral("line_spacing_combo"));
     line_spacing_combo->setToolTip(QStringLiteral("Line spacing"));
-    int widest = 0;
     for (const LineSpacingOption& o : line_spacing_options()) {
         line_spacing_combo->addItem(o.text, o.percent);
-        widest = std::max(widest, fm.horizontalAdvance(o.text));
     }
     style_compact(line_spacing_combo, QStringLiteral("QComboBox"), true);
-    const int frame = line_spacing_combo->style()->pixelMetric(QStyle::PM_ComboBoxFrameWidth,
-                                                               nullptr, line_spacing_combo);
-    const int width = widest + 2 * frame + 2 * compact.pad_h + 2;
-    line_spacing_combo->setFixedWidth(width);
-    line_spacing_combo->view()->setMinimumWidth(width + 4);
+    fit_list(line_spacing_combo);
     connect(line_spacing_combo, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         services_->log_action(
             QStringLiteral("Changed line spacing to %1").arg(line_spacing_combo->itemText(index)));
@@ -605,6 +605,21 @@ void Toolbar::build_hidden_font_list() {
     layout->addWidget(font_combo);
     connect(font_combo, qOverload<int>(&QComboBox::activated), formatting_,
             &FormattingCommands::on_font_changed);
+}
+
+void Toolbar::show_hotkeys(HotkeyManager* hotkeys) {
+    if (!hotkeys) {
+        return;
+    }
+    auto refresh = [this, hotkeys] {
+        const auto key = hotkeys->sequence_for(QStringLiteral("create_bookmark"));
+        bookmarks_button->setToolTip(
+            key && !key->isEmpty()
+                ? QStringLiteral("Bookmarks (%1)").arg(key->toString(QKeySequence::NativeText))
+                : QStringLiteral("Bookmarks"));
+    };
+    refresh();
+    connect(hotkeys, &HotkeyManager::hotkeys_changed, bookmarks_button, refresh);
 }
 
 void Toolbar::update_lock_button(bool linked) {

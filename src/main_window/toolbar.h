@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "editor/formatting_commands.h"
+#include "main_window/font_substitutes.h"
 
 class QAction;
 class QActionGroup;
@@ -24,6 +25,7 @@ class AppServices;
 class ColorPreview;
 class FlowLayout;
 class FormattingCommands;
+class HotkeyManager;
 class PromptState;
 
 // Sizes of the toolbar controls, derived from the application font.
@@ -44,10 +46,13 @@ struct CompactStyle {
 ToolbarMetrics toolbar_metrics(int ui_line_height);
 CompactStyle compact_style(const QFont& app_font);
 
-// Fills the display-font list: installed fonts in their own face at 10 pt;
-// missing ones disabled, grey and marked "Not installed on this system".
+// Fills the display-font list, each name in its own face at 10 pt. A name the
+// system draws in a substitute stays enabled and its tooltip names the
+// substitute; a name with neither is disabled, grey and marked "Not installed
+// on this system". The items keep the listed names: they are what files and
+// settings store.
 void fill_display_font_list(QComboBox* combo, const QStringList& fonts,
-                            const QStringList& installed_families);
+                            const FontResolver& resolve);
 // The editor-font list order: the usual script fonts that are installed
 // first, then every other installed family.
 QStringList editor_font_families(const QStringList& installed_families);
@@ -126,6 +131,10 @@ public:
 
     QIcon link_icon, unlink_icon, monitor_icon, monitor_off_icon;
 
+    // Names the bookmark hotkey in the bookmarks button's tooltip, now and
+    // whenever the hotkeys change.
+    void show_hotkeys(HotkeyManager* hotkeys);
+
     // Keeps the link button's icon and tooltip in step with its state.
     void update_lock_button(bool linked);
     void update_black_screen_button(bool on);
@@ -148,6 +157,7 @@ private:
     QIcon toolbar_icon(const QString& name, bool tight = false, double scale = 1.0,
                        const QColor& color = QColor()) const;
     void style_compact(QWidget* control, const QString& class_name, bool is_list);
+    void fit_list(QComboBox* combo);
     void build_zoom();
     void build_format_group();
     void build_alignment();

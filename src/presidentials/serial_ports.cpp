@@ -92,6 +92,28 @@ bool is_preferred_port(const SerialPortDescription& info) {
                                "silicon labs", "cp210", "prolific"});
 }
 
+bool is_auto_candidate(const SerialPortDescription& info, bool linux_names) {
+    if (info.from_environment || !linux_names) {
+        return true;
+    }
+    // Linux names every serial device tty*: the USB drivers say so in the name
+    // (ttyUSB, ttyACM, vendor drivers such as ttyXRUSB); the rest (ttyS,
+    // ttyAMA, ttymxc...) are on-board UARTs. Other names (by-id links) pass.
+    const QString name = info.port_name.section(QLatin1Char('/'), -1);
+    if (!name.startsWith(QLatin1String("tty"))) {
+        return true;
+    }
+    return name.contains(QLatin1String("USB")) || name.contains(QLatin1String("ACM"));
+}
+
+bool uses_linux_port_names() {
+#ifdef Q_OS_LINUX
+    return true;
+#else
+    return false;
+#endif
+}
+
 int score_port(const SerialPortDescription& info) {
     const QString text =
         QStringList{info.manufacturer.trimmed().toLower(), info.description.trimmed().toLower(),

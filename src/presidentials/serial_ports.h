@@ -54,6 +54,14 @@ SerialPortList system_serial_ports();
 bool is_bad_port(const SerialPortDescription* info);
 // USB serial adapters of the kinds stand buses use.
 bool is_preferred_port(const SerialPortDescription& info);
+// Whether a port may be chosen without the user naming it. Linux lists its
+// built-in UARTs (ttyS*) and other on-board ports beside the adapters; a stand
+// bus hangs on a USB serial adapter, so with Linux names the tty devices of
+// USB drivers (ttyUSB*, ttyACM*), /dev/serial/by-id/ links and the port named
+// in QUORVELITH_SERIAL_PORT count, and on-board ones only when named.
+bool is_auto_candidate(const SerialPortDescription& info, bool linux_names);
+// Whether this build names ports the Linux way.
+bool uses_linux_port_names();
 // The ranking auto_pick_port uses when nothing is remembered.
 int score_port(const SerialPortDescription& info);
 

@@ -86,6 +86,9 @@ SerialPortList ZivaDirivavController::candidate_ports() {
     SerialPortList listed;
     SerialPortList preferred;
     for (const SerialPortDescription& p : ports) {
+        if (!is_auto_candidate(p, uses_linux_port_names())) {
+            continue;
+        }
         if (p.from_environment) {
             from_env.append(p);
         } else {

@@ -110,6 +110,9 @@ ScrollControlsDialog::ScrollControlsDialog(ScrollControlsPlacement* owner, QWidg
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     setModal(false);
     setAttribute(Qt::WA_ShowWithoutActivating, true);
+    // The panel never becomes the active window; without this its tooltips,
+    // which name the hotkeys, would show only while the prompt is active.
+    setAttribute(Qt::WA_AlwaysShowToolTips, true);
     setFocusPolicy(Qt::NoFocus);
 
     auto* row = new QHBoxLayout(this);

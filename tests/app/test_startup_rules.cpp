@@ -1,5 +1,6 @@
 #include "app/app_info.h"
 #include "app/os_check.h"
+#include "app/platform_choice.h"
 
 #include <QtTest>
 
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void ui_scale();
     void tooltip_style();
     void version_off_mac_is_default();
+    void wayland_platform_data();
+    void wayland_platform();
 };
 
 void TestStartupRules::demo_flag_data() {
@@ -155,6 +158,42 @@ void TestStartupRules::tooltip_style() {
 
 void TestStartupRules::version_off_mac_is_default() {
     QCOMPARE(_detect_app_version(QStringLiteral("fallback")), QStringLiteral("fallback"));
+}
+
+void TestStartupRules::wayland_platform_data() {
+    // Each row: the environment as NAME=value pairs, the platform asked for
+    // ("" leaves Qt's choice), and whether a reason is logged.
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("nominal: X11 session untouched") << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"}
+                                                    << QByteArray() << false;
+    QTest::newRow("nominal: Wayland with XWayland") << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1"}
+                                                    << QByteArray("xcb") << true;
+    QTest::newRow("nominal: session type only") << QStringList{"XDG_SESSION_TYPE=Wayland", "DISPLAY=:1"}
+                                                << QByteArray("xcb") << true;
+    QTest::newRow("user choice wins") << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1",
+                                                     "QT_QPA_PLATFORM=wayland"}
+                                      << QByteArray() << true;
+    QTest::newRow("robustness: no X display to fall back to") << QStringList{"WAYLAND_DISPLAY=wayland-0"}
+                                                              << QByteArray() << true;
+    QTest::newRow("robustness: empty values") << QStringList{"WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=", "DISPLAY=:0"}
+                                              << QByteArray() << false;
+    QTest::newRow("nothing set") << QStringList{} << QByteArray() << false;
+}
+
+void TestStartupRules::wayland_platform() {
+    QFETCH(QStringList, env);
+    QFETCH(QByteArray, platform);
+    QFETCH(bool, logged);
+    QProcessEnvironment e;
+    for (const QString& pair : env) {
+        const int eq = pair.indexOf(QLatin1Char('='));
+        e.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+    const PlatformChoice choice = choose_qpa_platform(e);
+    QCOMPARE(choice.platform, platform);
+    QCOMPARE(!choice.log_line.isEmpty(), logged);
 }
 
 QTEST_GUILESS_MAIN(TestStartupRules)

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void backspace_right_after_adding_deletes_a_character();
     void deleting_a_selection_takes_its_bookmarks();
     void hotkey_hooks_and_toolbar_button();
+    void badges_sit_in_the_gutter_beside_the_text();
     void linked_jump_lands_on_anchor_line_data();
     void linked_jump_lands_on_anchor_line();
     void dialog_mirrors_link_both_ways();
@@ -150,6 +151,40 @@ void TestBookmarksInApp::deleting_a_selection_takes_its_bookmarks() {
     QCOMPARE(f.manager()->bookmarks.size(), 1);
     QCOMPARE(f.recorder.calls, QStringList{"bookmark_delete/pending"});
     QCOMPARE(f.edit()->toPlainText(), QStringLiteral("One two. Six.\n"));
+}
+
+void TestBookmarksInApp::badges_sit_in_the_gutter_beside_the_text() {
+    Fixture f(long_script(40));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.app));
+    QWidget* gutter = f.edit()->left_gutter();
+    QVERIFY(gutter && gutter->isVisible());
+    const int second = f.edit()->document()->findBlockByNumber(1).position();
+    f.add_at(0);
+    f.add_at(second + 10);
+    const QRect text_area(f.edit()->viewport()->mapToGlobal(QPoint(0, 0)),
+                          f.edit()->viewport()->size());
+    for (const Bookmark& b : f.manager()->bookmarks) {
+        QVERIFY(b.label->isVisible());
+        QCOMPARE(b.label->parentWidget(), gutter);
+        const QRect badge(b.label->mapToGlobal(QPoint(0, 0)), b.label->size());
+        // Beside the text, never over it, and centred on its line.
+        QVERIFY2(
+            !badge.intersects(text_area),
+            qPrintable(QStringLiteral("badge x %1, text x %2").arg(badge.x()).arg(text_area.x())));
+        QTextCursor c(f.edit()->document());
+        c.setPosition(b.position);
+        const QRect line = f.edit()->cursorRect(c);
+        const QPoint line_top = f.edit()->viewport()->mapToGlobal(line.topLeft());
+        QCOMPARE(badge.y(), line_top.y() + (line.height() - b.label->height()) / 2);
+    }
+    // The first letters are where they would be without bookmarks: the
+    // gutter takes no room from the document.
+    QTextCursor first(f.edit()->document());
+    QCOMPARE(f.edit()->cursorRect(first).x(), int(f.edit()->document()->documentMargin()));
+    // Scrolled away, a badge stays inside the gutter's bounds.
+    f.edit()->verticalScrollBar()->setValue(f.edit()->verticalScrollBar()->maximum());
+    const Bookmark& top = f.manager()->bookmarks.first();
+    QVERIFY(top.label->geometry().bottom() < 0 || !top.label->isVisible());
 }
 
 void TestBookmarksInApp::hotkey_hooks_and_toolbar_button() {

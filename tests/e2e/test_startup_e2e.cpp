@@ -17,6 +17,7 @@ private Q_SLOTS:
     void starts_shows_sample_and_quits_with_ctrl_q();
     void bad_ui_scale_is_fatal();
     void selftest_passes();
+    void title_bar_is_on_screen_under_a_window_manager();
 
 private:
     QProcessEnvironment env_for(const QString& home) const;
@@ -134,6 +135,95 @@ void TestStartupE2E::selftest_passes() {
     QVERIFY(run.wait_for_exit(30000));
     QCOMPARE(run.exit_code(), 0);
     QVERIFY2(!run.lines().filter(QStringLiteral("0 failed")).isEmpty(), qPrintable(run.lines().join('\n')));
+}
+
+namespace {
+
+// "Absolute upper-left X/Y", "Width" and "Height" of an xwininfo report.
+QRect xwininfo_rect(const QString& report) {
+    QMap<QString, int> v;
+    for (const QString& line : report.split(QLatin1Char('\n'))) {
+        const QString key = line.section(QLatin1Char(':'), 0, 0).trimmed();
+        v[key] = line.section(QLatin1Char(':'), 1).trimmed().toInt();
+    }
+    return QRect(v.value(QStringLiteral("Absolute upper-left X")),
+                 v.value(QStringLiteral("Absolute upper-left Y")), v.value(QStringLiteral("Width")),
+                 v.value(QStringLiteral("Height")));
+}
+
+// The four numbers of "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5".
+QList<int> frame_extents(const QString& xprop_line) {
+    QList<int> values;
+    if (!xprop_line.contains(QLatin1Char('='))) {
+        return values;
+    }
+    for (const QString& part : xprop_line.section(QLatin1Char('='), 1).split(QLatin1Char(','))) {
+        values << part.trimmed().toInt();
+    }
+    return values;
+}
+
+} // namespace
+
+void TestStartupE2E::title_bar_is_on_screen_under_a_window_manager() {
+    QProcess openbox;
+    QProcessEnvironment wm_env = QProcessEnvironment::systemEnvironment();
+    wm_env.insert(QStringLiteral("DISPLAY"), x_->display());
+    openbox.setProcessEnvironment(wm_env);
+    openbox.setProcessChannelMode(QProcess::MergedChannels);
+    openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QVERIFY(openbox.waitForStarted(10000));
+    auto stop_openbox = qScopeGuard([&] {
+        openbox.terminate();
+        if (!openbox.waitForFinished(5000)) {
+            openbox.kill();
+            openbox.waitForFinished(5000);
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(
+        x_->run(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            .contains(QStringLiteral("window id #")),
+        15000);
+
+    QTemporaryDir home;
+    ProgramRun run(env_for(home.path()));
+    QVERIFY(run.start());
+    QVERIFY2(run.wait_for_line(QStringLiteral("[MAIN] event loop running")),
+             qPrintable(run.lines().join('\n')));
+    const QString wid =
+        x_->run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                 QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled$")});
+    QVERIFY2(!wid.isEmpty(), "main window not found by its title");
+    const QString main_id = wid.split(QLatin1Char('\n')).first();
+    // The window manager publishes the frame's borders once it has framed
+    // the window: left, right, top (the title bar), bottom.
+    QList<int> extents;
+    QTRY_VERIFY_WITH_TIMEOUT((extents = frame_extents(x_->run(
+                                  QStringLiteral("xprop"), {QStringLiteral("-id"), main_id,
+                                                            QStringLiteral("_NET_FRAME_EXTENTS")})),
+                              extents.size() == 4 && extents[2] > 0),
+                             10000);
+    const QRect client =
+        xwininfo_rect(x_->run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), main_id}));
+    const QRect frame = client.adjusted(-extents[0], -extents[2], extents[1], extents[3]);
+    const QRect screen(0, 0, 1920, 1080);
+    QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                                    .arg(frame.x())
+                                                    .arg(frame.y())
+                                                    .arg(frame.width())
+                                                    .arg(frame.height())));
+    // The title bar sits above the client area, on the screen.
+    QVERIFY(frame.y() < client.y());
+    QCOMPARE(frame.topLeft(), QPoint(0, 0));
+
+    x_->run(QStringLiteral("xdotool"),
+            {QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_id});
+    x_->run(QStringLiteral("xdotool"),
+            {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+    QVERIFY(run.wait_for_exit(20000));
+    QCOMPARE(run.exit_code(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStartupE2E)

@@ -67,6 +67,8 @@ private Q_SLOTS:
     void live_preview_then_close();
     void retargets_to_a_new_selection();
     void typing_colour_without_selection();
+    void ok_on_the_opening_colour_applies_it_data();
+    void ok_on_the_opening_colour_applies_it();
     void remove_colour_choice();
     void preview_mark_coexists_with_other_extra_selections();
 
@@ -190,6 +192,50 @@ void TestColorPreview::typing_colour_without_selection() {
     QCOMPARE(app_->html_edit()->toPlainText(), QStringLiteral("text"));
     cp->highlight_color_dialog->reject();
     QVERIFY(!app_->html_edit()->currentCharFormat().hasProperty(QTextFormat::BackgroundBrush));
+}
+
+void TestColorPreview::ok_on_the_opening_colour_applies_it_data() {
+    QTest::addColumn<bool>("foreground");
+    QTest::addColumn<bool>("with_selection");
+    QTest::newRow("text colour on a selection") << true << true;
+    QTest::newRow("highlight on a selection") << false << true;
+    QTest::newRow("highlight for typing") << false << false;
+}
+
+void TestColorPreview::ok_on_the_opening_colour_applies_it() {
+    QFETCH(bool, foreground);
+    QFETCH(bool, with_selection);
+    ColorPreview* cp = app_->color_preview();
+    QTextEdit* editor = app_->html_edit();
+    editor->setPlainText(QStringLiteral("first second"));
+    editor->document()->clearUndoRedoStacks();
+    if (with_selection) {
+        select(editor, 0, 5);
+    } else {
+        editor->moveCursor(QTextCursor::End);
+    }
+    foreground ? cp->on_text_color() : cp->on_highlight_color();
+    QColorDialog* dialog = foreground ? cp->text_color_dialog : cp->highlight_color_dialog;
+    QVERIFY(dialog && dialog->isVisible());
+    const QColor opening = dialog->currentColor();
+    QVERIFY(opening.isValid());
+    // OK without touching the colour.
+    dialog->accept();
+    QVERIFY(!cp->session);
+    const QTextFormat::Property property =
+        foreground ? QTextFormat::ForegroundBrush : QTextFormat::BackgroundBrush;
+    QTextCharFormat format;
+    if (with_selection) {
+        QTextCursor probe(editor->document());
+        probe.setPosition(3);
+        format = probe.charFormat();
+        probe.setPosition(9);
+        QVERIFY(!probe.charFormat().hasProperty(property));
+    } else {
+        format = editor->currentCharFormat();
+    }
+    QVERIFY(format.hasProperty(property));
+    QCOMPARE(format.brushProperty(property).color(), opening);
 }
 
 void TestColorPreview::remove_colour_choice() {

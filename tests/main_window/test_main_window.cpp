@@ -4,6 +4,8 @@
 #include "documents/document_commands.h"
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
+#include "main_window/about_box.h"
+#include "main_window/menus.h"
 #include "main_window/teleprompter_app.h"
 #include "prompt/prompt_window.h"
 #include "state/app_services.h"
@@ -14,6 +16,7 @@
 #include "app/settings.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -30,6 +33,8 @@ private Q_SLOTS:
     void construction_shows_sample_script();
     void title_bar_close_keeps_window_open_data();
     void title_bar_close_keeps_window_open();
+    void title_marks_unsaved_changes();
+    void about_box_names_program_versions_licence_and_settings();
     void quit_without_changes_writes_margins_and_ends_loop();
     void quit_refused_data();
     void quit_refused();
@@ -77,7 +82,8 @@ void TestMainWindow::startup_rects() {
 void TestMainWindow::construction_shows_sample_script() {
     qvtest::TempSettings temp;
     TeleprompterApp app;
-    QCOMPARE(app.windowTitle(), QStringLiteral("Quorvelith v%1 - Untitled").arg(CURRENT_VERSION));
+    QCOMPARE(app.windowTitle(),
+             QStringLiteral("Quorvelith v%1 - Untitled[*]").arg(CURRENT_VERSION));
     QVERIFY(app.html_edit()->toPlainText().startsWith(QStringLiteral("Welcome to Quorvelith.")));
     // Four paragraphs separated by empty (non-breaking space) paragraphs.
     QCOMPARE(app.html_edit()->document()->blockCount(), 7);
@@ -126,6 +132,7 @@ void TestMainWindow::title_bar_close_keeps_window_open() {
     QCOMPARE(asked, QStringList{QStringLiteral(
                         "Save Changes|Do you want to save changes before closing?")});
     QCOMPARE(app.html_edit()->toPlainText().isEmpty(), cleared);
+    QCOMPARE(app.isWindowModified(), !cleared);
     bool found = false;
     for (const auto& e : app.services()->diagnostics()->events()) {
         found |= e.record.value(QStringLiteral("payload"))
@@ -134,6 +141,67 @@ void TestMainWindow::title_bar_close_keeps_window_open() {
                      .toString() == logged;
     }
     QVERIFY2(found, qPrintable(logged));
+}
+
+void TestMainWindow::title_marks_unsaved_changes() {
+    qvtest::TempSettings temp;
+    TeleprompterApp app;
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    // What the title bar shows: Qt resolves the [*] placeholder.
+    auto shown = [&] { return app.windowHandle()->title(); };
+    QCOMPARE(shown(), QStringLiteral("Quorvelith v%1 - Untitled").arg(CURRENT_VERSION));
+    app.html_edit()->setFocus();
+    app.html_edit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(app.html_edit(), QStringLiteral("more"));
+    QVERIFY(app.isWindowModified());
+    QCOMPARE(shown(), QStringLiteral("Quorvelith v%1 - Untitled*").arg(CURRENT_VERSION));
+    // Undoing back to the loaded text is unmodified again.
+    while (app.html_edit()->document()->isUndoAvailable()) {
+        app.html_edit()->document()->undo();
+    }
+    QVERIFY(!app.isWindowModified());
+    QCOMPARE(shown(), QStringLiteral("Quorvelith v%1 - Untitled").arg(CURRENT_VERSION));
+    // Replacing the whole text (as opening a script does) clears the mark,
+    // although Qt sends no modificationChanged for it.
+    QTest::keyClicks(app.html_edit(), QStringLiteral("again"));
+    QVERIFY(app.isWindowModified());
+    app.html_edit()->setHtml(QStringLiteral("<p>Another script</p>"));
+    QVERIFY(!app.html_edit()->document()->isModified());
+    QVERIFY(!app.isWindowModified());
+}
+
+void TestMainWindow::about_box_names_program_versions_licence_and_settings() {
+    qvtest::TempSettings temp;
+    TeleprompterApp app;
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    QAction* about = menu_action(&app, QStringLiteral("about_action"));
+    QVERIFY(about);
+    about->trigger();
+    auto* box = app.findChild<QMessageBox*>(QStringLiteral("about_box"));
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QVERIFY(!box->isModal());
+    QCOMPARE(box->windowTitle(), QStringLiteral("About Quorvelith"));
+    QTextDocument shown;
+    shown.setHtml(box->text());
+    const QString text = shown.toPlainText();
+    const QString settings_file = app_settings()->fileName();
+    QCOMPARE(settings_file, temp.app_store_file());
+    for (const QString& want :
+         {QStringLiteral("Quorvelith"), QStringLiteral("Version"), CURRENT_VERSION,
+          QStringLiteral("Qt"), QString::fromLatin1(qVersion()), QStringLiteral("Licence"),
+          settings_file, user_settings()->fileName()}) {
+        QVERIFY2(text.contains(want), qPrintable(want + QStringLiteral(" in ") + text));
+    }
+    // Values are text, not markup.
+    AboutFacts odd = current_about_facts();
+    odd.settings_file = QStringLiteral("/tmp/<b>x</b>&.conf");
+    shown.setHtml(about_text(odd));
+    QVERIFY(shown.toPlainText().contains(odd.settings_file));
+    box->close();
+    QTRY_VERIFY(!app.findChild<QMessageBox*>(QStringLiteral("about_box")));
 }
 
 void TestMainWindow::quit_without_changes_writes_margins_and_ends_loop() {

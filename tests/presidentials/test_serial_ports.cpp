@@ -62,8 +62,11 @@ private Q_SLOTS:
     void port_scores();
     void pick_order_data();
     void pick_order();
+    void auto_candidates_data();
+    void auto_candidates();
 
     void candidates_prefer_adapters_and_drop_bad_ports();
+    void built_in_uart_only_when_named();
     void enumeration_failure_gives_no_ports();
     void bluetoothish_remembered_port_is_cleared();
     void remembered_serial_wins();
@@ -186,14 +189,69 @@ void TestSerialPorts::pick_order() {
     QCOMPARE(was_scored, scored);
 }
 
+void TestSerialPorts::auto_candidates_data() {
+    QTest::addColumn<SerialPortDescription>("info");
+    QTest::addColumn<bool>("linux_names");
+    QTest::addColumn<bool>("candidate");
+    SerialPortDescription named_uart = PLAIN;
+    named_uart.from_environment = true;
+    const SerialPortDescription by_id =
+        port("/dev/serial/by-id/usb-FTDI_FT232R-if00-port0",
+             "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0", "FT232R USB UART", "FTDI");
+    QTest::newRow("linux: built-in UART ttyS0") << PLAIN << true << false;
+    QTest::newRow("linux: ttyS12 with a description")
+        << port("ttyS12", "/dev/ttyS12", "16550A") << true << false;
+    QTest::newRow("linux: on-board ttyAMA0") << port("ttyAMA0", "/dev/ttyAMA0") << true << false;
+    QTest::newRow("linux: ttyUSB0") << CH340 << true << true;
+    QTest::newRow("linux: ttyACM3") << port("ttyACM3", "/dev/ttyACM3") << true << true;
+    QTest::newRow("linux: by-id link") << by_id << true << true;
+    QTest::newRow("linux: vendor USB driver ttyXRUSB0")
+        << port("ttyXRUSB0", "/dev/ttyXRUSB0") << true << true;
+    QTest::newRow("linux: on-board ttymxc1") << port("ttymxc1", "/dev/ttymxc1") << true << false;
+    QTest::newRow("linux: ttyS0 named by the environment") << named_uart << true << true;
+    QTest::newRow("other systems: every port") << PLAIN << false << true;
+    QTest::newRow("other systems: cu.usbserial") << FTDI << false << true;
+}
+
+void TestSerialPorts::auto_candidates() {
+    QFETCH(SerialPortDescription, info);
+    QFETCH(bool, linux_names);
+    QFETCH(bool, candidate);
+    QCOMPARE(is_auto_candidate(info, linux_names), candidate);
+}
+
+void TestSerialPorts::built_in_uart_only_when_named() {
+    if (!uses_linux_port_names()) {
+        QSKIP("Linux port names only");
+    }
+    app_settings()->setValue(LAST_PORT_NAME_KEY, PLAIN.port_name);
+    ZivaDirivavController c;
+    c.set_port_enumerator([] { return SerialPortList{PLAIN, port("ttyS1", "/dev/ttyS1")}; });
+    QVERIFY(c.candidate_ports().isEmpty());
+    QVERIFY(!c.auto_pick_port());
+    QVERIFY(!c.auto_connect());
+    QCOMPARE(c.last_connect_error, QStringLiteral("No ZivaDirivav serial adapter found"));
+
+    qputenv(SERIAL_PORT_ENV, "/dev/ttyS0");
+    c.set_port_enumerator([] {
+        SerialPortList ports{*environment_serial_port()};
+        ports << port("ttyS1", "/dev/ttyS1");
+        return ports;
+    });
+    QCOMPARE(names_of(c.candidate_ports()), QStringList{QStringLiteral("/dev/ttyS0")});
+    QCOMPARE(c.auto_pick_port()->open_name(), QStringLiteral("/dev/ttyS0"));
+}
+
 void TestSerialPorts::candidates_prefer_adapters_and_drop_bad_ports() {
     ZivaDirivavController c;
     c.set_port_enumerator([] { return SerialPortList{PLAIN, BT, CH340, FTDI}; });
     QCOMPARE(names_of(c.list_ports()),
              (QStringList{PLAIN.port_name, CH340.port_name, FTDI.port_name}));
     QCOMPARE(names_of(c.candidate_ports()), (QStringList{CH340.port_name, FTDI.port_name}));
-    c.set_port_enumerator([] { return SerialPortList{PLAIN, BT}; });
-    QCOMPARE(names_of(c.candidate_ports()), QStringList{PLAIN.port_name});
+    const SerialPortDescription acm = port("ttyACM0", "/dev/ttyACM0");
+    c.set_port_enumerator([&] { return SerialPortList{PLAIN, BT, acm}; });
+    // No preferred adapter: every listed candidate is offered.
+    QCOMPARE(names_of(c.candidate_ports()), QStringList{acm.port_name});
     c.set_port_enumerator([] { return SerialPortList{BT}; });
     QVERIFY(c.candidate_ports().isEmpty());
     QVERIFY(!c.auto_pick_port());

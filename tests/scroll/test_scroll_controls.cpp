@@ -12,6 +12,7 @@
 
 #include <QSlider>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace qv;
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void panel_sits_under_prompt_and_follows();
     void panel_clamped_at_screen_bottom();
     void tooltips_show_hotkeys();
+    void tooltips_appear_on_hover_while_the_editor_is_active();
 };
 
 void TestScrollControls::slider_to_speed_data() {
@@ -181,6 +183,24 @@ void TestScrollControls::tooltips_show_hotkeys() {
     p.app.hotkey_manager()->update_hotkeys({{QStringLiteral("stop_scrolling"), QKeySequence()}});
     QCOMPARE(d->play_pause_btn->toolTip(), QStringLiteral("Play / Pause (Unassigned)"));
     QVERIFY(d->speed_slider->toolTip().startsWith(QStringLiteral("Speed: ")));
+}
+
+void TestScrollControls::tooltips_appear_on_hover_while_the_editor_is_active() {
+    Panel p;
+    ScrollControlsDialog* d = p.dialog();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    // The operator works in the editor; the panel never takes activation.
+    p.app.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&p.app));
+    for (QWidget* w :
+         {static_cast<QWidget*>(d->play_pause_btn), static_cast<QWidget*>(d->speed_slider)}) {
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        // A real pointer move over the control, as the window system sends it.
+        QTest::mouseMove(d->windowHandle(), w->mapTo(d, w->rect().center()));
+        QTRY_VERIFY2(QToolTip::isVisible(), qPrintable(w->toolTip()));
+        QCOMPARE(QToolTip::text(), w->toolTip());
+    }
 }
 
 QTEST_MAIN(TestScrollControls)

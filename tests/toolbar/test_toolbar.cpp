@@ -2,6 +2,7 @@
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
 #include "editor/formatting_commands.h"
+#include "hotkeys/hotkey_manager.h"
 #include "main_window/flow_layout.h"
 #include "main_window/menus.h"
 #include "main_window/teleprompter_app.h"
@@ -11,16 +12,21 @@
 #include "state/prompt_state.h"
 #include "support/temp_settings.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QtTest>
 
@@ -51,6 +57,8 @@ private Q_SLOTS:
     void compact_style_from_font_data();
     void compact_style_from_font();
     void display_font_list_marks_missing_fonts();
+    void display_fonts_resolve_on_this_system_data();
+    void display_fonts_resolve_on_this_system();
     void editor_font_list_order();
     void controls_in_order_with_tooltips();
     void toggles_log_and_mirror_state();
@@ -59,6 +67,10 @@ private Q_SLOTS:
     void menus_commands_and_logs();
     void transforms_follow_the_selection();
     void zoom_box_shows_without_notifying();
+    void lists_show_every_item_whole_data();
+    void lists_show_every_item_whole();
+    void every_control_reachable_when_small_data();
+    void every_control_reachable_when_small();
 };
 
 void TestToolbar::metrics_data() {
@@ -111,20 +123,73 @@ void TestToolbar::display_font_list_marks_missing_fonts() {
     QComboBox combo;
     const QStringList fonts{QStringLiteral("Arial"), QStringLiteral("Helvetica"),
                             QStringLiteral("Tahoma")};
-    fill_display_font_list(&combo, fonts, {QStringLiteral("Arial"), QStringLiteral("tahoma")});
+    // Arial installed, Helvetica drawn in a substitute, Tahoma in nothing.
+    fill_display_font_list(&combo, fonts, [](const QString& family) {
+        FontResolution r;
+        r.installed = family == QStringLiteral("Arial");
+        if (family == QStringLiteral("Helvetica")) {
+            r.substitute = QStringLiteral("Nimbus Sans");
+        }
+        return r;
+    });
     auto* model = qobject_cast<QStandardItemModel*>(combo.model());
     QVERIFY(model);
     QCOMPARE(model->rowCount(), 3);
-    const QStandardItem* helvetica = model->item(1);
-    QCOMPARE(helvetica->text(), QStringLiteral("Helvetica"));
-    QVERIFY(!helvetica->isEnabled());
-    QCOMPARE(helvetica->toolTip(), QStringLiteral("Not installed on this system"));
-    QCOMPARE(helvetica->foreground().color(), QColor(Qt::gray));
-    for (int row : {0, 2}) {
-        QVERIFY(model->item(row)->isEnabled());
-        QVERIFY(model->item(row)->toolTip().isEmpty());
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(model->item(row)->text(), fonts[row]);
         QCOMPARE(model->item(row)->font().family(), fonts[row]);
         QCOMPARE(model->item(row)->font().pointSize(), 10);
+    }
+    QVERIFY(model->item(0)->isEnabled());
+    QVERIFY(model->item(0)->toolTip().isEmpty());
+    const QStandardItem* helvetica = model->item(1);
+    QVERIFY(helvetica->isEnabled());
+    QCOMPARE(helvetica->toolTip(),
+             QStringLiteral("Shown in Nimbus Sans (Helvetica is not installed on this system)"));
+    const QStandardItem* tahoma = model->item(2);
+    QVERIFY(!tahoma->isEnabled());
+    QCOMPARE(tahoma->toolTip(), QStringLiteral("Not installed on this system"));
+    QCOMPARE(tahoma->foreground().color(), QColor(Qt::gray));
+    QCOMPARE(combo.currentText(), QStringLiteral("Arial"));
+}
+
+void TestToolbar::display_fonts_resolve_on_this_system_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QStringList>("acceptable");
+    // The families tools/install-deps provides; several are metric twins.
+    const QStringList sans{QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                           QStringLiteral("Nimbus Sans"), QStringLiteral("Nimbus Sans L"),
+                           QStringLiteral("TeX Gyre Heros")};
+    const QStringList wide_sans{QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu LGC Sans"),
+                                QStringLiteral("Noto Sans")};
+    QTest::newRow("Arial") << QStringLiteral("Arial") << sans;
+    QTest::newRow("Helvetica") << QStringLiteral("Helvetica") << sans;
+    QTest::newRow("Times New Roman")
+        << QStringLiteral("Times New Roman")
+        << QStringList{QStringLiteral("Liberation Serif"), QStringLiteral("Tinos"),
+                       QStringLiteral("Nimbus Roman"), QStringLiteral("TeX Gyre Termes")};
+    QTest::newRow("Verdana") << QStringLiteral("Verdana") << wide_sans;
+    QTest::newRow("Tahoma") << QStringLiteral("Tahoma") << wide_sans;
+    QTest::newRow("unknown name") << QStringLiteral("Qv Surely Absent Face") << QStringList{};
+    QTest::newRow("empty name") << QString() << QStringList{};
+}
+
+void TestToolbar::display_fonts_resolve_on_this_system() {
+#ifndef Q_OS_LINUX
+    QSKIP("fontconfig substitutes are a Linux matter");
+#endif
+    QFETCH(QString, family);
+    QFETCH(QStringList, acceptable);
+    const FontResolution r = resolve_font_family(family);
+    if (r.installed) {
+        // The family itself is on this machine: nothing to substitute.
+        QVERIFY(r.substitute.isEmpty());
+        return;
+    }
+    if (acceptable.isEmpty()) {
+        QVERIFY2(!r.available(), qPrintable(r.substitute));
+    } else {
+        QVERIFY2(acceptable.contains(r.substitute), qPrintable(r.substitute));
     }
 }
 
@@ -185,7 +250,7 @@ void TestToolbar::controls_in_order_with_tooltips() {
         {tb->line_spacing_combo, "Line spacing"},
         {tb->custom_line_spacing_spin, "Custom line spacing"},
         {tb->remove_formatting_button, "Remove formatting"},
-        {tb->bookmarks_button, "Bookmarks"},
+        {tb->bookmarks_button, "Bookmarks (Ctrl+K)"},
         {tb->lock_button, QString::fromUtf8("Unlinked \u2014 click to link")},
         {tb->indicate_prompt_button, "Flashing Indicates Prompt in Edit"},
         // The displays keep this one current: a single screen has no external.
@@ -202,6 +267,10 @@ void TestToolbar::controls_in_order_with_tooltips() {
     for (const auto& [w, tip] : tips) {
         QCOMPARE(w->toolTip(), tip);
     }
+    // The bookmark hotkey can be changed; the tooltip follows.
+    app.hotkey_manager()->update_hotkeys(
+        {{QStringLiteral("create_bookmark"), QKeySequence(QStringLiteral("Ctrl+Shift+B"))}});
+    QCOMPARE(tb->bookmarks_button->toolTip(), QStringLiteral("Bookmarks (Ctrl+Shift+B)"));
     QCOMPARE(tb->align_left_action->toolTip(), QStringLiteral("Align left (Ctrl+Shift+L)"));
     QCOMPARE(tb->align_center_action->toolTip(), QStringLiteral("Align center (Ctrl+Shift+E)"));
     QCOMPARE(tb->align_right_action->toolTip(), QStringLiteral("Align right (Ctrl+Shift+R)"));
@@ -332,6 +401,9 @@ void TestToolbar::menus_commands_and_logs_data() {
                              << "Selected 'Support' from Help menu";
     QTest::newRow("tour") << "restart_tour_action" << QString::fromUtf8("Restart Tour\u2026")
                           << QString::fromUtf8("Selected 'Restart Tour\u2026' from Help menu");
+    QTest::newRow("about") << "about_action"
+                           << "About Quorvelith"
+                           << "Selected 'About' from Help menu";
 }
 
 void TestToolbar::menus_commands_and_logs() {
@@ -394,6 +466,99 @@ void TestToolbar::zoom_box_shows_without_notifying() {
     app.toolbar()->zoom_spin->setValue(150);
     QCOMPARE(app.state()->zoom(), 150);
     QCOMPARE(entered.size(), 1);
+}
+
+void TestToolbar::lists_show_every_item_whole_data() {
+    QTest::addColumn<double>("points");
+    QTest::newRow("small interface font") << 9.0;
+    QTest::newRow("default scale") << 13.5;
+    QTest::newRow("large interface font") << 20.0;
+}
+
+void TestToolbar::lists_show_every_item_whole() {
+    QFETCH(double, points);
+    const QFont saved = QApplication::font();
+    auto restore = qScopeGuard([&] { QApplication::setFont(saved); });
+    QFont ui = saved;
+    ui.setPointSizeF(points);
+    QApplication::setFont(ui);
+    qvtest::TempSettings temp;
+    TeleprompterApp app;
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    Toolbar* tb = app.toolbar();
+    for (QComboBox* combo : {tb->display_font_combo, tb->font_size_combo, tb->line_spacing_combo}) {
+        // Text at the interface scale, in the box and in its list.
+        QCOMPARE(combo->font().pointSizeF(), points);
+        if (combo != tb->display_font_combo) {
+            QCOMPARE(combo->view()->font().pointSizeF(), points);
+        }
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.subControls = QStyle::SC_All;
+        opt.frame = true;
+        // The style draws the label 1 px inside the edit field on each side.
+        const QRect field =
+            combo->style()
+                ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo)
+                .adjusted(1, 0, -1, 0);
+        const QFontMetrics fm(combo->font());
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString text = combo->itemText(i);
+            QVERIFY2(fm.horizontalAdvance(text) <= field.width(),
+                     qPrintable(QStringLiteral("%1: '%2' needs %3 px, the box shows %4")
+                                    .arg(combo->objectName(), text)
+                                    .arg(fm.horizontalAdvance(text))
+                                    .arg(field.width())));
+        }
+        QVERIFY(combo->height() >= fm.height());
+    }
+}
+
+void TestToolbar::every_control_reachable_when_small_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("start-up third") << QSize(640, 540);
+    QTest::newRow("narrow") << QSize(420, 400);
+    QTest::newRow("very narrow") << QSize(260, 400);
+    QTest::newRow("narrow and short") << QSize(300, 120);
+    QTest::newRow("tiny") << QSize(50, 50);
+}
+
+void TestToolbar::every_control_reachable_when_small() {
+    QFETCH(QSize, size);
+    qvtest::TempSettings temp;
+    TeleprompterApp app;
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    app.resize(size);
+    QTRY_VERIFY(app.toolbar_area()->geometry().isValid());
+    QCoreApplication::processEvents();
+    const QRect window = app.rect();
+    int checked = 0;
+    for (int i = 0; i < app.toolbar()->flow_layout->count(); ++i) {
+        QWidget* w = app.toolbar()->flow_layout->itemAt(i)->widget();
+        if (!w || w->isHidden()) {
+            continue;
+        }
+        const QRect where(w->mapTo(&app, QPoint(0, 0)), w->size());
+        const QString name = w->objectName().isEmpty() ? w->toolTip() : w->objectName();
+        QVERIFY2(window.contains(where),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 outside the %6x%7 window")
+                                .arg(name)
+                                .arg(where.x())
+                                .arg(where.y())
+                                .arg(where.width())
+                                .arg(where.height())
+                                .arg(window.width())
+                                .arg(window.height())));
+        // Not cut off by the toolbar area or hidden under the editor.
+        QCOMPARE(w->visibleRegion().boundingRect(), w->rect());
+        const QRect editor(app.stacked_widget()->mapTo(&app, QPoint(0, 0)),
+                           app.stacked_widget()->size());
+        QVERIFY2(!where.intersects(editor), qPrintable(name));
+        ++checked;
+    }
+    QVERIFY(checked > 20);
 }
 
 QTEST_MAIN(TestToolbar)
