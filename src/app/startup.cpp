@@ -111,7 +111,7 @@ int run_steps(int argc, char** argv) {
 
     // 8-9: heartbeat and stall watchdog; both optional.
     start_heartbeat(&app);
-    _start_qvlith_watchdog();
+    start_qvlith_watchdog();
 
     // 10: enlarged application font. A non-numeric scale ends start-up.
     const double ui_scale = parse_ui_scale(std::getenv("QUORVELITH_UI_SCALE"));
