@@ -19,9 +19,8 @@ QTimer* start_heartbeat(QObject* owner) {
         QVLITH_HEARTBEAT.store(monotonic(), std::memory_order_relaxed);
         auto* timer = new QTimer(owner);
         timer->setInterval(HEARTBEAT_INTERVAL_MS);
-        QObject::connect(timer, &QTimer::timeout, [] {
-            QVLITH_HEARTBEAT.store(monotonic(), std::memory_order_relaxed);
-        });
+        QObject::connect(timer, &QTimer::timeout,
+                         [] { QVLITH_HEARTBEAT.store(monotonic(), std::memory_order_relaxed); });
         timer->start();
         return timer;
     } catch (...) {
@@ -50,6 +49,7 @@ bool start_qvlith_watchdog() {
                 try {
                     watchdog_pass(monotonic());
                 } catch (...) {
+                    detail::report_lost_log_line("watchdog");
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(WATCHDOG_POLL_MS));
             }

@@ -45,7 +45,9 @@ ZevavavuzAzevDiagnosticsManager::~ZevavavuzAzevDiagnosticsManager() {
     }
 }
 
-ZevavavuzAzevDiagnosticsManager* ZevavavuzAzevDiagnosticsManager::active() { return g_active.load(); }
+ZevavavuzAzevDiagnosticsManager* ZevavavuzAzevDiagnosticsManager::active() {
+    return g_active.load();
+}
 
 void ZevavavuzAzevDiagnosticsManager::record_event(const QString& category,
                                                    const QJsonObject& payload, bool active) {
@@ -65,6 +67,8 @@ void ZevavavuzAzevDiagnosticsManager::record_event(const QString& category,
         ring_.push_back(Entry{now, std::move(record), std::move(json), active});
         trim_locked(now);
     } catch (...) {
+        // Not through the log: the log records into this ring.
+        detail::report_lost_log_line("diagnostics");
     }
 }
 

@@ -53,13 +53,10 @@ void ZivaDirivavController::set_port_enumerator(SerialPortEnumerator enumerator)
 }
 
 void ZivaDirivavController::_log(const QString& text) const {
-    try {
-        if (action_logger_) {
-            action_logger_(text);
-        } else {
-            log(text);
-        }
-    } catch (...) {
+    if (action_logger_) {
+        action_logger_(text);
+    } else {
+        log(text);
     }
 }
 
@@ -108,18 +105,15 @@ std::optional<SerialPortDescription> ZivaDirivavController::auto_pick_port() {
     }
     QString remembered_serial;
     QString remembered_name;
-    try {
-        auto settings = app_settings();
-        remembered_serial = settings->value(LAST_SERIAL_KEY).toString().trimmed();
-        remembered_name = settings->value(LAST_PORT_NAME_KEY).toString().trimmed();
-        if (is_bluetoothish_remembered_name(remembered_name)) {
-            settings->setValue(LAST_SERIAL_KEY, QString());
-            settings->setValue(LAST_PORT_NAME_KEY, QString());
-            remembered_serial.clear();
-            remembered_name.clear();
-            _log(QStringLiteral("ZivaDirivav cleared remembered Bluetooth-ish port"));
-        }
-    } catch (...) {
+    auto settings = app_settings();
+    remembered_serial = settings->value(LAST_SERIAL_KEY).toString().trimmed();
+    remembered_name = settings->value(LAST_PORT_NAME_KEY).toString().trimmed();
+    if (is_bluetoothish_remembered_name(remembered_name)) {
+        settings->setValue(LAST_SERIAL_KEY, QString());
+        settings->setValue(LAST_PORT_NAME_KEY, QString());
+        remembered_serial.clear();
+        remembered_name.clear();
+        _log(QStringLiteral("ZivaDirivav cleared remembered Bluetooth-ish port"));
     }
     bool scored = false;
     const auto choice = pick_port(candidates, remembered_serial, remembered_name, &scored);
@@ -203,18 +197,15 @@ bool ZivaDirivavController::auto_connect() {
 
 void ZivaDirivavController::disconnect() {
     bool closed = false;
-    try {
-        if (port_->isOpen()) {
-            cancel_pending_moves();
-            const QString name = last_port_info ? last_port_info->port_name : port_->portName();
-            _log(name.isEmpty() ? QStringLiteral("ZivaDirivav disconnecting")
-                                : QStringLiteral("ZivaDirivav disconnecting %1").arg(name));
-            port_->close();
-            ++connection_generation_;
-            closed = true;
-            _log(QStringLiteral("ZivaDirivav disconnected"));
-        }
-    } catch (...) {
+    if (port_->isOpen()) {
+        cancel_pending_moves();
+        const QString name = last_port_info ? last_port_info->port_name : port_->portName();
+        _log(name.isEmpty() ? QStringLiteral("ZivaDirivav disconnecting")
+                            : QStringLiteral("ZivaDirivav disconnecting %1").arg(name));
+        port_->close();
+        ++connection_generation_;
+        closed = true;
+        _log(QStringLiteral("ZivaDirivav disconnected"));
     }
     _clear_detection_state();
     // A partial line of a closed connection must not be glued to the next
@@ -226,11 +217,7 @@ void ZivaDirivavController::disconnect() {
 }
 
 bool ZivaDirivavController::is_connected() const {
-    try {
-        return port_ && port_->isOpen();
-    } catch (...) {
-        return false;
-    }
+    return port_ && port_->isOpen();
 }
 
 void ZivaDirivavController::_clear_detection_state() {
@@ -243,61 +230,55 @@ void ZivaDirivavController::_clear_detection_state() {
 // ---- receiving ----
 
 void ZivaDirivavController::_on_ready_read() {
-    try {
-        const QByteArray data = port_->readAll();
-        if (data.isEmpty()) {
-            return;
+    const QByteArray data = port_->readAll();
+    if (data.isEmpty()) {
+        return;
+    }
+    read_errors_since_data_ = 0;
+    _rx_buffer.append(data);
+    const QStringList lines = take_rx_lines(_rx_buffer);
+    if (_rx_buffer.size() > MAX_UNTERMINATED_RX_BYTES) {
+        _log(QStringLiteral("ZivaDirivav RX discarded %1 bytes without a line feed")
+                 .arg(_rx_buffer.size()));
+        _rx_buffer.clear();
+    }
+    for (const QString& line : lines) {
+        const double now = monotonic();
+        last_rx_line = line;
+        last_rx_monotonic = now;
+        _log(QStringLiteral("ZivaDirivav RX: %1").arg(line));
+        if (_pending_probe_addr && now <= _pending_probe_deadline) {
+            const QString addr = *_pending_probe_addr;
+            detected_addrs.insert(addr);
+            _addr_last_seen.insert(addr, now);
+            _pending_probe_addr.reset();
         }
-        read_errors_since_data_ = 0;
-        _rx_buffer.append(data);
-        const QStringList lines = take_rx_lines(_rx_buffer);
-        if (_rx_buffer.size() > MAX_UNTERMINATED_RX_BYTES) {
-            _log(QStringLiteral("ZivaDirivav RX discarded %1 bytes without a line feed")
-                     .arg(_rx_buffer.size()));
-            _rx_buffer.clear();
-        }
-        for (const QString& line : lines) {
-            const double now = monotonic();
-            last_rx_line = line;
-            last_rx_monotonic = now;
-            _log(QStringLiteral("ZivaDirivav RX: %1").arg(line));
-            if (_pending_probe_addr && now <= _pending_probe_deadline) {
-                const QString addr = *_pending_probe_addr;
-                detected_addrs.insert(addr);
-                _addr_last_seen.insert(addr, now);
-                _pending_probe_addr.reset();
-            }
-            Q_EMIT line_received(line);
-        }
-    } catch (...) {
+        Q_EMIT line_received(line);
     }
 }
 
 void ZivaDirivavController::_on_port_error(QSerialPort::SerialPortError error) {
-    try {
-        if (error == QSerialPort::NoError) {
-            return;
-        }
-        // The handshake pulses RTS and DTR, which some lines (pseudo-terminals,
-        // a few adapters) cannot do; that is not a fault of the bus.
-        if (ignoring_line_control_errors_ && error == QSerialPort::UnsupportedOperationError) {
-            port_->clearError();
-            return;
-        }
-        const QString text = port_->errorString();
-        last_connect_error = text.isEmpty() ? QStringLiteral("Serial port error") : text;
-        _log(QStringLiteral("ZivaDirivav port error: %1").arg(last_connect_error));
-        bool lost = error == QSerialPort::ResourceError || error == QSerialPort::PermissionError ||
-                    error == QSerialPort::OpenError;
-        // A line that hung up reads as end-of-file over and over; left open it
-        // would spin the event loop with read errors and still look connected.
-        if (error == QSerialPort::ReadError && ++read_errors_since_data_ >= 2) {
-            lost = true;
-        }
-        if (lost) {
-            disconnect();
-        }
-    } catch (...) {
+    if (error == QSerialPort::NoError) {
+        return;
+    }
+    // The handshake pulses RTS and DTR, which some lines (pseudo-terminals,
+    // a few adapters) cannot do; that is not a fault of the bus.
+    if (ignoring_line_control_errors_ && error == QSerialPort::UnsupportedOperationError) {
+        port_->clearError();
+        return;
+    }
+    const QString text = port_->errorString();
+    last_connect_error = text.isEmpty() ? QStringLiteral("Serial port error") : text;
+    _log(QStringLiteral("ZivaDirivav port error: %1").arg(last_connect_error));
+    bool lost = error == QSerialPort::ResourceError || error == QSerialPort::PermissionError ||
+                error == QSerialPort::OpenError;
+    // A line that hung up reads as end-of-file over and over; left open it
+    // would spin the event loop with read errors and still look connected.
+    if (error == QSerialPort::ReadError && ++read_errors_since_data_ >= 2) {
+        lost = true;
+    }
+    if (lost) {
+        disconnect();
     }
 }
 

@@ -25,14 +25,10 @@ bool is_transient_kind(const QWidget* w) {
 } // namespace
 
 std::optional<QRect> global_rect(const QWidget* widget) {
-    try {
-        if (!widget || !widget->isVisible()) {
-            return std::nullopt;
-        }
-        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-    } catch (...) {
+    if (!widget || !widget->isVisible()) {
         return std::nullopt;
     }
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
 int _rect_overlap_area(const QRect& r1, const QRect& r2) {
