@@ -89,6 +89,12 @@ int run_steps(int argc, char** argv) {
         qputenv("QT_SCALE_FACTOR", QByteArray(force));
     }
     apply_platform_choice();
+    // Nothing here draws with OpenGL, yet the xcb platform would load GLX for
+    // every window, and with it Mesa and LLVM: tens of MB for nothing. The
+    // user's own choice stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", QByteArrayLiteral("none"));
+    }
 
     // 7: the application object, with the remaining arguments (which Qt keeps
     // pointers to for the life of the application).

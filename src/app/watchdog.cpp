@@ -16,12 +16,15 @@ std::atomic<double> QVLITH_LAST_STALL_DUMP{0.0};
 
 QTimer* start_heartbeat(QObject* owner) {
     try {
-        QVLITH_HEARTBEAT.store(monotonic(), std::memory_order_relaxed);
+        QVLITH_HEARTBEAT.store(0.0, std::memory_order_relaxed);
+        const auto beat = [] { QVLITH_HEARTBEAT.store(monotonic(), std::memory_order_relaxed); };
         auto* timer = new QTimer(owner);
         timer->setInterval(HEARTBEAT_INTERVAL_MS);
-        QObject::connect(timer, &QTimer::timeout,
-                         [] { QVLITH_HEARTBEAT.store(monotonic(), std::memory_order_relaxed); });
+        QObject::connect(timer, &QTimer::timeout, beat);
         timer->start();
+        // Building the windows before the event loop runs is not a freeze:
+        // the first beat, which arms the watchdog, waits for the loop.
+        QTimer::singleShot(0, owner, beat);
         return timer;
     } catch (...) {
         return nullptr;

@@ -18,8 +18,9 @@ inline constexpr double STALL_REPORT_INTERVAL_S = 2.0;
 inline constexpr int WATCHDOG_POLL_MS = 100;
 inline constexpr int HEARTBEAT_INTERVAL_MS = 50;
 
-// Stores the current time as the heartbeat and starts a 50 ms timer (parented
-// to `owner`) that keeps storing it. Never throws.
+// Starts a 50 ms timer (parented to `owner`) that stores the current time as
+// the heartbeat. The first beat comes when the event loop first turns; until
+// then the heartbeat stays 0 and the watchdog stays quiet. Never throws.
 QTimer* start_heartbeat(QObject* owner);
 
 // One pass of the watchdog loop: reports a stall when the heartbeat is older

@@ -370,6 +370,10 @@ void TeleprompterApp::create_hotkeys() {
     hotkey_manager_ = in_app_shortcuts_->hotkey_manager;
     scroll_controls_->set_hotkey_manager(hotkey_manager_);
     toolbar_->show_hotkeys(hotkey_manager_);
+    connect(prompt_window_.get(), &PromptWindow::play_pause_pressed, in_app_shortcuts_, [this] {
+        in_app_shortcuts_->toggle_pause_scrolling(QStringLiteral("keyboard"),
+                                                  QStringLiteral("space on prompt"));
+    });
     connect(in_app_shortcuts_, &InAppShortcuts::exit_full_screen_requested, displays_,
             [this] { displays_->exit_any_fullscreen_state(QStringLiteral("escape_failsafe")); });
 }
@@ -742,7 +746,8 @@ int TeleprompterApp::get_top_visible_block_number(QTextEdit* text_edit) {
 
 void TeleprompterApp::print_top_line_numbers() {
     const int edit_top = get_top_visible_block_number(html_edit());
-    const int prompt_top = 1;
+    const int prompt_top =
+        get_top_visible_block_number(prompt_window_ ? prompt_window_->current_edit : nullptr);
     log(QStringLiteral("Edit window top line: %1, Prompt window top line: %2")
             .arg(edit_top)
             .arg(prompt_top));

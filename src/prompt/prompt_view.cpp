@@ -6,6 +6,8 @@
 #include "state/prompt_state.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -152,7 +154,7 @@ void NonScrollableTextEdit::draw_indicator(QPainter& painter) const {
     }
     const Eyeline& eyeline = window_->state()->eyeline();
     const ResizableRect* region = window_->eyeline_rect;
-    const QRect r(viewport()->mapFrom(window_->central_widget, region->pos()), region->size());
+    const QRect r(window_->central_to_viewport(this, region->pos()), region->size());
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QColor color = region->bg_color;
     if (eyeline.shape == QLatin1String("circle")) {
@@ -193,6 +195,16 @@ void NonScrollableTextEdit::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     MomentumScrollTextEdit::mouseReleaseEvent(event);
+}
+
+void NonScrollableTextEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu(event->pos());
+    // Without a parent the menu escapes the prompt's black and transparent
+    // style sheets and looks like every other menu.
+    menu->setParent(nullptr, menu->windowFlags());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 } // namespace qv

@@ -18,12 +18,33 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
 
 namespace qv {
+
+namespace {
+
+// Top and height of the laid-out line that holds pos, in document coordinates.
+std::pair<qreal, qreal> line_span(QTextDocument* doc, int pos) {
+    const QTextBlock block = doc->findBlock(pos);
+    if (!block.isValid()) {
+        return {0.0, 0.0};
+    }
+    const QRectF block_rect = doc->documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    const QTextLine line =
+        layout ? layout->lineForTextPosition(pos - block.position()) : QTextLine();
+    if (!line.isValid()) {
+        return {block_rect.top(), block_rect.height()};
+    }
+    return {layout->position().y() + line.y(), line.height()};
+}
+
+} // namespace
 
 PromptWindow::PromptWindow(const QString& title, QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(title);
@@ -121,6 +142,7 @@ void PromptWindow::set_eyeline_focus(bool enabled, int x, int y, int width, int 
             .arg(alpha));
     if (!enabled) {
         eyeline_rect->hide();
+        apply_end_room();
         repaint_views();
         return;
     }
@@ -153,6 +175,7 @@ void PromptWindow::set_eyeline_focus(bool enabled, int x, int y, int width, int 
     if (black_overlay->isVisible()) {
         black_overlay->raise();
     }
+    apply_end_room();
     repaint_views();
 }
 
@@ -211,6 +234,8 @@ void PromptWindow::setHtml(const QString& html, bool centre_pending) {
     std::swap(current_edit, inactive_edit);
     if (state_) {
         apply_document_margins(state_->margins().left, state_->margins().right);
+    } else {
+        apply_end_room();
     }
     if (centre_pending) {
         return;
@@ -245,6 +270,96 @@ void PromptWindow::apply_document_margins(int left_px, int right_px) {
     format.setRightMargin(right);
     doc->rootFrame()->setFrameFormat(format);
     doc->documentLayout()->update();
+    apply_end_room();
+}
+
+int PromptWindow::reading_line_y(const NonScrollableTextEdit* view) const {
+    const int vh = view->viewport()->height();
+    if (eyeline_initialized && !eyeline_rect->isHidden()) {
+        return std::clamp(region_centre_y_in(view), 0, std::max(0, vh - 1));
+    }
+    return int(vh * 0.3);
+}
+
+int PromptWindow::reading_position() const {
+    return current_edit->cursorForPosition(QPoint(0, reading_line_y(current_edit))).position();
+}
+
+void PromptWindow::apply_end_room() {
+    QTextDocument* doc = current_edit->document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    // Trailing empty paragraphs are not lines anyone reads.
+    QTextBlock last = doc->lastBlock();
+    while (last.previous().isValid() && last.text().trimmed().isEmpty()) {
+        last = last.previous();
+    }
+    const qreal content_end = layout->blockBoundingRect(doc->lastBlock()).bottom();
+    const QTextLayout* text_layout = last.layout();
+    if (!text_layout || text_layout->lineCount() == 0) {
+        return;
+    }
+    const QTextLine line = text_layout->lineAt(text_layout->lineCount() - 1);
+    const qreal last_bottom = text_layout->position().y() + line.y() + line.height();
+    const qreal wanted = std::max(doc->documentMargin(), current_edit->viewport()->height() -
+                                                             reading_line_y(current_edit) -
+                                                             (content_end - last_bottom));
+    // The layout scales frame margins to its paint device's resolution, so
+    // the room is measured rather than assumed; a second pass corrects it.
+    QTextFrameFormat format = doc->rootFrame()->frameFormat();
+    for (int pass = 0; pass < 2; ++pass) {
+        const qreal room = layout->documentSize().height() - content_end;
+        if (std::abs(room - wanted) < 1.0) {
+            return;
+        }
+        const qreal margin = format.bottomMargin();
+        const qreal scale = margin >= 20 && room > 0 ? room / margin : 1.0;
+        format.setBottomMargin(wanted / scale);
+        doc->rootFrame()->setFrameFormat(format);
+        layout->blockBoundingRect(doc->lastBlock());
+    }
+}
+
+PromptWindow::ReadingAnchor PromptWindow::reading_anchor() const {
+    if (restored_anchor_ && restored_view_ == current_edit &&
+        restored_scroll_ == current_edit->verticalScrollBar()->value() &&
+        restored_anchor_->text == current_edit->toPlainText()) {
+        return *restored_anchor_;
+    }
+    ReadingAnchor anchor;
+    const int y = reading_line_y(current_edit);
+    anchor.position = current_edit->cursorForPosition(QPoint(0, y)).position();
+    const auto [top, height] = line_span(current_edit->document(), anchor.position);
+    const qreal doc_y = current_edit->verticalScrollBar()->value() + y;
+    anchor.line_fraction = height > 0 ? (doc_y - top) / height : 0.0;
+    anchor.text = current_edit->toPlainText();
+    return anchor;
+}
+
+void PromptWindow::restore_reading_anchor(const ReadingAnchor& anchor) {
+    QTextDocument* doc = current_edit->document();
+    int pos = anchor.position;
+    const QString text = current_edit->toPlainText();
+    if (text != anchor.text) {
+        // A rebuild during the resize brought edits made meanwhile.
+        DiffOptions options;
+        options.line_mode = true;
+        options.semantic_cleanup = false;
+        options.timeout_seconds = 0.2;
+        pos = map_position(anchor.text, text, pos, options);
+        if (pos < 0) {
+            return;
+        }
+    }
+    pos = std::clamp(pos, 0, std::max(0, doc->characterCount() - 1));
+    const auto [top, height] = line_span(doc, pos);
+    QScrollBar* bar = current_edit->verticalScrollBar();
+    const int target = qRound(top + anchor.line_fraction * height) - reading_line_y(current_edit);
+    bar->setValue(std::clamp(target, bar->minimum(), bar->maximum()));
+    restored_anchor_ = anchor;
+    restored_anchor_->position = pos;
+    restored_anchor_->text = text;
+    restored_view_ = current_edit;
+    restored_scroll_ = bar->value();
 }
 
 void PromptWindow::connect_screen_changed() {
@@ -264,10 +379,21 @@ std::optional<QRect> PromptWindow::play_marker_hit_rect() const {
         return std::nullopt;
     }
     const PlayMarkerSize size = play_marker_size(state_->eyeline().marker_scale);
-    const int cy =
-        current_edit->viewport()->mapFrom(central_widget, QPoint(0, eyeline_rect->y())).y() +
-        eyeline_rect->height() / 2;
-    return play_marker_rect(0, cy, size);
+    return play_marker_rect(0, region_centre_y_in(current_edit), size);
+}
+
+// Through global coordinates: whichever view is current, neither widget need
+// be an ancestor of the other, which QWidget::mapFrom/mapTo require.
+QPoint PromptWindow::central_to_viewport(const NonScrollableTextEdit* view, const QPoint& p) const {
+    return view->viewport()->mapFromGlobal(central_widget->mapToGlobal(p));
+}
+
+QPoint PromptWindow::viewport_to_central(const NonScrollableTextEdit* view, const QPoint& p) const {
+    return central_widget->mapFromGlobal(view->viewport()->mapToGlobal(p));
+}
+
+int PromptWindow::region_centre_y_in(const NonScrollableTextEdit* view) const {
+    return central_to_viewport(view, QPoint(0, eyeline_rect->y())).y() + eyeline_rect->height() / 2;
 }
 
 void PromptWindow::repaint_views() {
@@ -283,9 +409,7 @@ bool PromptWindow::view_mouse_press(NonScrollableTextEdit* view, QMouseEvent* ev
     const auto hit = view == current_edit ? play_marker_hit_rect() : std::nullopt;
     if (hit && hit->contains(event->pos())) {
         play_marker_dragging = true;
-        const int cy = view->viewport()->mapFrom(central_widget, QPoint(0, eyeline_rect->y())).y() +
-                       eyeline_rect->height() / 2;
-        play_marker_drag_offset_y = event->pos().y() - cy;
+        play_marker_drag_offset_y = event->pos().y() - region_centre_y_in(view);
         return true;
     }
     dragging = true;
@@ -299,9 +423,7 @@ bool PromptWindow::view_mouse_move(NonScrollableTextEdit* view, QMouseEvent* eve
         const int half = eyeline_rect->height() / 2;
         const int desired = std::clamp(event->pos().y() - play_marker_drag_offset_y, half,
                                        std::max(half, vh - half));
-        // Viewport and central widget share their origin (the view fills it).
-        const int top_in_central =
-            central_widget->mapFrom(view->viewport(), QPoint(0, desired - half)).y();
+        const int top_in_central = viewport_to_central(view, QPoint(0, desired - half)).y();
         eyeline_rect->move(eyeline_rect->x(), top_in_central);
         eyeline_rect->raise();
         if (state_ && vh > 0) {
@@ -324,12 +446,18 @@ bool PromptWindow::view_mouse_release(NonScrollableTextEdit*, QMouseEvent* event
         return false;
     }
     const bool was = dragging || play_marker_dragging;
+    if (play_marker_dragging) {
+        apply_end_room();
+    }
     dragging = false;
     play_marker_dragging = false;
     return was;
 }
 
 void PromptWindow::resizeEvent(QResizeEvent* event) {
+    // Taken before the views rewrap at the new size: the words at the
+    // reading line stay there, not the pixel offset.
+    const ReadingAnchor anchor = reading_anchor();
     QMainWindow::resizeEvent(event);
     if (maintain_aspect_ratio && !adjusting_size && aspect_ratio > 0) {
         adjusting_size = true;
@@ -342,6 +470,14 @@ void PromptWindow::resizeEvent(QResizeEvent* event) {
     size_grip->setGeometry(width() - 20, height() - 20, 20, 20);
     size_grip->raise();
     Q_EMIT resized();
+    apply_end_room();
+    restore_reading_anchor(anchor);
+    const int reading = reading_position();
+    log(QStringLiteral("Prompt resized to %1x%2; reading line in paragraph %3 at position %4")
+            .arg(width())
+            .arg(height())
+            .arg(current_edit->document()->findBlock(reading).blockNumber() + 1)
+            .arg(reading));
     Q_EMIT geometry_changed();
 }
 
@@ -351,6 +487,14 @@ void PromptWindow::moveEvent(QMoveEvent* event) {
 }
 
 void PromptWindow::keyPressEvent(QKeyEvent* event) {
+    // Space plays and pauses, as in a player, while the prompt has the
+    // keyboard; typing in the editor never reaches this window.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && state_) {
+        if (!event->isAutoRepeat()) {
+            Q_EMIT play_pause_pressed();
+        }
+        return;
+    }
     if (event->key() == Qt::Key_Escape && state_ && (state_->on_external() || isFullScreen())) {
         Q_EMIT escape_pressed();
         return;

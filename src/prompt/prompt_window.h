@@ -81,6 +81,22 @@ public:
     std::optional<QRect> play_marker_hit_rect() const;
     void repaint_views();
 
+    // Points between the central widget and a view's viewport.
+    QPoint central_to_viewport(const NonScrollableTextEdit* view, const QPoint& p) const;
+    QPoint viewport_to_central(const NonScrollableTextEdit* view, const QPoint& p) const;
+    // The eyeline region's vertical centre in a view's viewport.
+    int region_centre_y_in(const NonScrollableTextEdit* view) const;
+
+    // Where the talent reads, in a view's viewport: the eyeline region's
+    // centre while it is shown, else 30 % down the view.
+    int reading_line_y(const NonScrollableTextEdit* view) const;
+    // The document position at the reading line of the current view.
+    int reading_position() const;
+
+    // Room after the last line of the current view's document, so the end
+    // of the script can scroll up to the reading line.
+    void apply_end_room();
+
     // Left-button events of the views (viewport coordinates of `view`).
     bool view_mouse_press(NonScrollableTextEdit* view, QMouseEvent* event);
     bool view_mouse_move(NonScrollableTextEdit* view, QMouseEvent* event);
@@ -93,6 +109,8 @@ Q_SIGNALS:
     void screen_changed();
     // Escape while on the external monitor or in full screen.
     void escape_pressed();
+    // Space while the prompt has the keyboard: play or pause.
+    void play_pause_pressed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -100,6 +118,22 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The words at the reading line and how far into their line the
+    // reading line lies, in the text they belong to.
+    struct ReadingAnchor {
+        int position = 0;
+        double line_fraction = 0.0;
+        QString text;
+    };
+    ReadingAnchor reading_anchor() const;
+    void restore_reading_anchor(const ReadingAnchor& anchor);
+    // The anchor last restored and where that left the view: a run of
+    // resizes with no scrolling in between keeps the first anchor, so the
+    // position does not creep by a line per step.
+    std::optional<ReadingAnchor> restored_anchor_;
+    const NonScrollableTextEdit* restored_view_ = nullptr;
+    int restored_scroll_ = -1;
+
     NonScrollableTextEdit* make_view();
     // Stores a placement of the eyeline region in the shared state.
     void store_eyeline_rect(const QRect& r);

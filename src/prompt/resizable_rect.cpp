@@ -88,6 +88,7 @@ void ResizableRect::mouseReleaseEvent(QMouseEvent* event) {
     resizing = false;
     if (event->button() == Qt::LeftButton && was_gesture) {
         window_->store_eyeline_rect(geometry());
+        window_->apply_end_room();
     }
     window_->repaint_views();
     releaseMouse();

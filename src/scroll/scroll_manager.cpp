@@ -184,6 +184,7 @@ void ScrollManager::scroll_prompts() {
     if (int(scroll_accumulators.size()) < prompt_windows.size()) {
         scroll_accumulators.resize(size_t(prompt_windows.size()), 0.0);
     }
+    at_end_.resize(scroll_accumulators.size(), false);
     for (int i = 0; i < prompt_windows.size(); ++i) {
         PromptWindow* pw = prompt_windows.at(i);
         if (!pw || !pw->current_edit) {
@@ -202,12 +203,19 @@ void ScrollManager::scroll_prompts() {
         const int new_scroll = std::clamp(old_value + amount, bar->minimum(), max_scroll);
         bar->setValue(new_scroll);
         acc -= amount;
-        log(QStringLiteral("Scrolling: amount=%1, new_scroll=%2, max_scroll=%3")
-                .arg(amount)
-                .arg(new_scroll)
-                .arg(max_scroll));
+        const bool was_at_end = at_end_[size_t(i)];
+        at_end_[size_t(i)] = new_scroll == max_scroll;
+        // Waiting at the end, a tick still counts for the markers, but
+        // nothing moved to log or to sync.
+        const bool moved = new_scroll != old_value;
+        if (moved) {
+            log(QStringLiteral("Scrolling: amount=%1, new_scroll=%2, max_scroll=%3")
+                    .arg(amount)
+                    .arg(new_scroll)
+                    .arg(max_scroll));
+        }
         Q_EMIT ticked(pw);
-        if (services_ && services_->diagnostics()) {
+        if (moved && services_ && services_->diagnostics()) {
             QJsonObject payload{{QStringLiteral("source"), QStringLiteral("scroll_manager")},
                                 {QStringLiteral("old_prompt_scroll"), old_value},
                                 {QStringLiteral("new_prompt_scroll"), new_scroll},
@@ -217,7 +225,7 @@ void ScrollManager::scroll_prompts() {
                                 {QStringLiteral("speed_factor"), scroll_speed_factor}};
             services_->record_event(QStringLiteral("scroll_sync"), payload, false);
         }
-        if (new_scroll == max_scroll && scroll_speed_factor > 0) {
+        if (at_end_[size_t(i)] && !was_at_end && scroll_speed_factor > 0) {
             log(QStringLiteral("Scroll reached top or bottom"));
         }
     }

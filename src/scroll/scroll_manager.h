@@ -73,6 +73,9 @@ private:
     AppServices* services_;
     QPointer<QScrollBar> edit_bar_;
     bool updating_ = false;
+    // Per prompt window: whether the last tick left it at the end, so the
+    // arrival is reported once rather than on every tick spent there.
+    std::vector<bool> at_end_;
 };
 
 } // namespace qv

@@ -73,6 +73,8 @@ void TestWatchdog::long_freeze_reported_every_two_seconds() {
 void TestWatchdog::stack_dump_names_the_frozen_function() {
     QVERIFY(start_heartbeat(this));
     QVERIFY(start_qvlith_watchdog());
+    // The first beat, which arms the watchdog, comes with the event loop.
+    QTRY_VERIFY(QVLITH_HEARTBEAT.load() > 0.0);
     // The UI thread freezes for real; the watchdog thread reports meanwhile.
     QThread::msleep(800);
     QTRY_VERIFY(!stall_lines().isEmpty());

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void bad_ui_scale_is_fatal();
     void selftest_passes();
     void title_bar_is_on_screen_under_a_window_manager();
+    void opengl_libraries_only_when_asked_data();
+    void opengl_libraries_only_when_asked();
 
 private:
     QProcessEnvironment env_for(const QString& home) const;
@@ -224,6 +226,35 @@ void TestStartupE2E::title_bar_is_on_screen_under_a_window_manager() {
             {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
     QVERIFY(run.wait_for_exit(20000));
     QCOMPARE(run.exit_code(), 0);
+}
+
+void TestStartupE2E::opengl_libraries_only_when_asked_data() {
+    QTest::addColumn<QString>("integration"); // empty: not set
+    QTest::addColumn<bool>("glx_loaded");
+    QTest::newRow("not set: no GLX, no Mesa") << QString() << false;
+    QTest::newRow("set by the user: kept") << QStringLiteral("xcb_glx") << true;
+}
+
+void TestStartupE2E::opengl_libraries_only_when_asked() {
+    QFETCH(QString, integration);
+    QFETCH(bool, glx_loaded);
+    QTemporaryDir home;
+    QProcessEnvironment env = env_for(home.path());
+    env.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
+    if (!integration.isEmpty()) {
+        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), integration);
+    }
+    ProgramRun run(env);
+    QVERIFY(run.start());
+    QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] event loop running")));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(run.pid()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromLocal8Bit(maps.readAll());
+    // libGL and its dispatch come with Qt itself; the GLX integration adds
+    // Mesa's driver and, with software rendering, LLVM.
+    QCOMPARE(mapped.contains(QStringLiteral("libGLX_mesa")), glx_loaded);
+    QCOMPARE(mapped.contains(QStringLiteral("libLLVM")), glx_loaded);
+    QVERIFY(run.running());
 }
 
 QTEST_GUILESS_MAIN(TestStartupE2E)

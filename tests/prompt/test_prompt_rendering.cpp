@@ -11,6 +11,7 @@
 #include "support/temp_settings.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void circle_indicator_ring();
     void flips_only_on_external();
     void edits_and_scrolls_never_show_stale_text();
+    void context_menu_is_readable();
 };
 
 void TestPromptRendering::inverted_white_on_black() {
@@ -190,6 +192,34 @@ void TestPromptRendering::edits_and_scrolls_never_show_stale_text() {
     QVERIFY(share(scrolled, QRect(100, 200, 600, 60), is_white) > 0.2);
     QVERIFY(view->cached_tile_count() <=
             (view->viewport()->height() / NonScrollableTextEdit::TILE_HEIGHT + 6));
+}
+
+void TestPromptRendering::context_menu_is_readable() {
+    Rendered r;
+    QWidget* viewport = r.app.prompt_window()->current_edit->viewport();
+    // Looked at while it is open, whether the menu runs its own loop or not.
+    QImage menu_image;
+    QTimer::singleShot(100, [&menu_image] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            menu_image = menu->grab().toImage();
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(200, 200),
+                            viewport->mapToGlobal(QPoint(200, 200)));
+    QApplication::sendEvent(viewport, &event);
+    QTRY_VERIFY(!menu_image.isNull());
+    const QString dir = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
+    if (!dir.isEmpty()) {
+        menu_image.save(dir + QStringLiteral("/prompt_context_menu.png"));
+    }
+    // A light menu with dark text, as everywhere else in the program.
+    const auto light = [](const QColor& c) { return c.lightness() > 200; };
+    const auto dark = [](const QColor& c) { return c.lightness() < 80; };
+    const QRect all = menu_image.rect().adjusted(2, 2, -3, -3);
+    QVERIFY2(share(menu_image, all, light) > 0.6,
+             qPrintable(QString::number(share(menu_image, all, light))));
+    QVERIFY(share(menu_image, all, dark) > 0.005);
 }
 
 QTEST_MAIN(TestPromptRendering)

@@ -1,4 +1,5 @@
 #include "app/clock.h"
+#include "app/log.h"
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
 #include "main_window/teleprompter_app.h"
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void toggle_pause_resumes_last_speed();
     void ignored_while_updating();
     void end_of_script_keeps_running();
+    void arrival_at_the_end_is_logged_once();
+    void space_on_the_prompt_plays_and_pauses();
     void suspicious_jump_data();
     void suspicious_jump();
     void wheel_notch_moves_30_then_nothing();
@@ -185,6 +188,43 @@ void TestScrollManager::end_of_script_keeps_running() {
     QCOMPARE(bar->value(), bar->maximum());
     QCOMPARE(e.engine()->scroll_speed_factor, 4.5);
     QCOMPARE(stopped.size(), 0);
+}
+
+void TestScrollManager::arrival_at_the_end_is_logged_once() {
+    Engine e(500);
+    QStringList lines;
+    set_log_recorder([&lines](const QString& m) { lines << m; });
+    QScrollBar* bar = e.view()->verticalScrollBar();
+    bar->setValue(bar->maximum() - 100);
+    e.engine()->set_speed(1.0, QStringLiteral("keyboard"));
+    // Five ticks of 5 px reach the end; a hundred more wait there.
+    e.ticks(120);
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(lines.filter(QStringLiteral("Scroll reached top or bottom")).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("Scrolling: amount=")).size(), 20);
+    // Scrolled back by hand and run to the end again: a second arrival.
+    bar->setValue(bar->maximum() - 50);
+    e.ticks(30);
+    QCOMPARE(lines.filter(QStringLiteral("Scroll reached top or bottom")).size(), 2);
+    set_log_recorder({});
+}
+
+void TestScrollManager::space_on_the_prompt_plays_and_pauses() {
+    Engine e(500);
+    QSignalSpy stopped(e.engine(), &ScrollManager::scroll_stopped);
+    QTest::keyClick(e.app.prompt_window(), Qt::Key_Space);
+    QVERIFY(e.engine()->scroll_speed_factor > 0.0);
+    QTest::keyClick(e.app.prompt_window(), Qt::Key_Space);
+    QCOMPARE(e.engine()->scroll_speed_factor, 0.0);
+    QCOMPARE(stopped.size(), 1);
+    QCOMPARE(e.engine()->last_input_source, std::optional<QString>(QStringLiteral("keyboard")));
+    // In the editor a space is only a space.
+    e.app.html_edit()->setFocus();
+    const int length = e.app.html_edit()->toPlainText().size();
+    QTest::keyClick(e.app.html_edit(), Qt::Key_Space);
+    QCOMPARE(e.engine()->scroll_speed_factor, 0.0);
+    QCOMPARE(e.app.html_edit()->toPlainText().size(), length + 1);
+    e.engine()->scroll_timer->stop();
 }
 
 void TestScrollManager::suspicious_jump_data() {

@@ -4,7 +4,9 @@
 
 namespace qvtest {
 
-QString ProgramRun::program_path() { return qEnvironmentVariable("QV_PROGRAM"); }
+QString ProgramRun::program_path() {
+    return qEnvironmentVariable("QV_PROGRAM");
+}
 
 QProcessEnvironment ProgramRun::environment_for(const QString& display, const QString& home) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -42,10 +44,10 @@ void ProgramRun::drain() {
     }
 }
 
-bool ProgramRun::wait_for_line(const QString& text, int timeout_ms) {
+bool ProgramRun::wait_for_line(const QString& text, int timeout_ms, int from_line) {
     QElapsedTimer timer;
     timer.start();
-    int checked = 0;
+    int checked = from_line;
     for (;;) {
         drain();
         for (; checked < lines_.size(); ++checked) {
@@ -62,7 +64,8 @@ bool ProgramRun::wait_for_line(const QString& text, int timeout_ms) {
 }
 
 bool ProgramRun::wait_for_exit(int timeout_ms) {
-    const bool ok = process_.state() == QProcess::NotRunning || process_.waitForFinished(timeout_ms);
+    const bool ok =
+        process_.state() == QProcess::NotRunning || process_.waitForFinished(timeout_ms);
     drain();
     if (!partial_.isEmpty()) {
         lines_ << QString::fromUtf8(partial_);

@@ -21,9 +21,10 @@ public:
     ~ProgramRun();
 
     bool start(const QStringList& args = {});
-    // Waits until a printed line contains `text`; returns false on time-out
-    // or when the program ended first.
-    bool wait_for_line(const QString& text, int timeout_ms = 20000);
+    // Waits until a printed line from line number `from_line` on contains
+    // `text`; returns false on time-out or when the program ended first.
+    bool wait_for_line(const QString& text, int timeout_ms = 20000, int from_line = 0);
+    bool running() const { return process_.state() == QProcess::Running; }
     bool wait_for_exit(int timeout_ms = 20000);
     QStringList lines();
     int exit_code() const { return process_.exitCode(); }
