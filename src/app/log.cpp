@@ -82,7 +82,7 @@ void report_lost_log_line(const char* where) noexcept {
 }
 } // namespace detail
 
-void _perf(const QString& label, double t0, const QString& extra) {
+void perf(const QString& label, double t0, const QString& extra) {
     try {
         const double ms = (monotonic() - t0) * 1000.0;
         // A hair of tolerance: t0 and now come from a double clock, so an exact

@@ -35,7 +35,7 @@ void set_log_recorder(LogRecorder recorder);
 
 // Reports operations that took 10 ms or more: "[PERF] {label} ms={ms:.1f}".
 // t0 is a time of qv::monotonic().
-void _perf(const QString& label, double t0, const QString& extra = QString());
+void perf(const QString& label, double t0, const QString& extra = QString());
 
 // Logs msg only when QUORVELITH_ICON_AUDIT is exactly "1".
 void icon_audit(const QString& msg);

@@ -73,7 +73,7 @@ int run_steps(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     log(QStringLiteral("[MAIN] entering main"));
     log(QStringLiteral("[MAIN] initial argv=") + argv_repr(args));
-    _apply_demo_cli_flags(args);
+    apply_demo_cli_flags(args);
     log(QStringLiteral("[DEMO] DEMO_TYPEWRITER_ENABLED=") +
         detail::to_log_text(DEMO_TYPEWRITER_ENABLED));
 

@@ -63,7 +63,7 @@ BookmarkListItem::BookmarkListItem(int index, int number, const QString& name,
     layout->addWidget(name_field, 1);
     connect(number_button, &QPushButton::clicked, this, [this] {
         if (manager_) {
-            manager_->_select_index(idx);
+            manager_->select_index(idx);
         }
     });
     connect(name_field, &QLineEdit::editingFinished, this, &BookmarkListItem::on_name_edited);
@@ -87,7 +87,7 @@ void BookmarkListItem::set_selected(bool on) {
 
 void BookmarkListItem::mousePressEvent(QMouseEvent* event) {
     if (manager_ && !name_field->geometry().contains(event->pos())) {
-        manager_->_select_index(idx);
+        manager_->select_index(idx);
         event->accept();
         return;
     }
@@ -242,7 +242,7 @@ void BookmarkDialog::on_selection_changed() {
         return;
     }
     const int row = list_widget->row(selected.first());
-    manager->_select_index(row);
+    manager->select_index(row);
 }
 
 void BookmarkDialog::set_link_checked(bool checked) {

@@ -23,7 +23,7 @@ QPoint choose_bookmark_dialog_position(const QRect& available, const QSize& size
         const QRect r(p, QSize(w, h));
         long long total = 0;
         for (const QRect& a : avoid) {
-            total += _rect_overlap_area(r, a);
+            total += rect_overlap_area(r, a);
         }
         return total;
     };

@@ -64,8 +64,8 @@ public:
     int current_index = -1;
     bool updating_selection = false;
     QPointer<BookmarkDialog> bookmark_dialog;
-    bool _buffer_contents_change = false;
-    QList<BookmarkContentsChange> _buffered_changes;
+    bool buffer_contents_change = false;
+    QList<BookmarkContentsChange> buffered_changes;
     // The unified undo's recorder; null records nothing.
     BookmarkUndoRecorder* undo_recorder = nullptr;
 
@@ -90,22 +90,22 @@ public:
 
     void goto_prev();
     void goto_next();
-    void _select_index(int idx);
-    void _goto_current();
+    void select_index(int idx);
+    void goto_current();
     // The prompt's reading line in the view's viewport, and whether the play
     // marker gave it (else 40 % of the viewport height).
-    std::pair<int, bool> _get_prompt_anchor_y(PromptWindow* prompt_window,
-                                              QTextEdit* prompt_view) const;
+    std::pair<int, bool> get_prompt_anchor_y(PromptWindow* prompt_window,
+                                             QTextEdit* prompt_view) const;
 
     void toggle_bookmark_dialog();
 
     void on_contents_change(int position, int removed, int added);
-    void _begin_buffer_contents_change();
-    void _flush_buffered_contents_change();
+    void begin_buffer_contents_change();
+    void flush_buffered_contents_change();
 
-    void _reposition_all_labels();
-    void _update_bookmark_numbers();
-    void _refresh_bookmark_styles();
+    void reposition_all_labels();
+    void update_bookmark_numbers();
+    void refresh_bookmark_styles();
 
     // Follows the editor's cursor: the bookmark exactly at it is selected.
     void update_bookmark_selection();

@@ -30,9 +30,9 @@ void BookmarkManager::goto_next() {
         return;
     }
     if (current_index < 0 || current_index >= bookmarks.size()) {
-        _select_index(0);
+        select_index(0);
     } else if (current_index < bookmarks.size() - 1) {
-        _select_index(current_index + 1);
+        select_index(current_index + 1);
     }
     log(QStringLiteral("Navigated to next bookmark"));
 }
@@ -42,25 +42,25 @@ void BookmarkManager::goto_prev() {
         return;
     }
     if (current_index < 0 || current_index >= bookmarks.size()) {
-        _select_index(bookmarks.size() - 1);
+        select_index(bookmarks.size() - 1);
     } else if (current_index > 0) {
-        _select_index(current_index - 1);
+        select_index(current_index - 1);
     }
     log(QStringLiteral("Navigated to previous bookmark"));
 }
 
-void BookmarkManager::_select_index(int idx) {
+void BookmarkManager::select_index(int idx) {
     if (idx < 0 || idx >= bookmarks.size()) {
         return;
     }
     current_index = idx;
-    _goto_current();
+    goto_current();
     select_dialog_row();
     log(QStringLiteral("Selected bookmark index %1").arg(idx));
 }
 
-std::pair<int, bool> BookmarkManager::_get_prompt_anchor_y(PromptWindow* prompt_window,
-                                                           QTextEdit* prompt_view) const {
+std::pair<int, bool> BookmarkManager::get_prompt_anchor_y(PromptWindow* prompt_window,
+                                                          QTextEdit* prompt_view) const {
     if (!prompt_view) {
         return {0, false};
     }
@@ -93,7 +93,7 @@ void BookmarkManager::goto_in_prompt(int p, PromptWindow* pw) {
     QTextCursor c(view->document());
     c.setPosition(prompt_pos);
     const QRect rect = view->cursorRect(c);
-    const auto [anchor_y, used_marker] = _get_prompt_anchor_y(pw, view);
+    const auto [anchor_y, used_marker] = get_prompt_anchor_y(pw, view);
     QScrollBar* bar = view->verticalScrollBar();
     const int old_value = bar->value();
     const int delta = rect.top() - anchor_y;
@@ -140,7 +140,7 @@ void BookmarkManager::goto_in_editor(int p) {
     }
 }
 
-void BookmarkManager::_goto_current() {
+void BookmarkManager::goto_current() {
     if (current_index < 0 || current_index >= bookmarks.size()) {
         return;
     }
@@ -155,7 +155,7 @@ void BookmarkManager::_goto_current() {
     } catch (...) {
         log(QStringLiteral("Failed to move to bookmark position %1").arg(p));
     }
-    _refresh_bookmark_styles();
+    refresh_bookmark_styles();
     log(QStringLiteral("Moved cursor to bookmark position %1").arg(p));
 }
 
@@ -167,7 +167,7 @@ void BookmarkManager::update_bookmark_selection() {
     if (!keep) {
         current_index = find_bookmark_at_position(pos);
     }
-    _refresh_bookmark_styles();
+    refresh_bookmark_styles();
     select_dialog_row();
     log(QStringLiteral("Updated bookmark selection to index %1").arg(current_index));
 }

@@ -28,7 +28,7 @@ CustomTextEdit::CustomTextEdit(QWidget* parent) : MomentumScrollTextEdit(parent)
     connect(flash_timer, &QTimer::timeout, this, &CustomTextEdit::toggle_flash);
 }
 
-std::optional<std::pair<int, int>> CustomTextEdit::_selection_bounds() const {
+std::optional<std::pair<int, int>> CustomTextEdit::selection_bounds() const {
     const QTextCursor c = textCursor();
     if (!c.hasSelection()) {
         return std::nullopt;
@@ -42,7 +42,7 @@ bool CustomTextEdit::selection_contains_bookmarks() const {
 }
 
 QList<BookmarkClipEntry> CustomTextEdit::selection_contains_bookmarks_metadata() const {
-    const auto bounds = _selection_bounds();
+    const auto bounds = selection_bounds();
     BookmarkManager* manager = bookmarks_.data();
     if (!bounds || !manager) {
         return {};
@@ -50,8 +50,8 @@ QList<BookmarkClipEntry> CustomTextEdit::selection_contains_bookmarks_metadata()
     return manager->bookmarks_in_range(bounds->first, bounds->second);
 }
 
-QList<int> CustomTextEdit::_bookmark_indices_to_delete_for_selection(int sel_start,
-                                                                     int sel_end) const {
+QList<int> CustomTextEdit::bookmark_indices_to_delete_for_selection(int sel_start,
+                                                                    int sel_end) const {
     BookmarkManager* manager = bookmarks_.data();
     if (!manager) {
         return {};
@@ -113,7 +113,7 @@ void CustomTextEdit::set_bookmarks(BookmarkManager* bookmarks) {
 
 void CustomTextEdit::show_selections(const QList<QTextEdit::ExtraSelection>& selections) {
     if (color_preview_) {
-        color_preview_->_set_extraselections_with_live_color_preview(this, selections);
+        color_preview_->set_extraselections_with_live_color_preview(this, selections);
     } else {
         setExtraSelections(selections);
     }
@@ -172,10 +172,10 @@ void CustomTextEdit::keyPressEvent(QKeyEvent* event) {
     }
     BookmarkManager* bookmarks = bookmarks_.data();
     if (bookmarks && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
-        if (const auto bounds = _selection_bounds()) {
+        if (const auto bounds = selection_bounds()) {
             // Pending: they join the undo step of the text deletion that follows.
             const QList<int> doomed =
-                _bookmark_indices_to_delete_for_selection(bounds->first, bounds->second);
+                bookmark_indices_to_delete_for_selection(bounds->first, bounds->second);
             for (int k = doomed.size() - 1; k >= 0; --k) {
                 bookmarks->delete_bookmark(doomed.at(k), UndoMode::Pending);
             }

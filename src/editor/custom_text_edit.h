@@ -34,7 +34,7 @@ public:
     // The words overlapping [start, end), as extra selections. Only the
     // blocks that hold the range are walked.
     QList<QTextEdit::ExtraSelection> shade_selections(int start, int end) const;
-    std::optional<std::pair<int, int>> _selection_bounds() const;
+    std::optional<std::pair<int, int>> selection_bounds() const;
 
     // Whether the selection [start, end) holds bookmarks, and those bookmarks
     // relative to its start (what the clipboard carries).
@@ -42,7 +42,7 @@ public:
     QList<BookmarkClipEntry> selection_contains_bookmarks_metadata() const;
     // Indices (ascending) of the bookmarks whose whole sentence or paragraph
     // deleting the range removes.
-    QList<int> _bookmark_indices_to_delete_for_selection(int sel_start, int sel_end) const;
+    QList<int> bookmark_indices_to_delete_for_selection(int sel_start, int sel_end) const;
 
     // The shade follows what `prompt` shows while the state asks for it; the
     // colour preview paints the extra selections (it keeps its own on top).

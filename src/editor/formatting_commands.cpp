@@ -60,7 +60,7 @@ QString font_size_label(double size) {
     return QString::number(size) + QStringLiteral(" pt");
 }
 
-double _resolve_font_point_size(const QTextCharFormat& format, const QTextDocument* document) {
+double resolve_font_point_size(const QTextCharFormat& format, const QTextDocument* document) {
     double size = format.fontPointSize();
     // A format without a size of its own shows the document's default size;
     // its font would report the application's size instead.
@@ -73,7 +73,7 @@ double _resolve_font_point_size(const QTextCharFormat& format, const QTextDocume
     return round2(size);
 }
 
-QList<double> _font_sizes_in_selection(const QTextCursor& cursor) {
+QList<double> font_sizes_in_selection(const QTextCursor& cursor) {
     QList<double> sizes;
     if (cursor.isNull() || !cursor.hasSelection()) {
         return sizes;
@@ -88,7 +88,7 @@ QList<double> _font_sizes_in_selection(const QTextCursor& cursor) {
             if (f.position() >= end || f.position() + f.length() <= start) {
                 continue;
             }
-            const double size = _resolve_font_point_size(f.charFormat(), doc);
+            const double size = resolve_font_point_size(f.charFormat(), doc);
             if (std::none_of(sizes.begin(), sizes.end(),
                              [size](double s) { return same_size(s, size); })) {
                 sizes << size;
@@ -101,7 +101,7 @@ QList<double> _font_sizes_in_selection(const QTextCursor& cursor) {
     return sizes;
 }
 
-QString _bucket_font_size(const QVariant& size) {
+QString bucket_font_size(const QVariant& size) {
     bool ok = false;
     const double v = size.toDouble(&ok);
     if (!ok || std::isnan(v)) {
@@ -120,7 +120,7 @@ QString _bucket_font_size(const QVariant& size) {
     return QStringLiteral("37+");
 }
 
-QString _bucket_line_spacing(const QVariant& value) {
+QString bucket_line_spacing(const QVariant& value) {
     bool ok = false;
     const double v = value.toDouble(&ok);
     if (!ok || std::isnan(v)) {
@@ -139,7 +139,7 @@ QString _bucket_line_spacing(const QVariant& value) {
     return QStringLiteral("2.5+");
 }
 
-QString _bucket_scroll_speed_default(const QVariant& value) {
+QString bucket_scroll_speed_default(const QVariant& value) {
     bool ok = false;
     const double v = value.toDouble(&ok);
     if (!ok || std::isnan(v)) {
@@ -152,8 +152,8 @@ QString _bucket_scroll_speed_default(const QVariant& value) {
     return QStringLiteral("8+");
 }
 
-bool _apply_font_family_preserve_sizes(QTextEdit* editor, const QString& family, int start,
-                                       int end) {
+bool apply_font_family_preserve_sizes(QTextEdit* editor, const QString& family, int start,
+                                      int end) {
     if (!editor || family.isEmpty()) {
         return false;
     }
@@ -267,11 +267,11 @@ QTextEdit* FormattingCommands::merge_char_format(const QTextCharFormat& format) 
 bool FormattingCommands::apply_family(QTextEdit* editor, const QString& family) {
     const QTextCursor c = editor->textCursor();
     if (c.hasSelection()) {
-        return _apply_font_family_preserve_sizes(editor, family, c.selectionStart(),
-                                                 c.selectionEnd());
+        return apply_font_family_preserve_sizes(editor, family, c.selectionStart(),
+                                                c.selectionEnd());
     }
     if (const auto cached = editors_->recent_cached_selection(editor)) {
-        return _apply_font_family_preserve_sizes(editor, family, cached->first, cached->second);
+        return apply_font_family_preserve_sizes(editor, family, cached->first, cached->second);
     }
     QTextCharFormat format;
     format.setFontFamily(family);
@@ -342,7 +342,7 @@ void FormattingCommands::on_font_size_combo_changed(int index) {
     const double size = data.toDouble();
     on_size_changed(size);
     send_setting_changed(QStringLiteral("font_size"), QStringLiteral("value_bucket"),
-                         _bucket_font_size(size));
+                         bucket_font_size(size));
 }
 
 void FormattingCommands::on_size_changed(double size) {
@@ -450,7 +450,7 @@ void FormattingCommands::on_line_spacing_changed(int index) {
         }
         apply_line_height(option.percent);
         send_setting_changed(QStringLiteral("line_spacing"), QStringLiteral("value_bucket"),
-                             _bucket_line_spacing(option.percent / 100.0));
+                             bucket_line_spacing(option.percent / 100.0));
     }
     log(QStringLiteral("Line spacing changed to %1").arg(option.text));
 }
@@ -459,7 +459,7 @@ void FormattingCommands::on_custom_line_spacing_changed(double value) {
     apply_line_height(value * 100.0);
     log(QStringLiteral("Custom line spacing changed to %1").arg(value));
     send_setting_changed(QStringLiteral("line_spacing"), QStringLiteral("value_bucket"),
-                         _bucket_line_spacing(value));
+                         bucket_line_spacing(value));
 }
 
 void FormattingCommands::on_remove_formatting() {
@@ -548,14 +548,14 @@ void FormattingCommands::update_format_toolbar() {
     Q_EMIT format_state_changed(state);
 
     if (cursor.hasSelection()) {
-        const QList<double> sizes = _font_sizes_in_selection(cursor);
+        const QList<double> sizes = font_sizes_in_selection(cursor);
         if (sizes.size() > 1) {
             set_font_size_combo_display(std::nullopt);
         } else if (sizes.size() == 1) {
             set_font_size_combo_display(sizes.first());
         }
     } else {
-        const double size = _resolve_font_point_size(format, edit->document());
+        const double size = resolve_font_point_size(format, edit->document());
         if (size > 0) {
             set_font_size_combo_display(size);
         }

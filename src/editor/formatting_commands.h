@@ -52,19 +52,18 @@ QString font_size_label(double size);
 
 // The point size a fragment shows: its own, else its font's, else the
 // document's default, rounded to two decimals.
-double _resolve_font_point_size(const QTextCharFormat& format, const QTextDocument* document);
+double resolve_font_point_size(const QTextCharFormat& format, const QTextDocument* document);
 // Distinct sizes of the fragments overlapping the selection; stops at the second.
-QList<double> _font_sizes_in_selection(const QTextCursor& cursor);
+QList<double> font_sizes_in_selection(const QTextCursor& cursor);
 
 // Value buckets for the analytics events.
-QString _bucket_font_size(const QVariant& size);
-QString _bucket_line_spacing(const QVariant& value);
-QString _bucket_scroll_speed_default(const QVariant& value);
+QString bucket_font_size(const QVariant& size);
+QString bucket_line_spacing(const QVariant& value);
+QString bucket_scroll_speed_default(const QVariant& value);
 
 // Replaces the family of every fragment overlapping [start, end) and keeps
 // its size and other formatting, in one edit block. Returns whether anything changed.
-bool _apply_font_family_preserve_sizes(QTextEdit* editor, const QString& family, int start,
-                                       int end);
+bool apply_font_family_preserve_sizes(QTextEdit* editor, const QString& family, int start, int end);
 
 // The formatting commands of the toolbar and the Edit menu (fonts, sizes,
 // bold/italic/underline, alignment, line spacing, remove formatting, case

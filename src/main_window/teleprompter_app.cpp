@@ -264,8 +264,7 @@ void TeleprompterApp::create_central_widget() {
 
 // 12
 void TeleprompterApp::create_prompt_window() {
-    prompt_window_ =
-        std::make_unique<PromptWindow>(_app_title_prefix() + QStringLiteral(" Prompt"));
+    prompt_window_ = std::make_unique<PromptWindow>(app_title_prefix() + QStringLiteral(" Prompt"));
     PromptWindow* pw = prompt_window_.get();
     pw->set_state(state_);
     prompt_windows_ = {pw};
@@ -384,11 +383,11 @@ void TeleprompterApp::load_persisted_preferences() {
     QSettings& s = *settings;
     state_->set_scroll_sensitivity(s.value(QStringLiteral("scroll_speed_magnitude"), 5).toInt());
     state_->set_margins(
-        {_load_persistent_setting(s, QStringLiteral("prompt_left_margin"), 0).toInt(),
-         _load_persistent_setting(s, QStringLiteral("prompt_right_margin"), 0).toInt()});
+        {load_persistent_setting(s, QStringLiteral("prompt_left_margin"), 0).toInt(),
+         load_persistent_setting(s, QStringLiteral("prompt_right_margin"), 0).toInt()});
     state_->set_flips(
-        {_load_persistent_setting(s, QStringLiteral("prompt_flip_vertical"), false).toBool(),
-         _load_persistent_setting(s, QStringLiteral("prompt_flip_horizontal"), false).toBool()});
+        {load_persistent_setting(s, QStringLiteral("prompt_flip_vertical"), false).toBool(),
+         load_persistent_setting(s, QStringLiteral("prompt_flip_horizontal"), false).toBool()});
     Eyeline eyeline = state_->eyeline();
     eyeline.focus = _coerce_bool(s.value(QStringLiteral("eyeline/enabled"), true), true);
     int transparency = 0;
@@ -396,11 +395,11 @@ void TeleprompterApp::load_persisted_preferences() {
         transparency = 0;
     }
     eyeline.alpha = std::clamp(255 - transparency, 0, 255);
-    eyeline.shape = _load_persistent_setting(s, QStringLiteral("eyeline/indicator_shape"),
-                                             QStringLiteral("play_left"))
+    eyeline.shape = load_persistent_setting(s, QStringLiteral("eyeline/indicator_shape"),
+                                            QStringLiteral("play_left"))
                         .toString();
     eyeline.marker_scale =
-        _load_persistent_setting(s, QStringLiteral("eyeline/play_marker_scale"), 100).toInt();
+        load_persistent_setting(s, QStringLiteral("eyeline/play_marker_scale"), 100).toInt();
     eyeline.rect = eyeline_rect_from_percentages(prompt_window_->size(), eyeline.center_x_percent,
                                                  eyeline.y_slider_value, eyeline.width_percent,
                                                  eyeline.height_percent);

@@ -81,15 +81,15 @@ public:
     bool handshake_bus(std::function<void(bool)> done = {});
     bool probe_running() const { return probe_running_; }
     // Empties both port buffers, the receive buffer and the pending probe.
-    void _clear_receive_state();
+    void clear_receive_state();
     // Believes exactly these stands present, seen now.
-    void _set_detected_stand_ids(const QList<int>& stand_ids);
+    void set_detected_stand_ids(const QList<int>& stand_ids);
     QList<int> detected_stand_ids() const;
     int probe_address_count() const;
 
     // ---- sending ----
     void send_dt(const QString& addr_char, const QString& payload);
-    void _write_immediate(const QString& cmd);
+    void write_immediate(const QString& cmd);
     void send_dt_sequence(const QStringList& lines, int delay_ms = 40);
     void move_stand_inches(const QString& addr_char, const QVariant& inches);
     void move_single_inches_immediate(const QVariant& stand_id, const QVariant& inches);
@@ -103,18 +103,18 @@ public:
     double last_throttled_send_ms() const;
 
     // ---- state the stands panel reads ----
-    QByteArray _rx_buffer;
-    std::optional<QString> _pending_probe_addr;
-    double _pending_probe_deadline = 0.0;
+    QByteArray rx_buffer;
+    std::optional<QString> pending_probe_addr;
+    double pending_probe_deadline = 0.0;
     QSet<QString> detected_addrs;
-    QHash<QString, double> _addr_last_seen;
+    QHash<QString, double> addr_last_seen;
     QString last_connect_error;
     QString last_rx_line;
     double last_rx_monotonic = 0.0;
     std::optional<SerialPortDescription> last_port_info;
     DetectionHysteresis detection_hysteresis;
-    QHash<QString, double> _last_send_ms;
-    QHash<QString, int> _pending_steps;
+    QHash<QString, double> last_send_ms;
+    QHash<QString, int> pending_steps;
 
 Q_SIGNALS:
     // One non-empty line received from the bus.
@@ -123,7 +123,7 @@ Q_SIGNALS:
     void disconnected();
 
 private:
-    void _log(const QString& text) const;
+    void log_line(const QString& text) const;
     // The steps of the runs; each calls its continuation when done.
     void after(int delay_ms, std::function<void()> step);
     bool begin_probe_run(const QString& what);
@@ -142,14 +142,14 @@ private:
     void set_modem_lines(bool level);
     void handshake(std::function<void(bool)> done);
     void finish_handshake(std::function<void(bool)> done);
-    void _on_ready_read();
-    void _on_port_error(QSerialPort::SerialPortError error);
-    void _clear_detection_state();
-    bool _write_line(const QString& cmd, bool wait_written);
-    void _send_move_now(const QString& addr_char, int steps);
-    void _flush_pending(const QString& addr_char);
+    void on_ready_read();
+    void on_port_error(QSerialPort::SerialPortError error);
+    void clear_detection_state();
+    bool write_line(const QString& cmd, bool wait_written);
+    void send_move_now(const QString& addr_char, int steps);
+    void flush_pending(const QString& addr_char);
     struct Sequence;
-    void _run_sequence_step(const std::shared_ptr<Sequence>& seq);
+    void run_sequence_step(const std::shared_ptr<Sequence>& seq);
 
     QSerialPort* port_ = nullptr;
     std::function<void(const QString&)> action_logger_;

@@ -29,7 +29,7 @@ void ZivaDirivavController::after(int delay_ms, std::function<void()> step) {
 
 bool ZivaDirivavController::begin_probe_run(const QString& what) {
     if (probe_running_) {
-        _log(QStringLiteral("ZivaDirivav %1 ignored: a probe is running").arg(what));
+        log_line(QStringLiteral("ZivaDirivav %1 ignored: a probe is running").arg(what));
         return false;
     }
     probe_running_ = true;
@@ -46,8 +46,8 @@ void ZivaDirivavController::probe_addr(const QString& addr_char, double timeout_
     if (!is_connected()) {
         return;
     }
-    _pending_probe_addr = addr_char;
-    _pending_probe_deadline = monotonic() + timeout_s;
+    pending_probe_addr = addr_char;
+    pending_probe_deadline = monotonic() + timeout_s;
     send_dt(addr_char, QStringLiteral("&"));
 }
 
@@ -58,50 +58,50 @@ void ZivaDirivavController::probe_and_wait(const QString& addr_char, int timeout
         return;
     }
     const double timeout_s = std::max(0.05, timeout_ms / 1000.0);
-    _pending_probe_addr = addr_char;
-    _pending_probe_deadline = monotonic() + timeout_s;
+    pending_probe_addr = addr_char;
+    pending_probe_deadline = monotonic() + timeout_s;
     send_dt(addr_char, QStringLiteral("&"));
     poll_probe(addr_char, std::move(done));
 }
 
 void ZivaDirivavController::poll_probe(const QString& addr_char, std::function<void()> done) {
     // Looked at every 20 ms until the answer, the deadline or a closed port.
-    if (_pending_probe_addr && *_pending_probe_addr == addr_char &&
-        monotonic() < _pending_probe_deadline && is_connected()) {
+    if (pending_probe_addr && *pending_probe_addr == addr_char &&
+        monotonic() < pending_probe_deadline && is_connected()) {
         after(20, [this, addr_char, done = std::move(done)]() mutable {
             poll_probe(addr_char, std::move(done));
         });
         return;
     }
-    if (_pending_probe_addr && *_pending_probe_addr == addr_char) {
-        _pending_probe_addr.reset();
+    if (pending_probe_addr && *pending_probe_addr == addr_char) {
+        pending_probe_addr.reset();
     }
     done();
 }
 
-void ZivaDirivavController::_clear_receive_state() {
+void ZivaDirivavController::clear_receive_state() {
     if (is_connected()) {
         port_->clear(QSerialPort::AllDirections);
     }
-    _rx_buffer.clear();
-    _pending_probe_addr.reset();
+    rx_buffer.clear();
+    pending_probe_addr.reset();
 }
 
 void ZivaDirivavController::confirm_once(const QString& addr_char, std::function<void(bool)> done) {
-    _clear_receive_state();
+    clear_receive_state();
     const double start = monotonic();
     probe_and_wait(addr_char, 250, [this, addr_char, start, done = std::move(done)] {
-        const auto it = _addr_last_seen.constFind(addr_char);
-        done(it != _addr_last_seen.constEnd() && it.value() >= start);
+        const auto it = addr_last_seen.constFind(addr_char);
+        done(it != addr_last_seen.constEnd() && it.value() >= start);
     });
 }
 
 int ZivaDirivavController::get_detected_count(double max_age_s) {
     const double now = monotonic();
-    for (auto it = _addr_last_seen.begin(); it != _addr_last_seen.end();) {
+    for (auto it = addr_last_seen.begin(); it != addr_last_seen.end();) {
         if (now - it.value() > max_age_s) {
             detected_addrs.remove(it.key());
-            it = _addr_last_seen.erase(it);
+            it = addr_last_seen.erase(it);
         } else {
             ++it;
         }
@@ -115,7 +115,7 @@ void ZivaDirivavController::detect_once(int max_ids, std::function<void(QList<in
         return;
     }
     detected_addrs.clear();
-    _addr_last_seen.clear();
+    addr_last_seen.clear();
     auto responders = std::make_shared<QList<int>>();
     detect_from(1, std::clamp(max_ids, 1, MAX_ADDRESSABLE_STAND), responders, std::move(done));
 }
@@ -159,9 +159,10 @@ void ZivaDirivavController::detect_stable(int max_ids, std::function<void(QList<
                 after(150, [this, max_ids, done, r1, r2] {
                     detect_once(max_ids, [this, done, r1, r2](QList<int> r3) {
                         const QList<int> chosen = choose_stable_detection(r1, r2, r3);
-                        _log(QStringLiteral("Stand detect unstable: r1=%1 r2=%2 r3=%3 -> chosen=%4")
-                                 .arg(format_id_list(r1), format_id_list(r2), format_id_list(r3),
-                                      format_id_list(chosen)));
+                        log_line(
+                            QStringLiteral("Stand detect unstable: r1=%1 r2=%2 r3=%3 -> chosen=%4")
+                                .arg(format_id_list(r1), format_id_list(r2), format_id_list(r3),
+                                     format_id_list(chosen)));
                         done(accept_detection(chosen));
                     });
                 });
@@ -179,20 +180,20 @@ QList<int> ZivaDirivavController::accept_detection(const QList<int>& chosen) {
     QString deferred;
     const QList<int> accepted = detection_hysteresis.accept(chosen, &deferred);
     if (!deferred.isEmpty()) {
-        _log(deferred);
+        log_line(deferred);
     }
-    _set_detected_stand_ids(accepted);
+    set_detected_stand_ids(accepted);
     return accepted;
 }
 
-void ZivaDirivavController::_set_detected_stand_ids(const QList<int>& stand_ids) {
+void ZivaDirivavController::set_detected_stand_ids(const QList<int>& stand_ids) {
     detected_addrs.clear();
-    _addr_last_seen.clear();
+    addr_last_seen.clear();
     const double now = monotonic();
     for (int id : stand_ids) {
         const QString addr = stand_id_to_addr_char(id);
         detected_addrs.insert(addr);
-        _addr_last_seen.insert(addr, now);
+        addr_last_seen.insert(addr, now);
     }
 }
 
@@ -236,7 +237,7 @@ void ZivaDirivavController::handshake(std::function<void(bool)> done) {
         done(false);
         return;
     }
-    _clear_receive_state();
+    clear_receive_state();
     // Wake the bus by pulsing the modem lines, then the two resets and the
     // zero reference, each followed by its pause.
     set_modem_lines(false);
@@ -247,12 +248,12 @@ void ZivaDirivavController::handshake(std::function<void(bool)> done) {
         }
         set_modem_lines(true);
         after(50, [this, done] {
-            _write_immediate(QStringLiteral("/_T"));
+            write_immediate(QStringLiteral("/_T"));
             after(80, [this, done] {
-                _write_immediate(QStringLiteral("/_T"));
+                write_immediate(QStringLiteral("/_T"));
                 after(80, [this, done] {
-                    _log(QStringLiteral("ZivaDirivav handshake sending /_ZR"));
-                    _write_immediate(QStringLiteral("/_ZR"));
+                    log_line(QStringLiteral("ZivaDirivav handshake sending /_ZR"));
+                    write_immediate(QStringLiteral("/_ZR"));
                     after(250, [this, done] { finish_handshake(done); });
                 });
             });
@@ -266,10 +267,10 @@ void ZivaDirivavController::finish_handshake(std::function<void(bool)> done) {
         return;
     }
     detected_addrs.clear();
-    _addr_last_seen.clear();
+    addr_last_seen.clear();
     detect_stable(probe_address_count(), [this, done](QList<int> accepted) {
         const int count = is_connected() ? int(accepted.size()) : 0;
-        _log(QStringLiteral("ZivaDirivav handshake probe detected=%1").arg(count));
+        log_line(QStringLiteral("ZivaDirivav handshake probe detected=%1").arg(count));
         done(count > 0);
     });
 }

@@ -90,9 +90,9 @@ void DisplayManager::send_to_external() {
     }
     try {
         if (!state_->on_external()) {
-            _prompt_zoom_before_external = state_->zoom();
-            _prompt_geom_before_external = pw->geometry();
-            _prompt_screen_before_external = window_screen(pw);
+            prompt_zoom_before_external = state_->zoom();
+            prompt_geom_before_external = pw->geometry();
+            prompt_screen_before_external = window_screen(pw);
             log(QStringLiteral("send_to_external: captured laptop state zoom=%1%, geom=%2")
                     .arg(state_->zoom())
                     .arg(rect_text(pw->geometry())));
@@ -104,8 +104,8 @@ void DisplayManager::send_to_external() {
         QScreen* target = external_screen;
         const QRect target_geometry = *external_geometry;
 
-        if (!_saved_prompt_maintain_aspect_ratio) {
-            _saved_prompt_maintain_aspect_ratio = pw->maintain_aspect_ratio;
+        if (!saved_prompt_maintain_aspect_ratio) {
+            saved_prompt_maintain_aspect_ratio = pw->maintain_aspect_ratio;
         }
         pw->maintain_aspect_ratio = false;
 
@@ -133,7 +133,7 @@ void DisplayManager::send_to_external() {
         pw->setGeometry(target_geometry);
         Q_EMIT scroll_controls_position_requested(true);
 
-        _set_mac_kiosk_presentation(true);
+        set_mac_kiosk_presentation(true);
         pw->showFullScreen();
         log(QStringLiteral("send_to_external: prompt geometry before %1, after %2 on %3")
                 .arg(before, rect_text(pw->geometry()), target->name()));
@@ -193,7 +193,7 @@ void DisplayManager::bring_back_to_desktop() {
         }
         Q_EMIT scroll_anchor_changed(pw);
 
-        QScreen* target = _prompt_screen_before_external.data();
+        QScreen* target = prompt_screen_before_external.data();
         if (!target || !QGuiApplication::screens().contains(target)) {
             target = main_window_screen();
         }
@@ -203,12 +203,12 @@ void DisplayManager::bring_back_to_desktop() {
         if (!target && !QGuiApplication::screens().isEmpty()) {
             target = QGuiApplication::screens().first();
         }
-        const QRect wanted = _prompt_geom_before_external.value_or(pw->geometry());
+        const QRect wanted = prompt_geom_before_external.value_or(pw->geometry());
         const QRect geometry = target ? fit_rect_into(wanted, target->availableGeometry()) : wanted;
 
         pw->hide();
         // While hidden, so the window manager reads the change when it maps.
-        _set_mac_kiosk_presentation(false);
+        set_mac_kiosk_presentation(false);
         pw->setWindowState(pw->windowState() & ~Qt::WindowFullScreen);
         if (target && pw->windowHandle()) {
             pw->windowHandle()->setScreen(target);
@@ -233,9 +233,9 @@ void DisplayManager::bring_back_to_desktop() {
             video_timer->stop();
         }
         update_external_buttons();
-        if (_saved_prompt_maintain_aspect_ratio) {
-            pw->maintain_aspect_ratio = *_saved_prompt_maintain_aspect_ratio;
-            _saved_prompt_maintain_aspect_ratio.reset();
+        if (saved_prompt_maintain_aspect_ratio) {
+            pw->maintain_aspect_ratio = *saved_prompt_maintain_aspect_ratio;
+            saved_prompt_maintain_aspect_ratio.reset();
         }
         Q_EMIT prompt_shortcuts_reinstall_requested();
         Q_EMIT scroll_controls_position_requested(true);
@@ -248,11 +248,11 @@ void DisplayManager::bring_back_to_desktop() {
     } catch (const std::exception& e) {
         log(QStringLiteral("bring_back_to_desktop failed: %1").arg(QString::fromUtf8(e.what())));
     }
-    _set_mac_kiosk_presentation(false);
+    set_mac_kiosk_presentation(false);
     bringing_back_ = false;
 }
 
-void DisplayManager::_set_mac_kiosk_presentation(bool enable) {
+void DisplayManager::set_mac_kiosk_presentation(bool enable) {
     try {
         const platform::KioskResult result =
             platform::set_kiosk_presentation(enable, prompt_window_);
@@ -290,26 +290,26 @@ void DisplayManager::make_prompt_full_screen() {
         exit_prompt_full_screen(QStringLiteral("toggle"));
         return;
     }
-    _prompt_fullscreen_geom = pw->geometry();
-    _prompt_fullscreen_zoom = state_->zoom();
+    prompt_fullscreen_geom = pw->geometry();
+    prompt_fullscreen_zoom = state_->zoom();
     const int lines = pw->get_visible_lines();
-    _prompt_fullscreen_lines = lines;
-    _prompt_fullscreen_screen = window_screen(pw);
+    prompt_fullscreen_lines = lines;
+    prompt_fullscreen_screen = window_screen(pw);
     // Keeping the external monitor's shape would shrink the full-screen
     // window; the flag comes back with the window.
-    if (!_saved_prompt_maintain_aspect_ratio) {
-        _saved_prompt_maintain_aspect_ratio = pw->maintain_aspect_ratio;
+    if (!saved_prompt_maintain_aspect_ratio) {
+        saved_prompt_maintain_aspect_ratio = pw->maintain_aspect_ratio;
     }
     pw->maintain_aspect_ratio = false;
 
     pw->setWindowState(pw->windowState() & ~Qt::WindowMaximized);
-    if (_prompt_fullscreen_screen && pw->windowHandle()) {
-        pw->windowHandle()->setScreen(_prompt_fullscreen_screen);
+    if (prompt_fullscreen_screen && pw->windowHandle()) {
+        pw->windowHandle()->setScreen(prompt_fullscreen_screen);
     }
     // The whole monitor as well as the full-screen state: X11 window managers
     // may refuse full screen to a tool window (openbox does).
-    if (_prompt_fullscreen_screen) {
-        pw->setGeometry(_prompt_fullscreen_screen->geometry());
+    if (prompt_fullscreen_screen) {
+        pw->setGeometry(prompt_fullscreen_screen->geometry());
     }
     pw->showFullScreen();
     pw->show();
@@ -326,30 +326,30 @@ void DisplayManager::exit_prompt_full_screen(const QString& reason) {
         return;
     }
     pw->showNormal();
-    if (_prompt_fullscreen_screen && pw->windowHandle()) {
-        pw->windowHandle()->setScreen(_prompt_fullscreen_screen);
+    if (prompt_fullscreen_screen && pw->windowHandle()) {
+        pw->windowHandle()->setScreen(prompt_fullscreen_screen);
     }
-    if (_prompt_fullscreen_geom) {
-        pw->setGeometry(*_prompt_fullscreen_geom);
+    if (prompt_fullscreen_geom) {
+        pw->setGeometry(*prompt_fullscreen_geom);
     }
-    if (_saved_prompt_maintain_aspect_ratio) {
-        pw->maintain_aspect_ratio = *_saved_prompt_maintain_aspect_ratio;
-        _saved_prompt_maintain_aspect_ratio.reset();
+    if (saved_prompt_maintain_aspect_ratio) {
+        pw->maintain_aspect_ratio = *saved_prompt_maintain_aspect_ratio;
+        saved_prompt_maintain_aspect_ratio.reset();
     }
     Q_EMIT scroll_controls_position_requested(true);
     pw->show();
     pw->raise();
     Q_EMIT scroll_controls_zorder_requested();
     Q_EMIT tour_restack_requested();
-    if (_prompt_fullscreen_zoom && sync_) {
-        state_->set_zoom(*_prompt_fullscreen_zoom);
+    if (prompt_fullscreen_zoom && sync_) {
+        state_->set_zoom(*prompt_fullscreen_zoom);
         sync_->rebuild_recalculating_scroll();
     }
-    const int lines = _prompt_fullscreen_lines.value_or(0);
-    _prompt_fullscreen_geom.reset();
-    _prompt_fullscreen_zoom.reset();
-    _prompt_fullscreen_lines.reset();
-    _prompt_fullscreen_screen = nullptr;
+    const int lines = prompt_fullscreen_lines.value_or(0);
+    prompt_fullscreen_geom.reset();
+    prompt_fullscreen_zoom.reset();
+    prompt_fullscreen_lines.reset();
+    prompt_fullscreen_screen = nullptr;
     carry_lines_later(lines);
     log(QStringLiteral("Exited prompt full screen on laptop (reason=%1)").arg(reason));
 }

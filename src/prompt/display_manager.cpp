@@ -87,9 +87,9 @@ void DisplayManager::watch_screens() {
 void DisplayManager::poll_monitor_state() {
     const std::optional<ScreenSignature> signature =
         screen_signature_of(QGuiApplication::screens());
-    if (!polled_once_ || signature != _last_screen_signature) {
+    if (!polled_once_ || signature != last_screen_signature) {
         polled_once_ = true;
-        _last_screen_signature = signature;
+        last_screen_signature = signature;
         update_monitor_info();
     } else {
         update_external_buttons();
@@ -114,7 +114,7 @@ void DisplayManager::update_monitor_info() {
         }
         // While the prompt is full screen its aspect keeping is saved and off;
         // the saved value is what changes then.
-        const bool keeping_saved = _saved_prompt_maintain_aspect_ratio.has_value();
+        const bool keeping_saved = saved_prompt_maintain_aspect_ratio.has_value();
         if (chosen) {
             external_screen = chosen;
             external_geometry = chosen->availableGeometry();
@@ -122,7 +122,7 @@ void DisplayManager::update_monitor_info() {
                 const double ratio = aspect_ratio_of(*external_geometry);
                 pw->aspect_ratio = ratio;
                 if (keeping_saved) {
-                    _saved_prompt_maintain_aspect_ratio = true;
+                    saved_prompt_maintain_aspect_ratio = true;
                 } else {
                     pw->maintain_aspect_ratio = true;
                     pw->resize(pw->width(), height_for_aspect(pw->width(), ratio));
@@ -130,7 +130,7 @@ void DisplayManager::update_monitor_info() {
             }
         } else if (pw) {
             if (keeping_saved) {
-                _saved_prompt_maintain_aspect_ratio = false;
+                saved_prompt_maintain_aspect_ratio = false;
             } else {
                 pw->maintain_aspect_ratio = false;
             }

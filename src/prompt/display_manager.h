@@ -53,15 +53,15 @@ public:
     QTimer* video_timer = nullptr;
     QPointer<QScreen> external_screen;
     std::optional<QRect> external_geometry;
-    std::optional<QRect> _prompt_geom_before_external;
-    QPointer<QScreen> _prompt_screen_before_external;
-    std::optional<int> _prompt_zoom_before_external;
-    std::optional<bool> _saved_prompt_maintain_aspect_ratio;
-    std::optional<QRect> _prompt_fullscreen_geom;
-    std::optional<int> _prompt_fullscreen_zoom;
-    std::optional<int> _prompt_fullscreen_lines;
-    QPointer<QScreen> _prompt_fullscreen_screen;
-    std::optional<ScreenSignature> _last_screen_signature;
+    std::optional<QRect> prompt_geom_before_external;
+    QPointer<QScreen> prompt_screen_before_external;
+    std::optional<int> prompt_zoom_before_external;
+    std::optional<bool> saved_prompt_maintain_aspect_ratio;
+    std::optional<QRect> prompt_fullscreen_geom;
+    std::optional<int> prompt_fullscreen_zoom;
+    std::optional<int> prompt_fullscreen_lines;
+    QPointer<QScreen> prompt_fullscreen_screen;
+    std::optional<ScreenSignature> last_screen_signature;
     std::optional<QPoint> offset;
     bool prompt_placed = false;
 
@@ -85,7 +85,7 @@ public Q_SLOTS:
     void on_external_monitor_button_clicked();
     void send_to_external();
     void bring_back_to_desktop();
-    void _set_mac_kiosk_presentation(bool enable);
+    void set_mac_kiosk_presentation(bool enable);
 
     // ---- full screen ----
     void make_prompt_full_screen();

@@ -92,7 +92,7 @@ bool NonScrollableTextEdit::flip_horizontal() const {
     return state && state->on_external() && state->flips().horizontal;
 }
 
-void NonScrollableTextEdit::_apply_flip(QPainter& painter) const {
+void NonScrollableTextEdit::apply_flip(QPainter& painter) const {
     const QWidget* vp = viewport();
     if (flip_horizontal()) {
         painter.translate(vp->width(), 0);
@@ -134,14 +134,14 @@ bool NonScrollableTextEdit::paint_flipped() {
         document()->setTextWidth(vp->width());
     }
     painter.save();
-    _apply_flip(painter);
+    apply_flip(painter);
     const int sx = horizontalScrollBar()->value();
     const int sy = verticalScrollBar()->value();
     painter.translate(-sx, -sy);
     draw_document(painter, sy);
     painter.restore();
     painter.save();
-    _apply_flip(painter);
+    apply_flip(painter);
     draw_indicator(painter);
     painter.restore();
     return true;

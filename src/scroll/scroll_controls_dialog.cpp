@@ -152,7 +152,7 @@ ScrollControlsDialog::ScrollControlsDialog(ScrollControlsPlacement* owner, QWidg
     refresh_hotkey_display();
 }
 
-double ScrollControlsDialog::_slider_value_to_speed_factor(int value, int maximum) {
+double ScrollControlsDialog::slider_value_to_speed_factor(int value, int maximum) {
     if (maximum <= 0) {
         return 0.0;
     }
@@ -164,8 +164,8 @@ double ScrollControlsDialog::_slider_value_to_speed_factor(int value, int maximu
     return percent / 100.0 * MAX_SPEED_FACTOR;
 }
 
-int ScrollControlsDialog::_speed_factor_to_slider_value(double speed_factor, int minimum,
-                                                        int maximum) {
+int ScrollControlsDialog::speed_factor_to_slider_value(double speed_factor, int minimum,
+                                                       int maximum) {
     if (speed_factor <= 0 || maximum <= 0) {
         return minimum;
     }
@@ -185,16 +185,16 @@ void ScrollControlsDialog::on_play_pause(bool checked) {
     placement->scroll_manager()->register_input(QStringLiteral("ui"));
     if (checked) {
         if (speed == 0.0) {
-            speed = std::clamp(_last_nonzero_speed > 0 ? 3.0 * _last_nonzero_speed
-                                                       : MIN_PLAY_SPEED_FACTOR,
+            speed = std::clamp(last_nonzero_speed > 0 ? 3.0 * last_nonzero_speed
+                                                      : MIN_PLAY_SPEED_FACTOR,
                                MIN_PLAY_SPEED_FACTOR, MAX_SPEED_FACTOR);
             const QSignalBlocker block(speed_slider);
-            speed_slider->setValue(_speed_factor_to_slider_value(speed, speed_slider->minimum(),
-                                                                 speed_slider->maximum()));
+            speed_slider->setValue(speed_factor_to_slider_value(speed, speed_slider->minimum(),
+                                                                speed_slider->maximum()));
             log(QStringLiteral("Speed was 0 on Play; bumped to %1").arg(speed));
         }
         if (speed > 0) {
-            _last_nonzero_speed = speed;
+            last_nonzero_speed = speed;
         }
         is_playing = true;
         set_button_icon(true);
@@ -209,9 +209,9 @@ void ScrollControlsDialog::on_play_pause(bool checked) {
 }
 
 void ScrollControlsDialog::on_speed_changed(int value) {
-    speed = _slider_value_to_speed_factor(value, speed_slider->maximum());
+    speed = slider_value_to_speed_factor(value, speed_slider->maximum());
     if (speed > 0) {
-        _last_nonzero_speed = speed;
+        last_nonzero_speed = speed;
     }
     placement->scroll_manager()->register_input(QStringLiteral("ui"));
     if (is_playing) {
@@ -222,15 +222,15 @@ void ScrollControlsDialog::on_speed_changed(int value) {
 }
 
 void ScrollControlsDialog::update_speed_slider(double speed_factor) {
-    const int value = _speed_factor_to_slider_value(speed_factor, speed_slider->minimum(),
-                                                    speed_slider->maximum());
+    const int value = speed_factor_to_slider_value(speed_factor, speed_slider->minimum(),
+                                                   speed_slider->maximum());
     {
         const QSignalBlocker block(speed_slider);
         speed_slider->setValue(value);
     }
     speed = speed_factor;
     if (speed_factor > 0) {
-        _last_nonzero_speed = speed_factor;
+        last_nonzero_speed = speed_factor;
     }
     is_playing = speed_factor != 0.0;
     {

@@ -53,11 +53,11 @@ public:
     AnchorResizeGrip* resize_grip = nullptr;
     bool is_playing = false;
     double speed = 0.125;
-    double _last_nonzero_speed = 0.125;
+    double last_nonzero_speed = 0.125;
 
-    static double _slider_value_to_speed_factor(int value, int maximum = 1000);
-    static int _speed_factor_to_slider_value(double speed_factor, int minimum = 0,
-                                             int maximum = 1000);
+    static double slider_value_to_speed_factor(int value, int maximum = 1000);
+    static int speed_factor_to_slider_value(double speed_factor, int minimum = 0,
+                                            int maximum = 1000);
 
     void on_play_pause(bool checked);
     void on_speed_changed(int value);

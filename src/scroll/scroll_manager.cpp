@@ -74,7 +74,7 @@ void ScrollManager::set_speed(double speed_factor, const QString& source) {
     const double previous = scroll_speed_factor;
     scroll_speed_factor = std::max(0.0, speed_factor);
     if (scroll_speed_factor != 0.0) {
-        _last_nonzero_speed_factor = scroll_speed_factor;
+        last_nonzero_speed_factor = scroll_speed_factor;
     }
     update_scroll_speed();
     Q_EMIT speed_changed(scroll_speed_factor);
@@ -93,7 +93,7 @@ void ScrollManager::capture_speed_change(double previous, const QString& source)
     }
     const double now = monotonic();
     if (previous <= 0.0 && scroll_speed_factor > 0.0) {
-        _scroll_started_at = now;
+        scroll_started_at = now;
         const QString method =
             source.contains(QLatin1String("hotkey")) ? QStringLiteral("hotkey")
             : (source == QLatin1String("ui") || source == QLatin1String("button"))
@@ -104,14 +104,14 @@ void ScrollManager::capture_speed_change(double previous, const QString& source)
                             {QStringLiteral("speed"), round3(scroll_speed_factor)},
                             {QStringLiteral("direction"), QStringLiteral("down")}});
     }
-    if (now - _last_speed_capture_at > 0.5 && std::abs(scroll_speed_factor - previous) >= 0.02) {
+    if (now - last_speed_capture_at > 0.5 && std::abs(scroll_speed_factor - previous) >= 0.02) {
         services_->capture(
             QStringLiteral("speed changed"),
             {{QStringLiteral("from_speed"), round3(previous)},
              {QStringLiteral("to_speed"), round3(scroll_speed_factor)},
              {QStringLiteral("method"), source == QLatin1String("ui") ? QStringLiteral("slider")
                                                                       : QStringLiteral("hotkey")}});
-        _last_speed_capture_at = now;
+        last_speed_capture_at = now;
     }
 }
 
@@ -121,10 +121,10 @@ void ScrollManager::stop_scrolling(const QString& source, bool emit_speed_change
     }
     record_source(source);
     if (scroll_speed_factor != 0.0) {
-        _last_nonzero_speed_factor = scroll_speed_factor;
+        last_nonzero_speed_factor = scroll_speed_factor;
     }
-    const double run_time = _scroll_started_at ? monotonic() - *_scroll_started_at : 0.0;
-    _scroll_started_at.reset();
+    const double run_time = scroll_started_at ? monotonic() - *scroll_started_at : 0.0;
+    scroll_started_at.reset();
     scroll_speed_factor = 0.0;
     scroll_timer->stop();
     if (emit_speed_changed) {
@@ -150,12 +150,12 @@ bool ScrollManager::toggle_pause(const QString& source) {
         stop_scrolling(source, false);
         return false;
     }
-    set_speed(_last_nonzero_speed_factor > 0.0 ? _last_nonzero_speed_factor : DEFAULT_RESUME_SPEED,
+    set_speed(last_nonzero_speed_factor > 0.0 ? last_nonzero_speed_factor : DEFAULT_RESUME_SPEED,
               source);
     return true;
 }
 
-double ScrollManager::_hotkey_speed_delta() const {
+double ScrollManager::hotkey_speed_delta() const {
     const int s = std::clamp(state_ ? state_->scroll_sensitivity() : 0, 0, 10);
     return MAX_SPEED / (100.0 - 9.0 * s);
 }
@@ -164,20 +164,20 @@ void ScrollManager::step_speed(double delta, const QString& source, const QStrin
     if (updating()) {
         return;
     }
-    const double base = scroll_speed_factor != 0.0
-                            ? scroll_speed_factor
-                            : (_last_nonzero_speed_factor > 0.0 ? _last_nonzero_speed_factor
-                                                                : DEFAULT_RESUME_SPEED);
+    const double base =
+        scroll_speed_factor != 0.0
+            ? scroll_speed_factor
+            : (last_nonzero_speed_factor > 0.0 ? last_nonzero_speed_factor : DEFAULT_RESUME_SPEED);
     set_speed(std::clamp(base + delta, 0.0, MAX_SPEED), source);
     log(log_text);
 }
 
 void ScrollManager::increase_speed(const QString& source) {
-    step_speed(_hotkey_speed_delta(), source, QStringLiteral("Increased scroll speed"));
+    step_speed(hotkey_speed_delta(), source, QStringLiteral("Increased scroll speed"));
 }
 
 void ScrollManager::decrease_speed(const QString& source) {
-    step_speed(-_hotkey_speed_delta(), source, QStringLiteral("Decreased scroll speed"));
+    step_speed(-hotkey_speed_delta(), source, QStringLiteral("Decreased scroll speed"));
 }
 
 void ScrollManager::scroll_prompts() {

@@ -36,16 +36,16 @@ public:
     QTimer* scroll_timer = nullptr;
     bool connected = false;
     std::optional<QString> last_input_source;
-    std::optional<double> _scroll_started_at;
-    double _last_speed_capture_at = 0.0;
-    double _last_nonzero_speed_factor = DEFAULT_RESUME_SPEED;
+    std::optional<double> scroll_started_at;
+    double last_speed_capture_at = 0.0;
+    double last_nonzero_speed_factor = DEFAULT_RESUME_SPEED;
 
     void set_speed(double speed_factor, const QString& source = QString());
     void stop_scrolling(const QString& source = QString(), bool emit_speed_changed = true);
     bool toggle_pause(const QString& source = QString());
     void increase_speed(const QString& source = QString());
     void decrease_speed(const QString& source = QString());
-    double _hotkey_speed_delta() const;
+    double hotkey_speed_delta() const;
     void update_scroll_speed();
     void scroll_prompts();
     void set_connected(bool connected);

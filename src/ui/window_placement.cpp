@@ -31,7 +31,7 @@ std::optional<QRect> global_rect(const QWidget* widget) {
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
-int _rect_overlap_area(const QRect& r1, const QRect& r2) {
+int rect_overlap_area(const QRect& r1, const QRect& r2) {
     if (!r1.isValid() || !r2.isValid()) {
         return 0;
     }
@@ -68,7 +68,7 @@ QPoint choose_dialog_position(const QRect& available, const QSize& size, int mar
         const QRect placed(p, QSize(w, h));
         long long overlap = 0;
         for (const QRect& r : avoid) {
-            overlap += _rect_overlap_area(placed, r);
+            overlap += rect_overlap_area(placed, r);
         }
         const QPoint centre(p.x() + w / 2, p.y() + h / 2);
         const long long distance =

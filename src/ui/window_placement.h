@@ -18,7 +18,7 @@ namespace qv {
 std::optional<QRect> global_rect(const QWidget* widget);
 
 // Area of the intersection; 0 when either rectangle is invalid or they are apart.
-int _rect_overlap_area(const QRect& r1, const QRect& r2);
+int rect_overlap_area(const QRect& r1, const QRect& r2);
 
 // Top-left for a window of `size` inside `available` that covers the least of
 // `avoid`, the nearest to `mouse` among equals. Candidates: the area's

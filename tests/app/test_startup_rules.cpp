@@ -47,7 +47,7 @@ void TestStartupRules::demo_flag() {
     for (const QString& a : argv) {
         args.push_back(a.toStdString());
     }
-    _apply_demo_cli_flags(args);
+    apply_demo_cli_flags(args);
     QStringList got;
     for (const auto& a : args) {
         got << QString::fromStdString(a);
@@ -81,14 +81,14 @@ void TestStartupRules::os_year() {
     QFETCH(int, year);
     QFETCH(QString, name);
     QFETCH(bool, refused);
-    const OsInfo info = _mac_os_info(is_mac, allow_old, version);
+    const OsInfo info = mac_os_info(is_mac, allow_old, version);
     QCOMPARE(info.year.value_or(0), year);
     QCOMPARE(info.name, name);
     QCOMPARE(!min_os_refusal_message(info, MIN_SUPPORTED_OS_YEAR).isEmpty(), refused);
 }
 
 void TestStartupRules::refusal_message() {
-    const OsInfo info = _mac_os_info(true, false, QStringLiteral("11.6"));
+    const OsInfo info = mac_os_info(true, false, QStringLiteral("11.6"));
     QCOMPARE(min_os_refusal_message(info, 2021),
              QStringLiteral("Quorvelith requires macOS Monterey (OS year 2021) or newer.\n\n"
                             "This Mac is running macOS Big Sur (OS year 2020), version 11.6.\n\n"
@@ -117,7 +117,7 @@ void TestStartupRules::title_prefix_data() {
 void TestStartupRules::title_prefix() {
     QFETCH(QString, version);
     QFETCH(QString, prefix);
-    QCOMPARE(_app_title_prefix(version), prefix);
+    QCOMPARE(app_title_prefix(version), prefix);
 }
 
 void TestStartupRules::ui_scale_data() {
@@ -157,7 +157,7 @@ void TestStartupRules::tooltip_style() {
 }
 
 void TestStartupRules::version_off_mac_is_default() {
-    QCOMPARE(_detect_app_version(QStringLiteral("fallback")), QStringLiteral("fallback"));
+    QCOMPARE(detect_app_version(QStringLiteral("fallback")), QStringLiteral("fallback"));
 }
 
 void TestStartupRules::wayland_platform_data() {
@@ -166,19 +166,20 @@ void TestStartupRules::wayland_platform_data() {
     QTest::addColumn<QStringList>("env");
     QTest::addColumn<QByteArray>("platform");
     QTest::addColumn<bool>("logged");
-    QTest::newRow("nominal: X11 session untouched") << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"}
-                                                    << QByteArray() << false;
-    QTest::newRow("nominal: Wayland with XWayland") << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1"}
-                                                    << QByteArray("xcb") << true;
-    QTest::newRow("nominal: session type only") << QStringList{"XDG_SESSION_TYPE=Wayland", "DISPLAY=:1"}
-                                                << QByteArray("xcb") << true;
-    QTest::newRow("user choice wins") << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1",
-                                                     "QT_QPA_PLATFORM=wayland"}
-                                      << QByteArray() << true;
-    QTest::newRow("robustness: no X display to fall back to") << QStringList{"WAYLAND_DISPLAY=wayland-0"}
-                                                              << QByteArray() << true;
-    QTest::newRow("robustness: empty values") << QStringList{"WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=", "DISPLAY=:0"}
-                                              << QByteArray() << false;
+    QTest::newRow("nominal: X11 session untouched")
+        << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << QByteArray() << false;
+    QTest::newRow("nominal: Wayland with XWayland")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1"} << QByteArray("xcb") << true;
+    QTest::newRow("nominal: session type only")
+        << QStringList{"XDG_SESSION_TYPE=Wayland", "DISPLAY=:1"} << QByteArray("xcb") << true;
+    QTest::newRow("user choice wins")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1", "QT_QPA_PLATFORM=wayland"}
+        << QByteArray() << true;
+    QTest::newRow("robustness: no X display to fall back to")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QByteArray() << true;
+    QTest::newRow("robustness: empty values")
+        << QStringList{"WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=", "DISPLAY=:0"} << QByteArray()
+        << false;
     QTest::newRow("nothing set") << QStringList{} << QByteArray() << false;
 }
 

@@ -251,14 +251,14 @@ void TestBookmarksInApp::linked_jump_lands_on_anchor_line() {
 
     PromptWindow* pw = f.app.prompt_window();
     NonScrollableTextEdit* view = pw->current_edit;
-    const auto [anchor, used_marker] = f.manager()->_get_prompt_anchor_y(pw, view);
+    const auto [anchor, used_marker] = f.manager()->get_prompt_anchor_y(pw, view);
     QCOMPARE(used_marker, play_marker);
     if (play_marker) {
         QCOMPARE(anchor, pw->play_marker_hit_rect()->center().y());
     } else {
         QCOMPARE(anchor, int(view->viewport()->height() * 0.4));
     }
-    f.manager()->_select_index(1);
+    f.manager()->select_index(1);
     QCOMPARE(f.manager()->current_index, 1);
 
     const int prompt_pos = view->toPlainText().indexOf(words);
@@ -350,7 +350,7 @@ void TestBookmarksInApp::dialog_rename_rules() {
     BookmarkDialog* dialog = f.open_dialog();
     QCOMPARE(dialog->row_widget(0)->name_field->text(), long_name.left(25));
 
-    f.manager()->_select_index(0);
+    f.manager()->select_index(0);
     // Entering and leaving the field without typing keeps the whole name.
     Q_EMIT dialog->row_widget(0)->name_field->editingFinished();
     QCOMPARE(f.manager()->bookmarks.at(0).name, long_name);

@@ -140,12 +140,12 @@ void TestCustomTextEdit::selection_cache_expires() {
 void TestCustomTextEdit::selection_bounds_are_ordered() {
     CustomTextEdit edit;
     edit.setPlainText(QStringLiteral("0123456789"));
-    QVERIFY(!edit._selection_bounds());
+    QVERIFY(!edit.selection_bounds());
     QTextCursor c = edit.textCursor();
     c.setPosition(8);
     c.setPosition(2, QTextCursor::KeepAnchor);
     edit.setTextCursor(c);
-    QCOMPARE(edit._selection_bounds(), std::make_optional(std::make_pair(2, 8)));
+    QCOMPARE(edit.selection_bounds(), std::make_optional(std::make_pair(2, 8)));
 }
 
 QTEST_MAIN(TestCustomTextEdit)

@@ -274,7 +274,7 @@ void TestColorPreview::preview_mark_coexists_with_other_extra_selections() {
     cp->on_text_color();
     const auto shade = app_->html_edit()->shade_selections(0, 3);
     QCOMPARE(shade.size(), 1);
-    app_->color_preview()->_set_extraselections_with_live_color_preview(app_->html_edit(), shade);
+    app_->color_preview()->set_extraselections_with_live_color_preview(app_->html_edit(), shade);
     QCOMPARE(app_->html_edit()->extraSelections().size(), 2);
     QCOMPARE(preview_marks(app_->html_edit()), 1);
     cp->text_color_dialog->accept();

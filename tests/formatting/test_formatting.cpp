@@ -166,8 +166,8 @@ void TestFormatting::loaded_size_adds_item() {
 
 void TestFormatting::font_family_keeps_sizes() {
     fill_sizes(app_->html_edit(), {12, 18, 30});
-    QVERIFY(_apply_font_family_preserve_sizes(app_->html_edit(), QStringLiteral("Liberation Sans"),
-                                              10, 2));
+    QVERIFY(apply_font_family_preserve_sizes(app_->html_edit(), QStringLiteral("Liberation Sans"),
+                                             10, 2));
     QCOMPARE(format_at(app_->html_edit(), 0).fontFamily(), QStringLiteral("Liberation Serif"));
     for (int pos : {2, 5, 9}) {
         const QTextCharFormat f = format_at(app_->html_edit(), pos);
@@ -177,8 +177,8 @@ void TestFormatting::font_family_keeps_sizes() {
     QCOMPARE(format_at(app_->html_edit(), 5).fontPointSize(), 18.0);
     QCOMPARE(format_at(app_->html_edit(), 9).fontPointSize(), 30.0);
     QCOMPARE(format_at(app_->html_edit(), 10).fontFamily(), QStringLiteral("Liberation Serif"));
-    QVERIFY(!_apply_font_family_preserve_sizes(app_->html_edit(), QStringLiteral("X"), 3, 3));
-    QVERIFY(!_apply_font_family_preserve_sizes(app_->html_edit(), QString(), 0, 5));
+    QVERIFY(!apply_font_family_preserve_sizes(app_->html_edit(), QStringLiteral("X"), 3, 3));
+    QVERIFY(!apply_font_family_preserve_sizes(app_->html_edit(), QString(), 0, 5));
 
     // The display-font control: a disabled (not installed) font clears the choice.
     QComboBox* combo = app_->toolbar()->display_font_combo;
@@ -294,10 +294,9 @@ void TestFormatting::buckets() {
     QFETCH(QString, function);
     QFETCH(QVariant, value);
     QFETCH(QString, bucket);
-    const QString got = function == QLatin1String("font") ? _bucket_font_size(value)
-                        : function == QLatin1String("spacing")
-                            ? _bucket_line_spacing(value)
-                            : _bucket_scroll_speed_default(value);
+    const QString got = function == QLatin1String("font")      ? bucket_font_size(value)
+                        : function == QLatin1String("spacing") ? bucket_line_spacing(value)
+                                                               : bucket_scroll_speed_default(value);
     QCOMPARE(got, bucket);
 }
 

@@ -55,9 +55,9 @@ void TestHotkeyRules::text_forms() {
     QFETCH(bool, mac);
     QFETCH(QString, display);
     QFETCH(QString, compact);
-    const HotkeyParts parts = _hotkey_parts_from_sequence(sequence, mac);
-    QCOMPARE(_format_hotkey_text(parts.modifiers, parts.key), display);
-    QCOMPARE(_format_hotkey_compact(parts.modifiers, parts.key), compact);
+    const HotkeyParts parts = hotkey_parts_from_sequence(sequence, mac);
+    QCOMPARE(format_hotkey_text(parts.modifiers, parts.key), display);
+    QCOMPARE(format_hotkey_compact(parts.modifiers, parts.key), compact);
 }
 
 void TestHotkeyRules::key_names_data() {
@@ -107,9 +107,9 @@ void TestHotkeyRules::reserved_and_valid() {
     QFETCH(bool, mac);
     QFETCH(bool, reserved);
     QFETCH(bool, valid);
-    const HotkeyParts parts = _hotkey_parts_from_sequence(sequence, mac);
-    QCOMPARE(_hotkey_is_reserved(parts.modifiers, parts.key, mac), reserved);
-    QCOMPARE(_hotkey_is_valid(parts.modifiers, parts.key, false, mac), valid);
+    const HotkeyParts parts = hotkey_parts_from_sequence(sequence, mac);
+    QCOMPARE(hotkey_is_reserved(parts.modifiers, parts.key, mac), reserved);
+    QCOMPARE(hotkey_is_valid(parts.modifiers, parts.key, false, mac), valid);
 }
 
 void TestHotkeyRules::sanitise_data() {
@@ -135,8 +135,8 @@ void TestHotkeyRules::sanitise() {
     QFETCH(bool, allow_empty);
     QFETCH(QKeySequence, expected);
     const QKeySequence def(Qt::CTRL | Qt::Key_K);
-    QCOMPARE(_sanitize_hotkey_sequence(
-                 absent ? std::nullopt : std::optional<QKeySequence>(sequence), def, allow_empty),
+    QCOMPARE(sanitize_hotkey_sequence(absent ? std::nullopt : std::optional<QKeySequence>(sequence),
+                                      def, allow_empty),
              expected);
 }
 

@@ -100,7 +100,7 @@ void TestKeyFilter::editor_shortcut_runs_once() {
     const QString before = app.html_edit()->toPlainText();
     QTest::keyClick(app.html_edit(), Qt::Key_L,
                     Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier);
-    const double one_step = 0.125 + app.scroll_manager()->_hotkey_speed_delta();
+    const double one_step = 0.125 + app.scroll_manager()->hotkey_speed_delta();
     QVERIFY(qAbs(app.scroll_manager()->scroll_speed_factor - one_step) < 1e-9);
     QCOMPARE(app.html_edit()->toPlainText(), before);
 }

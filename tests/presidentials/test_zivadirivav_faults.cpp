@@ -150,7 +150,7 @@ void TestZivaDirivavFaults::endless_line_without_a_line_feed_is_discarded() {
     ZivaDirivavController& c = *f.controller;
     QSignalSpy received(&c, &ZivaDirivavController::line_received);
     f.sim->send_raw("no line feed yet");
-    QTRY_COMPARE_WITH_TIMEOUT(c._rx_buffer, QByteArray("no line feed yet"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(c.rx_buffer, QByteArray("no line feed yet"), 5000);
     QCOMPARE(received.count(), 0);
     QVERIFY(c.last_rx_line.isEmpty());
     f.sim->send_raw(QByteArray(6000, 'x'));
@@ -160,7 +160,7 @@ void TestZivaDirivavFaults::endless_line_without_a_line_feed_is_discarded() {
     for (const QList<QVariant>& args : received) {
         QVERIFY(args.first().toString().size() <= ZivaDirivavController::MAX_UNTERMINATED_RX_BYTES);
     }
-    QVERIFY(c._rx_buffer.isEmpty());
+    QVERIFY(c.rx_buffer.isEmpty());
 }
 
 void TestZivaDirivavFaults::silent_bus_fails_the_handshake_while_painting_goes_on() {
@@ -196,7 +196,7 @@ void TestZivaDirivavFaults::flood_of_reply_lines() {
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), LINES, 30000);
     QCOMPARE(c.last_rx_line, QStringLiteral("/0@1 busy %1").arg(LINES - 1));
     QCOMPARE(received.at(4321).first().toString(), QStringLiteral("/0@1 busy 4321"));
-    QVERIFY(c._rx_buffer.isEmpty());
+    QVERIFY(c.rx_buffer.isEmpty());
     // Still answering afterwards.
     f.sim->set_present({3});
     QVERIFY(linkrun::confirmed_once(c, "3"));

@@ -106,15 +106,15 @@ void TestZivaDirivavLink::disconnect_clears_detection_and_stops_writing() {
     QVERIFY(!f.controller->is_connected());
     QCOMPARE(disconnected.count(), 1);
     QVERIFY(f.controller->detected_addrs.isEmpty());
-    QVERIFY(f.controller->_addr_last_seen.isEmpty());
-    QVERIFY(!f.controller->_pending_probe_addr);
+    QVERIFY(f.controller->addr_last_seen.isEmpty());
+    QVERIFY(!f.controller->pending_probe_addr);
     QVERIFY(f.logged.contains("ZivaDirivav disconnecting " + f.pty->program_end()));
     QVERIFY(f.logged.contains("ZivaDirivav disconnected"));
     const int lines = f.sim->lines().size();
     f.controller->send_dt("1", "&");
     f.controller->move_stand_inches("1", 3);
     f.controller->move_group_inches(QMap<int, int>{{1, 2}});
-    f.controller->_write_immediate("/1T");
+    f.controller->write_immediate("/1T");
     QVERIFY(!linkrun::handshake(*f.controller));
     QVERIFY(linkrun::detect_once(*f.controller, 4).isEmpty());
     // A second disconnect has nothing to close.
@@ -135,13 +135,13 @@ void TestZivaDirivavLink::blocking_probe_sees_present_and_absent_stands() {
     const double before = monotonic();
     linkrun::probe(c, "1");
     QVERIFY(c.detected_addrs.contains("1"));
-    QVERIFY(c._addr_last_seen.value("1") >= before);
-    QVERIFY(!c._pending_probe_addr);
+    QVERIFY(c.addr_last_seen.value("1") >= before);
+    QVERIFY(!c.pending_probe_addr);
     QCOMPARE(c.last_rx_line, QStringLiteral("/0@1 ready"));
     QVERIFY(c.last_rx_monotonic >= before);
     linkrun::probe(c, "2", 100);
     QVERIFY(!c.detected_addrs.contains("2"));
-    QVERIFY(!c._pending_probe_addr);
+    QVERIFY(!c.pending_probe_addr);
     QCOMPARE(f.sim->texts(), (QStringList{"/1&", "/2&"}));
     QVERIFY(f.logged.contains("ZivaDirivav TX: /1&"));
     QVERIFY(f.logged.contains("ZivaDirivav RX: /0@1 ready"));
@@ -159,7 +159,7 @@ void TestZivaDirivavLink::reply_after_the_deadline_is_credited_to_nobody() {
     QCOMPARE(c.last_rx_line, QStringLiteral("/0@1 ready"));
     QVERIFY(c.last_rx_monotonic > 0);
     QVERIFY(c.detected_addrs.isEmpty());
-    QVERIFY(c._addr_last_seen.isEmpty());
+    QVERIFY(c.addr_last_seen.isEmpty());
 }
 
 void TestZivaDirivavLink::reply_split_over_two_reads_is_one_line() {
@@ -170,7 +170,7 @@ void TestZivaDirivavLink::reply_split_over_two_reads_is_one_line() {
     c.probe_addr("3", 10.0);
     QTRY_COMPARE_WITH_TIMEOUT(f.sim->texts(), QStringList{"/3&"}, 5000);
     f.sim->send_raw("/0@3 rea");
-    QTRY_VERIFY_WITH_TIMEOUT(!c._rx_buffer.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.rx_buffer.isEmpty(), 5000);
     QCOMPARE(received.count(), 0);
     QVERIFY(c.detected_addrs.isEmpty());
     f.sim->send_raw("dy\r\n");
@@ -182,7 +182,7 @@ void TestZivaDirivavLink::reply_split_over_two_reads_is_one_line() {
     QCOMPARE(received.at(1).first().toString(), QStringLiteral("/0@4 next"));
     QCOMPARE(f.count_logged("ZivaDirivav RX: "), 2);
     QVERIFY(c.detected_addrs.contains("3"));
-    QVERIFY(c._rx_buffer.isEmpty());
+    QVERIFY(c.rx_buffer.isEmpty());
 }
 
 void TestZivaDirivavLink::detected_count_forgets_silent_stands() {
@@ -194,11 +194,11 @@ void TestZivaDirivavLink::detected_count_forgets_silent_stands() {
     linkrun::probe(c, "2");
     QCOMPARE(c.get_detected_count(5.0), 2);
     // Stand 1 answered at least 100 ms before stand 2.
-    const double age_1 = monotonic() - c._addr_last_seen.value("1");
-    const double age_2 = monotonic() - c._addr_last_seen.value("2");
+    const double age_1 = monotonic() - c.addr_last_seen.value("1");
+    const double age_2 = monotonic() - c.addr_last_seen.value("2");
     QCOMPARE(c.get_detected_count((age_1 + age_2) / 2.0), 1);
     QVERIFY(c.detected_addrs.contains("2"));
-    QVERIFY(!c._addr_last_seen.contains("1"));
+    QVERIFY(!c.addr_last_seen.contains("1"));
 }
 
 void TestZivaDirivavLink::detection_pass_confirms_each_stand_twice() {
@@ -335,7 +335,7 @@ void TestZivaDirivavLink::throttled_moves_keep_only_the_newest_height() {
     c.move_stand_inches("1", 12);
     QVERIFY(f.logged.contains(
         "ZivaDirivav MOVE already-queued addr=1 (updated pending steps to 19200)"));
-    QCOMPARE(c._pending_steps.value("1"), 19200);
+    QCOMPARE(c.pending_steps.value("1"), 19200);
     QTRY_COMPARE_WITH_TIMEOUT(f.sim->lines().size(), 4, 5000);
     QVERIFY(f.logged.contains("ZivaDirivav MOVE flush addr=1 steps=19200"));
     // Nothing is left to send: the flush was the last word.
@@ -346,7 +346,7 @@ void TestZivaDirivavLink::throttled_moves_keep_only_the_newest_height() {
     QVERIFY2(spacing >= 110 && spacing < 700, qPrintable(QString::number(spacing)));
     QCOMPARE(f.sim->position_steps(1), 19200);
     QVERIFY(!c.has_pending_move("1"));
-    QVERIFY(c._pending_steps.isEmpty());
+    QVERIFY(c.pending_steps.isEmpty());
 }
 
 void TestZivaDirivavLink::throttle_is_per_address() {
@@ -410,7 +410,7 @@ void TestZivaDirivavLink::group_move_loads_in_ascending_order_then_runs() {
     QVERIFY(f.logged.contains("ZivaDirivav GROUP MOVE about to execute; loaded_addrs=['1', '2']"));
     QVERIFY(f.logged.contains("ZivaDirivav GROUP execute /_R"));
     // The throttle is bypassed and untouched.
-    QVERIFY(c._last_send_ms.isEmpty());
+    QVERIFY(c.last_send_ms.isEmpty());
 }
 
 void TestZivaDirivavLink::group_move_skips_ids_without_an_address() {
@@ -433,8 +433,8 @@ void TestZivaDirivavLink::immediate_and_raw_commands() {
     c.move_single_inches_immediate(10, 24);
     c.move_single_inches_immediate(QStringLiteral("x"), 1);
     c.terminate("2");
-    c._write_immediate("  1ZR ");
-    c._write_immediate("   ");
+    c.write_immediate("  1ZR ");
+    c.write_immediate("   ");
     c.send_dt("3", "A100");
     c.terminate("9");
     QTRY_COMPARE_WITH_TIMEOUT(f.sim->lines().size(), 6, 5000);
@@ -442,7 +442,7 @@ void TestZivaDirivavLink::immediate_and_raw_commands() {
              (QStringList{"/AA38400R", "/1A1600R", "/2T", "/1ZR", "/3A100", "/9T"}));
     QVERIFY(f.logged.contains("ZivaDirivav TERM addr=2"));
     QCOMPARE(f.sim->stops_of(2), 1);
-    QVERIFY(c._last_send_ms.isEmpty());
+    QVERIFY(c.last_send_ms.isEmpty());
 }
 
 void TestZivaDirivavLink::sequence_keeps_a_slot_for_blank_lines() {

@@ -61,7 +61,7 @@ void TestScrollControls::slider_to_speed_data() {
 void TestScrollControls::slider_to_speed() {
     QFETCH(int, value);
     QFETCH(double, speed);
-    QVERIFY(qAbs(ScrollControlsDialog::_slider_value_to_speed_factor(value) - speed) < 1e-9);
+    QVERIFY(qAbs(ScrollControlsDialog::slider_value_to_speed_factor(value) - speed) < 1e-9);
 }
 
 void TestScrollControls::speed_to_slider_data() {
@@ -79,7 +79,7 @@ void TestScrollControls::speed_to_slider_data() {
 void TestScrollControls::speed_to_slider() {
     QFETCH(double, speed);
     QFETCH(int, value);
-    QCOMPARE(ScrollControlsDialog::_speed_factor_to_slider_value(speed), value);
+    QCOMPARE(ScrollControlsDialog::speed_factor_to_slider_value(speed), value);
 }
 
 void TestScrollControls::play_from_zero_bumps_data() {
@@ -97,7 +97,7 @@ void TestScrollControls::play_from_zero_bumps() {
     Panel p;
     ScrollControlsDialog* d = p.dialog();
     QVERIFY(d);
-    d->_last_nonzero_speed = last;
+    d->last_nonzero_speed = last;
     {
         const QSignalBlocker b(d->speed_slider);
         d->speed_slider->setValue(0);
@@ -117,7 +117,7 @@ void TestScrollControls::hotkey_step_starts_and_moves_slider() {
     p.app.scroll_manager()->trigger_action(QStringLiteral("increase"));
     QVERIFY(p.app.scroll_manager()->scroll_speed_factor > 0.2);
     QVERIFY(d->play_pause_btn->isChecked());
-    QCOMPARE(d->speed_slider->value(), ScrollControlsDialog::_speed_factor_to_slider_value(
+    QCOMPARE(d->speed_slider->value(), ScrollControlsDialog::speed_factor_to_slider_value(
                                            p.app.scroll_manager()->scroll_speed_factor));
 }
 
@@ -139,7 +139,7 @@ void TestScrollControls::slider_while_paused_does_not_start() {
     QCOMPARE(p.app.scroll_manager()->scroll_speed_factor, 0.0);
     d->play_pause_btn->click();
     QVERIFY(qAbs(p.app.scroll_manager()->scroll_speed_factor -
-                 ScrollControlsDialog::_slider_value_to_speed_factor(500)) < 1e-9);
+                 ScrollControlsDialog::slider_value_to_speed_factor(500)) < 1e-9);
     // Moving the slider while playing changes the engine's speed.
     d->speed_slider->setValue(300);
     QVERIFY(qAbs(p.app.scroll_manager()->scroll_speed_factor - 0.45) < 1e-9);

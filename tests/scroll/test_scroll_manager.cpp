@@ -140,7 +140,7 @@ void TestScrollManager::decrease_to_zero_stops() {
     QVERIFY(!e.engine()->scroll_timer->isActive());
     QCOMPARE(stopped.size(), 1);
     // The resume speed is the last moving one.
-    QCOMPARE(e.engine()->_last_nonzero_speed_factor, 0.05);
+    QCOMPARE(e.engine()->last_nonzero_speed_factor, 0.05);
 }
 
 void TestScrollManager::stop_twice_emits_twice() {
