@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/app_info.h"
+#include "app/guarded_application.h"
 #include "app/log.h"
 #include "app/os_check.h"
 #include "app/platform_choice.h"
@@ -110,7 +111,7 @@ int run_steps(int argc, char** argv) {
     static int qt_argc = int(kept_args.size());
     // Icons carry the screen's pixel ratio; without this they blur at 2x.
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
-    QApplication app(qt_argc, kept_argv.data());
+    GuardedApplication app(qt_argc, kept_argv.data());
     // The desktop entry and the window share one icon and one application id.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/desktop/quorvelith.svg")));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.mycompany.Quorvelith"));

@@ -98,11 +98,11 @@ void build_edit_menu(const MenuContext& app, MenuActions& out, FormattingCommand
     }
 }
 
-void build_help_menu(const MenuContext& app) {
+void build_help_menu(const MenuContext& app, const std::function<void()>& support) {
     QMenu* help = app.window->menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("help_menu"));
     add_command(app, help, QStringLiteral("support_action"), QStringLiteral("Support"),
-                QKeySequence(), QStringLiteral("Selected 'Support' from Help menu"));
+                QKeySequence(), QStringLiteral("Selected 'Support' from Help menu"), support);
     add_command(app, help, QStringLiteral("restart_tour_action"),
                 QStringLiteral("Restart Tour\u2026"), QKeySequence(),
                 QStringLiteral("Selected 'Restart Tour\u2026' from Help menu"));
@@ -118,12 +118,12 @@ void build_help_menu(const MenuContext& app) {
 
 MenuActions build_menus(QMainWindow* window, AppServices* services, DocumentCommands* documents,
                         FormattingCommands* formatting, const std::function<void()>& quit,
-                        bool connected) {
+                        const std::function<void()>& support, bool connected) {
     const MenuContext app{window, services};
     MenuActions out;
     build_file_menu(app, out, documents, quit);
     build_edit_menu(app, out, formatting, connected);
-    build_help_menu(app);
+    build_help_menu(app, support);
     return out;
 }
 

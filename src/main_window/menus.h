@@ -26,7 +26,7 @@ struct MenuActions {
 // ("open_action", "save_action", "undo_action", ...).
 MenuActions build_menus(QMainWindow* window, AppServices* services, DocumentCommands* documents,
                         FormattingCommands* formatting, const std::function<void()>& quit,
-                        bool connected);
+                        const std::function<void()>& support, bool connected);
 
 // A menu command of the window by object name, or null.
 QAction* menu_action(QMainWindow* window, const QString& name);

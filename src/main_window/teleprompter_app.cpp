@@ -5,6 +5,10 @@
 #include "app/settings.h"
 #include "bookmarks/bookmark_dialog.h"
 #include "bookmarks/bookmark_manager.h"
+#include "diagnostics/crash_reporter.h"
+#include "diagnostics/diagnostics_event_filter.h"
+#include "diagnostics/diagnostics_manager.h"
+#include "diagnostics/support_dialog.h"
 #include "diagnostics/telemetry.h"
 #include "documents/document_commands.h"
 #include "editor/color_preview.h"
@@ -30,6 +34,8 @@
 #include "state/app_services.h"
 #include "state/prompt_state.h"
 #include "ui/startup_geometry.h"
+#include "ui/window_placement.h"
+#include "update/update_check.h"
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
@@ -88,7 +94,9 @@ TeleprompterApp::TeleprompterApp() {
 
 // The prompt window (a top-level window without a parent) goes with the
 // unique pointer, after the children that point at it.
-TeleprompterApp::~TeleprompterApp() = default;
+TeleprompterApp::~TeleprompterApp() {
+    crash_reporter_.reset();
+}
 
 CustomTextEdit* TeleprompterApp::html_edit() const {
     return editors_->html_edit();
@@ -135,6 +143,18 @@ void TeleprompterApp::create_diagnostics_and_stand_link() {
     state_ = new PromptState(this);
     services_ = new AppServices(this);
     services_->start_diagnostics();
+    services_->diagnostics()->set_snapshot_provider([this] {
+        DiagnosticsSnapshotState s;
+        s.window_geometry = geometry();
+        if (prompt_window_) {
+            s.prompt_geometry = prompt_window_->geometry();
+        }
+        if (document_commands_) {
+            s.current_file = document_commands_->current_file_path.value_or(QString());
+        }
+        s.prompt_on_external = state_->on_external();
+        return s;
+    });
     zivadirivav_controller_ = new ZivaDirivavController(this);
     zivadirivav_controller_->set_action_logger(
         [services = services_](const QString& t) { services->log_action(t); });
@@ -147,6 +167,13 @@ void TeleprompterApp::create_diagnostics_and_stand_link() {
 // 4
 void TeleprompterApp::create_network_clients() {
     services_->start_telemetry(CURRENT_VERSION);
+    crash_reporter_ = std::make_unique<UnhandledExceptionReporter>(
+        services_->diagnostics(), services_->telemetry(), [this] {
+            return UnhandledExceptionReporter::Editors{editors_ ? html_edit() : nullptr,
+                                                       prompt_window_ ? prompt_window_->current_edit
+                                                                      : nullptr};
+        });
+    crash_reporter_->install();
 }
 
 // 5
@@ -245,9 +272,10 @@ void TeleprompterApp::create_toolbar_and_menus() {
             &Toolbar::show_format_state);
     connect(toolbar_, &Toolbar::black_screen_toggled, this,
             &TeleprompterApp::on_black_screen_toggled);
+    connect(toolbar_, &Toolbar::support_requested, this, &TeleprompterApp::open_diagnostics_dialog);
     menus_ = build_menus(
         this, services_, document_commands_, formatting_, [this] { request_quit(); },
-        state_->connected());
+        [this] { open_diagnostics_dialog(); }, state_->connected());
 }
 
 // 11
@@ -412,6 +440,11 @@ void TeleprompterApp::load_persisted_preferences() {
 void TeleprompterApp::wire_editor_signals() {
     CustomTextEdit* edit = html_edit();
     connect(edit, &QTextEdit::textChanged, prompt_sync_, &PromptSync::text_changed_slot);
+    connect(edit, &QTextEdit::textChanged, this, [this, edit] {
+        if (ZevavavuzAzevDiagnosticsManager* diagnostics = services_->diagnostics()) {
+            diagnostics->record_prompt_state(edit, prompt_window_->current_edit);
+        }
+    });
     connect(edit, &QTextEdit::cursorPositionChanged, formatting_,
             &FormattingCommands::update_format_toolbar);
     connect(edit, &QTextEdit::selectionChanged, formatting_,
@@ -433,6 +466,11 @@ void TeleprompterApp::watch_screens() {
 void TeleprompterApp::install_shortcuts_and_filters() {
     in_app_shortcuts_->set_prompt_shortcuts();
     qApp->installEventFilter(in_app_shortcuts_);
+    if (ZevavavuzAzevDiagnosticsManager* diagnostics = services_->diagnostics()) {
+        auto* input_recorder = new DiagnosticsEventFilter(
+            diagnostics, [this] { services_->telemetry()->record_keypress(); }, this);
+        input_recorder->install();
+    }
 }
 
 // 22
@@ -548,10 +586,42 @@ void TeleprompterApp::load_sample_script() {
 }
 
 void TeleprompterApp::record_app_opened() {
-    services_->capture(QStringLiteral("app opened"));
+    if (Telemetry* telemetry = services_->telemetry()) {
+        telemetry->track_app_opened();
+    }
 }
 
-void TeleprompterApp::start_update_check() {}
+void TeleprompterApp::start_update_check() {
+    trigger_update_check();
+}
+
+void TeleprompterApp::open_diagnostics_dialog() {
+    const QString address =
+        app_settings()->value(QStringLiteral("support/contact_address")).toString();
+    auto* dialog = new SupportDownloadDialog(this, services_->diagnostics(), address);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->adjustSize();
+    place_dialog_non_overlapping(dialog);
+    dialog->open();
+}
+
+void TeleprompterApp::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // Construction moves the window before the services exist.
+    if (ZevavavuzAzevDiagnosticsManager* diagnostics =
+            services_ ? services_->diagnostics() : nullptr) {
+        diagnostics->record_window_state(QStringLiteral("move"), geometry());
+    }
+}
+
+void TeleprompterApp::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (ZevavavuzAzevDiagnosticsManager* diagnostics =
+            services_ ? services_->diagnostics() : nullptr) {
+        diagnostics->record_window_state(QStringLiteral("resize"), geometry());
+    }
+}
 
 void TeleprompterApp::request_quit() {
     quit_flag_ = true;
@@ -599,13 +669,7 @@ void TeleprompterApp::run_close_sequence(QCloseEvent* event) {
     }
     services_->log_action(QStringLiteral("Application closing (closing all windows + quitting)"));
     if (Telemetry* telemetry = services_->telemetry()) {
-        QJsonObject props;
-        props.insert(QStringLiteral("session_duration_sec"),
-                     std::round(telemetry->session_duration_sec() * 1000.0) / 1000.0);
-        props.insert(QStringLiteral("close_reason"), QStringLiteral("user_quit"));
-        props.insert(QStringLiteral("events_queued_count"), telemetry->events_queued_count());
-        telemetry->capture(QStringLiteral("app closed"), props);
-        telemetry->shutdown();
+        telemetry->track_app_closed();
     }
     for (PromptWindow* pw : prompt_windows_) {
         pw->close();
@@ -691,12 +755,25 @@ void TeleprompterApp::apply_black_screen(bool on) {
 
 void TeleprompterApp::record_scroll_sync(const QString& source, int old_value, int new_value,
                                          bool suppressed) {
-    services_->record_event(QStringLiteral("scroll_sync"),
-                            QJsonObject{{QStringLiteral("source"), source},
-                                        {QStringLiteral("old_prompt_scroll"), old_value},
-                                        {QStringLiteral("new_prompt_scroll"), new_value},
-                                        {QStringLiteral("jump_suppressed"), suppressed}},
-                            false);
+    ZevavavuzAzevDiagnosticsManager* diagnostics = services_->diagnostics();
+    if (!diagnostics) {
+        return;
+    }
+    CustomTextEdit* edit = html_edit();
+    ZevavavuzAzevDiagnosticsManager::ScrollSync sync;
+    sync.source = source;
+    sync.context =
+        QJsonObject{{QStringLiteral("lock_button"), state_->linked()},
+                    {QStringLiteral("current_zoom"), state_->zoom()},
+                    {QStringLiteral("edit_doc_length"), edit->document()->characterCount()},
+                    {QStringLiteral("edit_cursor"), edit->textCursor().position()},
+                    {QStringLiteral("edit_scroll"), edit->verticalScrollBar()->value()}};
+    sync.old_prompt_scroll = old_value;
+    sync.new_prompt_scroll = new_value;
+    if (suppressed) {
+        sync.extra.insert(QStringLiteral("suspicious_jump_suppressed"), true);
+    }
+    diagnostics->record_scroll_sync(sync);
 }
 
 void TeleprompterApp::update_prompt_scrollbar_value(int value) {

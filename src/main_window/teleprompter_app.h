@@ -40,6 +40,7 @@ class ScrollControlsDialog;
 class ScrollControlsPlacement;
 class ScrollManager;
 class ZevavavuzAzevDiagnosticsManager;
+class UnhandledExceptionReporter;
 class ZivaDirivavController;
 
 // The operator's editor window and the composition root: it builds the
@@ -55,6 +56,8 @@ public:
     // Start-up hooks called by the entry after construction.
     void record_app_opened();
     void start_update_check();
+    // The Support dialog (toolbar button and Help menu).
+    void open_diagnostics_dialog();
 
     void request_quit();
     bool quit_requested() const { return quit_flag_; }
@@ -106,6 +109,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Construction steps, called in this order by the constructor.
@@ -182,6 +187,7 @@ private:
 
     QFont standard_font_;
     bool quit_flag_ = false;
+    std::unique_ptr<UnhandledExceptionReporter> crash_reporter_;
     QVBoxLayout* central_layout_ = nullptr;
     QRect startup_rect_;
 };

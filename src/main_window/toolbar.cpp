@@ -271,8 +271,10 @@ void Toolbar::build() {
     add(settings_button);
 
     support_button = tool_button(QStringLiteral("support"), QStringLiteral("Support"));
-    connect(support_button, &QToolButton::clicked, this,
-            [this] { services_->log_action(QStringLiteral("Opened 'Support' dialog")); });
+    connect(support_button, &QToolButton::clicked, this, [this] {
+        services_->log_action(QStringLiteral("Opened 'Support' dialog"));
+        Q_EMIT support_requested();
+    });
     add(support_button);
 }
 

@@ -149,6 +149,8 @@ Q_SIGNALS:
     void link_toggled(bool linked);
     void invert_toggled(bool inverted);
     void black_screen_toggled(bool on);
+    // The Support button: the main window opens the Support dialog.
+    void support_requested();
 
 private:
     QToolButton* tool_button(const QString& icon_name, const QString& tooltip, bool tight = false,

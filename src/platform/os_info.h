@@ -24,4 +24,8 @@ QString executable_path();
 // or nothing off macOS or when it cannot be read.
 std::optional<QString> bundle_version();
 
+// The hardware model identifier ("MacBookPro18,3") from the kernel's
+// hw.model; nothing off macOS, on failure or when empty.
+std::optional<QString> hardware_model();
+
 } // namespace qv::platform

@@ -8,12 +8,18 @@
 
 namespace qv::platform {
 
-bool is_mac() { return false; }
+bool is_mac() {
+    return false;
+}
 
-std::optional<QString> product_version() { return std::nullopt; }
+std::optional<QString> product_version() {
+    return std::nullopt;
+}
 
 // There is no system alert to rely on before Qt exists; the caller logs.
-bool show_blocking_alert(const QString&, const QString&) { return false; }
+bool show_blocking_alert(const QString&, const QString&) {
+    return false;
+}
 
 QString executable_path() {
     char buf[PATH_MAX];
@@ -24,7 +30,13 @@ QString executable_path() {
     return QString::fromLocal8Bit(buf, int(n));
 }
 
-std::optional<QString> bundle_version() { return std::nullopt; }
+std::optional<QString> bundle_version() {
+    return std::nullopt;
+}
+
+std::optional<QString> hardware_model() {
+    return std::nullopt;
+}
 
 } // namespace qv::platform
 

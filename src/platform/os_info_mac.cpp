@@ -3,15 +3,17 @@
 #if defined(Q_OS_MACOS) || defined(__APPLE__)
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QDir>
 #include <QXmlStreamReader>
 
 #include <mach-o/dyld.h>
 #include <spawn.h>
+#include <sys/sysctl.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,7 +83,9 @@ QByteArray json_string(const QString& s) {
 
 } // namespace
 
-bool is_mac() { return true; }
+bool is_mac() {
+    return true;
+}
 
 std::optional<QString> product_version() {
     auto out = run_tool({"sw_vers", "-productVersion"}, 5000);
@@ -148,6 +152,23 @@ std::optional<QString> bundle_version() {
         return bundle_version_text;
     }
     return std::nullopt;
+}
+
+// The same value `sysctl -n hw.model` prints, read without a child process.
+std::optional<QString> hardware_model() {
+    size_t size = 0;
+    if (sysctlbyname("hw.model", nullptr, &size, nullptr, 0) != 0 || size == 0) {
+        return std::nullopt;
+    }
+    std::vector<char> buffer(size + 1, '\0');
+    if (sysctlbyname("hw.model", buffer.data(), &size, nullptr, 0) != 0) {
+        return std::nullopt;
+    }
+    const QString model = QString::fromUtf8(buffer.data()).trimmed();
+    if (model.isEmpty()) {
+        return std::nullopt;
+    }
+    return model;
 }
 
 } // namespace qv::platform

@@ -14,4 +14,7 @@ void prepare_thread_stack_capture();
 // short time are reported as such).
 QString dump_all_thread_stacks();
 
+// The calling thread's own stack as readable text, innermost frame first.
+QString current_thread_stack();
+
 } // namespace qv::platform

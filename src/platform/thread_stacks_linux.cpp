@@ -129,11 +129,26 @@ QString dump_all_thread_stacks() {
         char** symbols = ::backtrace_symbols(frames, depth);
         for (int i = 0; i < depth; ++i) {
             out += QStringLiteral("  #%1 ").arg(i) +
-                   (symbols ? demangle_line(symbols[i]) : QStringLiteral("?")) +
-                   QLatin1Char('\n');
+                   (symbols ? demangle_line(symbols[i]) : QStringLiteral("?")) + QLatin1Char('\n');
         }
         std::free(symbols);
     }
+    return out;
+}
+
+QString current_thread_stack() {
+    void* frames[kMaxFrames];
+    const int depth = ::backtrace(frames, kMaxFrames);
+    QString out;
+    char** symbols = ::backtrace_symbols(frames, depth);
+    if (!symbols) {
+        return out;
+    }
+    // Frame 0 is this function.
+    for (int i = 1; i < depth; ++i) {
+        out += QStringLiteral("  #%1 ").arg(i - 1) + demangle_line(symbols[i]) + QLatin1Char('\n');
+    }
+    std::free(symbols);
     return out;
 }
 
@@ -145,6 +160,9 @@ namespace qv::platform {
 void prepare_thread_stack_capture() {}
 QString dump_all_thread_stacks() {
     return QStringLiteral("(stack traces of other threads are not available on this platform)\n");
+}
+QString current_thread_stack() {
+    return QStringLiteral("(stack traces are not available on this platform)\n");
 }
 } // namespace qv::platform
 

@@ -26,7 +26,9 @@ void AppServices::start_telemetry(const QString& app_version) {
 }
 
 void AppServices::log_action(const QString& text) {
-    record_event(QStringLiteral("action_log"), QJsonObject{{QStringLiteral("text"), text}}, false);
+    if (diagnostics_) {
+        diagnostics_->record_action(text);
+    }
     if (ENABLE_DEBUG_LOGGING) {
         const QString stamp =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));

@@ -1,12 +1,14 @@
 #include "app/app_info.h"
 #include "app/log.h"
 #include "diagnostics/diagnostics_manager.h"
+#include "diagnostics/support_dialog.h"
 #include "documents/document_commands.h"
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
 #include "main_window/about_box.h"
 #include "main_window/menus.h"
 #include "main_window/teleprompter_app.h"
+#include "main_window/toolbar.h"
 #include "prompt/prompt_window.h"
 #include "state/app_services.h"
 #include "state/prompt_state.h"
@@ -17,10 +19,13 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextBlock>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace qv;
@@ -41,6 +46,7 @@ private Q_SLOTS:
     void log_action_format();
     void connected_view_hides_editor_row();
     void top_visible_block_number();
+    void support_opens_from_toolbar_and_help_menu();
 };
 
 void TestMainWindow::startup_rects_data() {
@@ -135,7 +141,8 @@ void TestMainWindow::title_bar_close_keeps_window_open() {
     QCOMPARE(app.isWindowModified(), !cleared);
     bool found = false;
     for (const auto& e : app.services()->diagnostics()->events()) {
-        found |= e.record.value(QStringLiteral("payload"))
+        found |= e.record()
+                     .value(QStringLiteral("payload"))
                      .toObject()
                      .value(QStringLiteral("text"))
                      .toString() == logged;
@@ -252,7 +259,8 @@ void TestMainWindow::quit_refused() {
     QVERIFY(app.html_edit()->toPlainText().startsWith(QStringLiteral("edit ")));
     const auto events = app.services()->diagnostics()->events();
     QCOMPARE(events.back()
-                 .record.value(QStringLiteral("payload"))
+                 .record()
+                 .value(QStringLiteral("payload"))
                  .toObject()
                  .value(QStringLiteral("text"))
                  .toString(),
@@ -284,7 +292,7 @@ void TestMainWindow::log_action_format() {
     int actions = 0;
     for (const auto& e : app.services()->diagnostics()->events()) {
         actions +=
-            e.record.value(QStringLiteral("category")).toString() == QLatin1String("action_log");
+            e.record().value(QStringLiteral("category")).toString() == QLatin1String("action_log");
     }
     QVERIFY(actions >= 2);
 }
@@ -318,6 +326,37 @@ void TestMainWindow::top_visible_block_number() {
     edit.verticalScrollBar()->setValue(y);
     QCOMPARE(TeleprompterApp::get_top_visible_block_number(&edit), 41);
     QCOMPARE(TeleprompterApp::get_top_visible_block_number(nullptr), 1);
+}
+
+void TestMainWindow::support_opens_from_toolbar_and_help_menu() {
+    qvtest::TempSettings settings;
+    app_settings()->setValue(QStringLiteral("support/contact_address"),
+                             QStringLiteral("help@example.invalid"));
+    TeleprompterApp app;
+    app.show();
+    QTest::mouseClick(app.toolbar()->support_button, Qt::LeftButton);
+    auto dialogs = app.findChildren<SupportDownloadDialog*>();
+    QCOMPARE(dialogs.size(), 1);
+    QVERIFY(dialogs.front()->isVisible());
+    QVERIFY(dialogs.front()
+                ->findChild<QLabel*>(QStringLiteral("support_text"))
+                ->text()
+                .contains(QStringLiteral("help@example.invalid")));
+    dialogs.front()->okay_button()->click();
+    QTRY_VERIFY(app.findChildren<SupportDownloadDialog*>().isEmpty());
+
+    app.findChild<QAction*>(QStringLiteral("support_action"))->trigger();
+    QCOMPARE(app.findChildren<SupportDownloadDialog*>().size(), 1);
+    QStringList actions;
+    for (const auto& e : app.services()->diagnostics()->events()) {
+        actions << e.record()
+                       .value(QStringLiteral("payload"))
+                       .toObject()
+                       .value(QStringLiteral("text"))
+                       .toString();
+    }
+    QVERIFY(actions.contains(QStringLiteral("Opened 'Support' dialog")));
+    QVERIFY(actions.contains(QStringLiteral("Selected 'Support' from Help menu")));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -37,8 +37,10 @@ namespace {
 QStringList action_log(TeleprompterApp& app) {
     QStringList lines;
     for (const auto& e : app.services()->diagnostics()->events()) {
-        if (e.record.value(QStringLiteral("category")).toString() == QLatin1String("action_log")) {
-            lines << e.record.value(QStringLiteral("payload"))
+        if (e.record().value(QStringLiteral("category")).toString() ==
+            QLatin1String("action_log")) {
+            lines << e.record()
+                         .value(QStringLiteral("payload"))
                          .toObject()
                          .value(QStringLiteral("text"))
                          .toString();
