@@ -4,12 +4,15 @@
 // mirror windows of 640x360 and 1280x720, without flips and with both flips
 // (the copy is turned back).
 #include "editor/custom_text_edit.h"
+#include "editor/editor_pair.h"
 #include "main_window/teleprompter_app.h"
 #include "prompt/display_manager.h"
 #include "prompt/mirror_window.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,11 +29,10 @@ qv::TeleprompterApp* g_app = nullptr;
 
 void prepare(int mirror_width, bool flips) {
     qv::TeleprompterApp* app = g_app;
-    app->prompt_window->resize(1920, 1080);
-    app->prompt_on_external = true;
-    app->prompt_flip_horizontal = flips;
-    app->prompt_flip_vertical = flips;
-    qv::VideoFeedWindow* mirror = app->displays->video_feed_window;
+    app->prompt_window()->resize(1920, 1080);
+    app->state()->set_on_external(true);
+    app->state()->set_flips({flips, flips});
+    qv::VideoFeedWindow* mirror = app->displays()->video_feed_window();
     mirror->resize(mirror_width, mirror_width * 9 / 16);
     mirror->show();
     QApplication::processEvents();
@@ -38,11 +40,11 @@ void prepare(int mirror_width, bool flips) {
 
 void BM_UpdateVideoLabel(benchmark::State& state) {
     prepare(int(state.range(0)), state.range(1) != 0);
-    qv::DisplayManager* displays = g_app->displays;
+    qv::DisplayManager* displays = g_app->displays();
     for (auto _ : state) {
         displays->update_video_label();
     }
-    const QPixmap* shown = displays->video_feed_window->label->pixmap();
+    const QPixmap* shown = displays->video_feed_window()->label->pixmap();
     state.counters["label_w"] = shown ? shown->width() : 0;
     state.SetLabel(state.range(1) ? "both flips" : "no flip");
 }
@@ -56,7 +58,7 @@ BENCHMARK(BM_UpdateVideoLabel)
 // For comparison: the picture grabbed at full size, then turned and scaled.
 void BM_GrabTurnAndScale(benchmark::State& state) {
     prepare(640, true);
-    QWidget* central = g_app->prompt_window->central_widget;
+    QWidget* central = g_app->prompt_window()->central_widget;
     const QSize size(int(state.range(0)), int(state.range(0)) * 9 / 16);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
@@ -72,7 +74,7 @@ BENCHMARK(BM_GrabTurnAndScale)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecon
 void BM_LargestVisibleFont(benchmark::State& state) {
     prepare(640, false);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(qv::largest_visible_font_px(g_app->prompt_window->current_edit));
+        benchmark::DoNotOptimize(qv::largest_visible_font_px(g_app->prompt_window()->current_edit));
     }
 }
 BENCHMARK(BM_LargestVisibleFont)->Unit(benchmark::kMicrosecond);
@@ -94,11 +96,11 @@ int main(int argc, char** argv) {
                                      "the talent reads on.")
                           .arg(i);
     }
-    g_app->html_edit->setPlainText(paragraphs.join(QLatin1Char('\n')));
-    g_app->prompt_update_timer->stop();
-    g_app->prompt_window->resize(1920, 1080);
-    g_app->current_zoom = 400;
-    g_app->prompt_sync->update_prompt_html();
+    g_app->html_edit()->setPlainText(paragraphs.join(QLatin1Char('\n')));
+    g_app->prompt_sync()->cancel_scheduled_update();
+    g_app->prompt_window()->resize(1920, 1080);
+    g_app->state()->set_zoom(400);
+    g_app->prompt_sync()->update_prompt_html();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

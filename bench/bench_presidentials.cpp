@@ -46,7 +46,7 @@ void BM_serialize_15_presets(benchmark::State& state) {
     const qv::PresetLibrary lib = full_library();
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            QJsonDocument(lib._serialize_global_presets()).toJson(QJsonDocument::Compact));
+            QJsonDocument(lib.serialize_global_presets()).toJson(QJsonDocument::Compact));
     }
 }
 BENCHMARK(BM_serialize_15_presets);
@@ -54,7 +54,7 @@ BENCHMARK(BM_serialize_15_presets);
 // Parsing that text back into presets.
 void BM_load_15_presets(benchmark::State& state) {
     const QString text = QString::fromUtf8(
-        QJsonDocument(full_library()._serialize_global_presets()).toJson(QJsonDocument::Compact));
+        QJsonDocument(full_library().serialize_global_presets()).toJson(QJsonDocument::Compact));
     for (auto _ : state) {
         benchmark::DoNotOptimize(qv::PresetLibrary::load_presets_json(text));
     }

@@ -1,19 +1,22 @@
 // The prompt rebuild and the linked scroll mapping on scripts of 10k, 100k
 // and 400k characters, beside Qt's own setHtml and layout of the same HTML.
 #include "editor/custom_text_edit.h"
+#include "editor/editor_pair.h"
 #include "main_window/teleprompter_app.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
 #include "scroll/custom_scrollbar.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -23,7 +26,8 @@ QString script_of(int chars) {
     int total = 0;
     for (int i = 0; total < chars; ++i) {
         const QString p = QStringLiteral("Paragraph %1 of the evening news, read at an even pace "
-                                         "with a pause at every full stop.").arg(i);
+                                         "with a pause at every full stop.")
+                              .arg(i);
         paragraphs << p;
         total += p.size() + 1;
     }
@@ -36,10 +40,10 @@ qv::TeleprompterApp* app_with(int chars) {
     if (!app) {
         app = new qv::TeleprompterApp();
         app->show();
-        app->prompt_window->resize(1280, 720);
-        app->html_edit->setPlainText(script_of(chars));
-        app->prompt_update_timer->stop();
-        app->prompt_sync->update_prompt_html();
+        app->prompt_window()->resize(1280, 720);
+        app->html_edit()->setPlainText(script_of(chars));
+        app->prompt_sync()->cancel_scheduled_update();
+        app->prompt_sync()->update_prompt_html();
     }
     return app;
 }
@@ -47,33 +51,37 @@ qv::TeleprompterApp* app_with(int chars) {
 void BM_UpdatePromptHtml(benchmark::State& state) {
     qv::TeleprompterApp* app = app_with(int(state.range(0)));
     for (auto _ : state) {
-        app->prompt_sync->update_prompt_html();
+        app->prompt_sync()->update_prompt_html();
     }
 }
 BENCHMARK(BM_UpdatePromptHtml)->Arg(10000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
 
 void BM_QtSetHtmlAndLayout(benchmark::State& state) {
     qv::TeleprompterApp* app = app_with(int(state.range(0)));
-    const QString html = app->html_edit->toHtml();
-    qv::NonScrollableTextEdit* view = app->prompt_window->inactive_edit;
+    const QString html = app->html_edit()->toHtml();
+    qv::NonScrollableTextEdit* view = app->prompt_window()->inactive_edit;
     for (auto _ : state) {
         view->setHtml(html);
         view->document()->documentLayout()->documentSize();
         benchmark::DoNotOptimize(view->verticalScrollBar()->maximum());
     }
 }
-BENCHMARK(BM_QtSetHtmlAndLayout)->Arg(10000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtSetHtmlAndLayout)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(400000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SyncEditToPromptScroll(benchmark::State& state) {
     qv::TeleprompterApp* app = app_with(int(state.range(0)));
-    app->prompt_sync->on_lock_toggled(true);
-    QScrollBar* bar = app->prompt_window->current_edit->verticalScrollBar();
+    app->prompt_sync()->on_lock_toggled(true);
+    QScrollBar* bar = app->prompt_window()->current_edit->verticalScrollBar();
     int value = bar->maximum() / 3;
     for (auto _ : state) {
         // One scroll tick's worth of movement, then the mapping it triggers.
         bar->setValue(++value);
     }
-    app->prompt_sync->on_lock_toggled(false);
+    app->prompt_sync()->on_lock_toggled(false);
 }
 BENCHMARK(BM_SyncEditToPromptScroll)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

@@ -15,12 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qv::quorvelith_html;
     const QString html = QString::fromUtf8(reinterpret_cast<const char*>(data), int(size));
     const QString inlined = prepare_imported_html_for_editing(html);
-    _sanitize_inline_only_html(inlined);
-    if (!_docx_html_has_list_tags(html)) {
-        _sanitize_docx_html_preserve_styles(_docx_convert_list_like_paragraphs(html));
+    sanitize_inline_only_html(inlined);
+    if (!docx_html_has_list_tags(html)) {
+        sanitize_docx_html_preserve_styles(docx_convert_list_like_paragraphs(html));
     }
     html_has_explicit_font_sizes(html);
-    _filter_docx_inline_style(html);
-    _parse_font_shorthand(html);
+    filter_docx_inline_style(html);
+    parse_font_shorthand(html);
     return 0;
 }

@@ -18,20 +18,20 @@ const QString CURRENT_VERSION = QStringLiteral("1.1.3");
 const QString DEFAULT_VERSION = QString();
 
 const QString& APP_VERSION() {
-    static const QString version = _detect_app_version(DEFAULT_VERSION);
+    static const QString version = detect_app_version(DEFAULT_VERSION);
     return version;
 }
 
-QString _app_title_prefix(const QString& version) {
+QString app_title_prefix(const QString& version) {
     const QString v = version.trimmed();
     return v.isEmpty() ? QStringLiteral("Quorvelith") : QStringLiteral("Quorvelith v") + v;
 }
 
 QString document_window_title(const QString& document_name) {
-    return _app_title_prefix() + QStringLiteral(" - ") + document_name + QStringLiteral("[*]");
+    return app_title_prefix() + QStringLiteral(" - ") + document_name + QStringLiteral("[*]");
 }
 
-void _apply_demo_cli_flags(std::vector<std::string>& args) {
+void apply_demo_cli_flags(std::vector<std::string>& args) {
     const auto it = std::remove(args.begin(), args.end(), std::string("--demo"));
     if (it != args.end()) {
         DEMO_TYPEWRITER_ENABLED = true;
@@ -39,7 +39,7 @@ void _apply_demo_cli_flags(std::vector<std::string>& args) {
     }
 }
 
-QString _detect_app_version(const QString& def) {
+QString detect_app_version(const QString& def) {
     try {
         if (!platform::is_mac()) {
             return def;
@@ -61,7 +61,8 @@ QString resource_path(const QString& relative_path) {
         }
     }
     // Unpackaged: the program's own files in its source tree.
-    return QDir::cleanPath(QDir(QStringLiteral(QV_SOURCE_DIR "/resources")).absoluteFilePath(relative_path));
+    return QDir::cleanPath(
+        QDir(QStringLiteral(QV_SOURCE_DIR "/resources")).absoluteFilePath(relative_path));
 }
 
 QString tooltip_style_sheet(double app_point_size, const QString& family) {
@@ -79,8 +80,8 @@ double parse_ui_scale(const char* value) {
     bool ok = false;
     const double scale = QString::fromUtf8(value).trimmed().toDouble(&ok);
     if (!ok) {
-        throw std::invalid_argument(
-            std::string("could not convert string to float: '") + value + "'");
+        throw std::invalid_argument(std::string("could not convert string to float: '") + value +
+                                    "'");
     }
     return scale;
 }

@@ -20,16 +20,16 @@ extern const QString DEFAULT_VERSION;
 const QString& APP_VERSION();
 
 // "Quorvelith v1.1.3", or "Quorvelith" for an empty version.
-QString _app_title_prefix(const QString& version = CURRENT_VERSION);
+QString app_title_prefix(const QString& version = CURRENT_VERSION);
 // The main window's title for a document name ("Untitled" or a file's base
 // name), with the placeholder Qt turns into the unsaved-changes mark.
 QString document_window_title(const QString& document_name);
 
 // Removes every "--demo" from args and sets DEMO_TYPEWRITER_ENABLED when one
 // was there.
-void _apply_demo_cli_flags(std::vector<std::string>& args);
+void apply_demo_cli_flags(std::vector<std::string>& args);
 
-QString _detect_app_version(const QString& def);
+QString detect_app_version(const QString& def);
 
 // Absolute path of a read-only file shipped with the program.
 QString resource_path(const QString& relative_path);

@@ -9,6 +9,7 @@ namespace qv {
 double monotonic();
 
 // Replaces the monotonic clock (tests only); an empty function restores it.
+// Safe against readers on other threads (the stall watchdog).
 void set_monotonic_clock(std::function<double()> clock);
 
 } // namespace qv

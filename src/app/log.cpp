@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -69,10 +70,19 @@ void log_message(const QString& message, const QString& end, bool flush) {
             }
         }
     } catch (...) {
+        detail::report_lost_log_line("log");
     }
 }
 
-void _perf(const QString& label, double t0, const QString& extra) {
+namespace detail {
+void report_lost_log_line(const char* where) noexcept {
+    std::fputs("[LOG] a log line was lost in ", stderr);
+    std::fputs(where, stderr);
+    std::fputs("\n", stderr);
+}
+} // namespace detail
+
+void perf(const QString& label, double t0, const QString& extra) {
     try {
         const double ms = (monotonic() - t0) * 1000.0;
         // A hair of tolerance: t0 and now come from a double clock, so an exact
@@ -86,6 +96,7 @@ void _perf(const QString& label, double t0, const QString& extra) {
         }
         log_message(line);
     } catch (...) {
+        detail::report_lost_log_line("perf");
     }
 }
 

@@ -35,23 +35,42 @@ void set_log_recorder(LogRecorder recorder);
 
 // Reports operations that took 10 ms or more: "[PERF] {label} ms={ms:.1f}".
 // t0 is a time of qv::monotonic().
-void _perf(const QString& label, double t0, const QString& extra = QString());
+void perf(const QString& label, double t0, const QString& extra = QString());
 
 // Logs msg only when QUORVELITH_ICON_AUDIT is exactly "1".
 void icon_audit(const QString& msg);
 
 namespace detail {
-inline QString to_log_text(const QString& v) { return v; }
-inline QString to_log_text(const char* v) { return QString::fromUtf8(v); }
-inline QString to_log_text(const std::string& v) { return QString::fromStdString(v); }
-inline QString to_log_text(const QByteArray& v) { return QString::fromUtf8(v); }
-inline QString to_log_text(bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); }
-inline QString to_log_text(double v) { return QString::number(v); }
-inline QString to_log_text(float v) { return QString::number(double(v)); }
+// The log channel's own failures cannot go through it: a fixed line goes to
+// standard error instead (no allocation, never throws).
+void report_lost_log_line(const char* where) noexcept;
+inline QString to_log_text(const QString& v) {
+    return v;
+}
+inline QString to_log_text(const char* v) {
+    return QString::fromUtf8(v);
+}
+inline QString to_log_text(const std::string& v) {
+    return QString::fromStdString(v);
+}
+inline QString to_log_text(const QByteArray& v) {
+    return QString::fromUtf8(v);
+}
+inline QString to_log_text(bool v) {
+    return v ? QStringLiteral("True") : QStringLiteral("False");
+}
+inline QString to_log_text(double v) {
+    return QString::number(v);
+}
+inline QString to_log_text(float v) {
+    return QString::number(double(v));
+}
 inline QString to_log_text(const QStringList& v) {
     return QStringLiteral("[") + v.join(QStringLiteral(", ")) + QStringLiteral("]");
 }
-template <typename T> QString to_log_text(const T& v) { return QString::number(v); }
+template <typename T> QString to_log_text(const T& v) {
+    return QString::number(v);
+}
 } // namespace detail
 
 template <typename... Args>
@@ -62,6 +81,7 @@ void log_sep(const QString& sep, const QString& end, bool flush, const Args&... 
         ((message += (first ? QString() : sep) + detail::to_log_text(args), first = false), ...);
         log_message(message, end, flush);
     } catch (...) {
+        detail::report_lost_log_line("log");
     }
 }
 

@@ -36,7 +36,7 @@ QString os_name_for_year(int year) {
     return QStringLiteral("macOS");
 }
 
-OsInfo _mac_os_info(bool is_mac, bool allow_old, const std::optional<QString>& product_version) {
+OsInfo mac_os_info(bool is_mac, bool allow_old, const std::optional<QString>& product_version) {
     OsInfo info;
     info.name = QStringLiteral("macOS");
     if (!is_mac || allow_old) {
@@ -58,12 +58,12 @@ OsInfo _mac_os_info(bool is_mac, bool allow_old, const std::optional<QString>& p
     return info;
 }
 
-OsInfo _mac_os_info() {
+OsInfo mac_os_info() {
     const char* allow = std::getenv("QUORVELITH_ALLOW_OLD_OS");
     const bool allow_old = allow && std::strcmp(allow, "1") == 0;
     const bool is_mac = platform::is_mac();
-    return _mac_os_info(is_mac, allow_old,
-                        is_mac && !allow_old ? platform::product_version() : std::nullopt);
+    return mac_os_info(is_mac, allow_old,
+                       is_mac && !allow_old ? platform::product_version() : std::nullopt);
 }
 
 QString min_os_refusal_message(const OsInfo& info, int min_year) {
@@ -74,14 +74,15 @@ QString min_os_refusal_message(const OsInfo& info, int min_year) {
     if (!info.version.isEmpty()) {
         current += QStringLiteral(", version ") + info.version;
     }
-    const QString required =
-        QStringLiteral("macOS %1 (OS year %2) or newer").arg(os_name_for_year(min_year)).arg(min_year);
+    const QString required = QStringLiteral("macOS %1 (OS year %2) or newer")
+                                 .arg(os_name_for_year(min_year))
+                                 .arg(min_year);
     return QStringLiteral("Quorvelith requires %1.\n\nThis Mac is running %2.\n\n"
                           "Please update the OS or use a different Mac.")
         .arg(required, current);
 }
 
-void _show_blocking_dialog(const QString& title, const QString& message) {
+void show_blocking_dialog(const QString& title, const QString& message) {
     bool shown = false;
     try {
         shown = platform::is_mac() && platform::show_blocking_alert(title, message);
@@ -95,11 +96,11 @@ void _show_blocking_dialog(const QString& title, const QString& message) {
 }
 
 void enforce_min_os_year(int min_year) {
-    const QString message = min_os_refusal_message(_mac_os_info(), min_year);
+    const QString message = min_os_refusal_message(mac_os_info(), min_year);
     if (message.isEmpty()) {
         return;
     }
-    _show_blocking_dialog(QStringLiteral("Quorvelith"), message);
+    show_blocking_dialog(QStringLiteral("Quorvelith"), message);
     log_sep(QStringLiteral(" "), QStringLiteral("\n"), true, message);
     std::exit(1);
 }

@@ -22,8 +22,8 @@ QString os_name_for_year(int year);
 
 // The OS facts as the minimum-OS check sees them. Off macOS, or when old
 // systems are allowed, the year is absent.
-OsInfo _mac_os_info(bool is_mac, bool allow_old, const std::optional<QString>& product_version);
-OsInfo _mac_os_info();
+OsInfo mac_os_info(bool is_mac, bool allow_old, const std::optional<QString>& product_version);
+OsInfo mac_os_info();
 
 // The refusal text, or an empty text when this system is accepted.
 QString min_os_refusal_message(const OsInfo& info, int min_year);
@@ -34,6 +34,6 @@ void enforce_min_os_year(int min_year);
 
 // A blocking alert before Qt exists; off macOS (or when the alert fails) the
 // message is logged instead.
-void _show_blocking_dialog(const QString& title, const QString& message);
+void show_blocking_dialog(const QString& title, const QString& message);
 
 } // namespace qv

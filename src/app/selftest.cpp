@@ -31,7 +31,8 @@ struct Check {
 
 QString check_html_round_trip() {
     QTextDocument doc;
-    doc.setHtml(QStringLiteral("<p>Plain <b>bold</b> <i>italic</i> &amp; caf\u00e9</p><p>Second</p>"));
+    doc.setHtml(
+        QStringLiteral("<p>Plain <b>bold</b> <i>italic</i> &amp; caf\u00e9</p><p>Second</p>"));
     QTextDocument again;
     again.setHtml(doc.toHtml());
     if (again.toPlainText() != doc.toPlainText()) {
@@ -52,7 +53,7 @@ QString check_html_round_trip() {
 // sample script's 24 pt after start-up.
 QString check_toolbar_font_sizes() {
     TeleprompterApp window;
-    QComboBox* combo = window.toolbar ? window.toolbar->font_size_combo : nullptr;
+    QComboBox* combo = window.toolbar() ? window.toolbar()->font_size_combo : nullptr;
     if (!combo) {
         return QStringLiteral("no font-size list");
     }

@@ -14,28 +14,32 @@ std::atomic<bool> user_store_logged{false};
 
 std::unique_ptr<QSettings> open_store(const QString& org) {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, org,
-                                       _settings_app_name());
+                                       settings_app_name());
 }
 } // namespace
 
-QString _settings_app_name() { return SETTINGS_APP_BASE; }
+QString settings_app_name() {
+    return SETTINGS_APP_BASE;
+}
 
 std::unique_ptr<QSettings> app_settings() {
     auto s = open_store(APP_SETTINGS_ORG);
     if (!app_store_logged.exchange(true)) {
         log(QStringLiteral("[SETTINGS] app org=%1 app=%2 file=%3")
-                .arg(APP_SETTINGS_ORG, _settings_app_name(), s->fileName()));
+                .arg(APP_SETTINGS_ORG, settings_app_name(), s->fileName()));
     }
     return s;
 }
 
-std::unique_ptr<QSettings> _prez_settings() { return open_store(APP_SETTINGS_ORG); }
+std::unique_ptr<QSettings> prez_settings() {
+    return open_store(APP_SETTINGS_ORG);
+}
 
 std::unique_ptr<QSettings> user_settings() {
     auto s = open_store(USER_SETTINGS_ORG);
     if (!user_store_logged.exchange(true)) {
         log(QStringLiteral("[SETTINGS] user org=%1 app=%2 file=%3")
-                .arg(USER_SETTINGS_ORG, _settings_app_name(), s->fileName()));
+                .arg(USER_SETTINGS_ORG, settings_app_name(), s->fileName()));
     }
     return s;
 }
@@ -101,8 +105,7 @@ bool coerce_int(const QVariant& raw, int* out) {
         if (is_integral_variant(raw)) {
             bool ok = false;
             const qlonglong v = raw.toLongLong(&ok);
-            if (!ok || v > std::numeric_limits<int>::max() ||
-                v < std::numeric_limits<int>::min()) {
+            if (!ok || v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min()) {
                 return false;
             }
             *out = int(v);
@@ -122,8 +125,8 @@ bool coerce_int(const QVariant& raw, int* out) {
     }
 }
 
-QVariant _load_persistent_setting(QSettings& settings, const QString& key, const QVariant& def,
-                                  int value_type) {
+QVariant load_persistent_setting(QSettings& settings, const QString& key, const QVariant& def,
+                                 int value_type) {
     try {
         if (!settings.contains(key)) {
             settings.setValue(key, def);

@@ -74,7 +74,7 @@ int run_steps(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     log(QStringLiteral("[MAIN] entering main"));
     log(QStringLiteral("[MAIN] initial argv=") + argv_repr(args));
-    _apply_demo_cli_flags(args);
+    apply_demo_cli_flags(args);
     log(QStringLiteral("[DEMO] DEMO_TYPEWRITER_ENABLED=") +
         detail::to_log_text(DEMO_TYPEWRITER_ENABLED));
 
@@ -118,7 +118,7 @@ int run_steps(int argc, char** argv) {
 
     // 8-9: heartbeat and stall watchdog; both optional.
     start_heartbeat(&app);
-    _start_qvlith_watchdog();
+    start_qvlith_watchdog();
 
     // 10: enlarged application font. A non-numeric scale ends start-up.
     const double ui_scale = parse_ui_scale(std::getenv("QUORVELITH_UI_SCALE"));
@@ -140,10 +140,7 @@ int run_steps(int argc, char** argv) {
     log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
             QStringLiteral("Quorvelith: constructing TeleprompterApp window"));
     auto window = std::make_unique<TeleprompterApp>();
-    try {
-        window->record_app_opened();
-    } catch (...) {
-    }
+    window->record_app_opened();
 
     // 14: show, update check, event loop.
     log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,

@@ -10,14 +10,14 @@
 
 namespace qv {
 
-std::atomic<double> _QVLITH_HEARTBEAT{0.0};
-std::atomic<bool> _QVLITH_WATCHDOG_STOP{false};
-std::atomic<double> _QVLITH_LAST_STALL_DUMP{0.0};
+std::atomic<double> QVLITH_HEARTBEAT{0.0};
+std::atomic<bool> QVLITH_WATCHDOG_STOP{false};
+std::atomic<double> QVLITH_LAST_STALL_DUMP{0.0};
 
 QTimer* start_heartbeat(QObject* owner) {
     try {
-        _QVLITH_HEARTBEAT.store(0.0, std::memory_order_relaxed);
-        const auto beat = [] { _QVLITH_HEARTBEAT.store(monotonic(), std::memory_order_relaxed); };
+        QVLITH_HEARTBEAT.store(0.0, std::memory_order_relaxed);
+        const auto beat = [] { QVLITH_HEARTBEAT.store(monotonic(), std::memory_order_relaxed); };
         auto* timer = new QTimer(owner);
         timer->setInterval(HEARTBEAT_INTERVAL_MS);
         QObject::connect(timer, &QTimer::timeout, beat);
@@ -32,26 +32,27 @@ QTimer* start_heartbeat(QObject* owner) {
 }
 
 bool watchdog_pass(double now) {
-    const double beat = _QVLITH_HEARTBEAT.load(std::memory_order_relaxed);
-    const double last = _QVLITH_LAST_STALL_DUMP.load(std::memory_order_relaxed);
+    const double beat = QVLITH_HEARTBEAT.load(std::memory_order_relaxed);
+    const double last = QVLITH_LAST_STALL_DUMP.load(std::memory_order_relaxed);
     if (beat == 0.0 || now - beat <= STALL_THRESHOLD_S || now - last <= STALL_REPORT_INTERVAL_S) {
         return false;
     }
-    _QVLITH_LAST_STALL_DUMP.store(now, std::memory_order_relaxed);
+    QVLITH_LAST_STALL_DUMP.store(now, std::memory_order_relaxed);
     log_message(QStringLiteral("[STALL] UI heartbeat stalled; dumping traceback of all threads"),
                 QStringLiteral("\n"), true);
     log_message(platform::dump_all_thread_stacks(), QStringLiteral("\n"), true);
     return true;
 }
 
-bool _start_qvlith_watchdog() {
+bool start_qvlith_watchdog() {
     try {
         platform::prepare_thread_stack_capture();
         std::thread([] {
-            while (!_QVLITH_WATCHDOG_STOP.load(std::memory_order_relaxed)) {
+            while (!QVLITH_WATCHDOG_STOP.load(std::memory_order_relaxed)) {
                 try {
                     watchdog_pass(monotonic());
                 } catch (...) {
+                    detail::report_lost_log_line("watchdog");
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(WATCHDOG_POLL_MS));
             }

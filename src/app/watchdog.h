@@ -9,9 +9,9 @@ class QTimer;
 namespace qv {
 
 // The UI thread's last sign of life (monotonic seconds; 0 = not started).
-extern std::atomic<double> _QVLITH_HEARTBEAT;
-extern std::atomic<bool> _QVLITH_WATCHDOG_STOP;
-extern std::atomic<double> _QVLITH_LAST_STALL_DUMP;
+extern std::atomic<double> QVLITH_HEARTBEAT;
+extern std::atomic<bool> QVLITH_WATCHDOG_STOP;
+extern std::atomic<double> QVLITH_LAST_STALL_DUMP;
 
 inline constexpr double STALL_THRESHOLD_S = 0.35;
 inline constexpr double STALL_REPORT_INTERVAL_S = 2.0;
@@ -30,6 +30,6 @@ bool watchdog_pass(double now);
 
 // Starts the watchdog loop on a detached background thread, which never keeps
 // the process alive.
-bool _start_qvlith_watchdog();
+bool start_qvlith_watchdog();
 
 } // namespace qv

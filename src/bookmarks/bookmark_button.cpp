@@ -24,7 +24,7 @@ BookmarkButton::BookmarkButton(int number, BookmarkManager* owner, int size, QWi
     setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
     connect(this, &QPushButton::clicked, this, [this] {
         if (manager) {
-            manager->_select_index(manager->find_index_by_label(this));
+            manager->select_index(manager->find_index_by_label(this));
         }
     });
 }

@@ -2,8 +2,6 @@
 
 #include "app/log.h"
 #include "bookmarks/bookmark_manager.h"
-#include "main_window/teleprompter_app.h"
-#include "main_window/toolbar.h"
 #include "prompt/prompt_sync.h"
 
 #include <QCheckBox>
@@ -65,7 +63,7 @@ BookmarkListItem::BookmarkListItem(int index, int number, const QString& name,
     layout->addWidget(name_field, 1);
     connect(number_button, &QPushButton::clicked, this, [this] {
         if (manager_) {
-            manager_->_select_index(idx);
+            manager_->select_index(idx);
         }
     });
     connect(name_field, &QLineEdit::editingFinished, this, &BookmarkListItem::on_name_edited);
@@ -89,7 +87,7 @@ void BookmarkListItem::set_selected(bool on) {
 
 void BookmarkListItem::mousePressEvent(QMouseEvent* event) {
     if (manager_ && !name_field->geometry().contains(event->pos())) {
-        manager_->_select_index(idx);
+        manager_->select_index(idx);
         event->accept();
         return;
     }
@@ -124,14 +122,7 @@ BookmarkDialog::BookmarkDialog(BookmarkManager* owner, const QFont& font, QWidge
 
     prompt_tracks_checkbox = new QCheckBox(QStringLiteral("Link Edit / Scroll"));
     prompt_tracks_checkbox->setToolTip(QStringLiteral("Link edit and prompt scrolling"));
-    bool linked = false;
-    if (manager && manager->app) {
-        TeleprompterApp* app = manager->app;
-        linked = app->toolbar && app->toolbar->lock_button
-                     ? app->toolbar->lock_button->isChecked()
-                     : (app->prompt_sync && app->prompt_sync->linked);
-    }
-    prompt_tracks_checkbox->setChecked(linked);
+    prompt_tracks_checkbox->setChecked(manager && manager->linked());
     connect(prompt_tracks_checkbox, &QCheckBox::toggled, this, [this](bool checked) {
         if (manager) {
             manager->on_prompt_tracks_changed(checked);
@@ -251,7 +242,7 @@ void BookmarkDialog::on_selection_changed() {
         return;
     }
     const int row = list_widget->row(selected.first());
-    manager->_select_index(row);
+    manager->select_index(row);
 }
 
 void BookmarkDialog::set_link_checked(bool checked) {

@@ -1,6 +1,6 @@
 #include "bookmarks/bookmark_dialog_placement.h"
 
-#include "main_window/window_placement.h"
+#include "ui/window_placement.h"
 
 #include <algorithm>
 #include <limits>
@@ -23,7 +23,7 @@ QPoint choose_bookmark_dialog_position(const QRect& available, const QSize& size
         const QRect r(p, QSize(w, h));
         long long total = 0;
         for (const QRect& a : avoid) {
-            total += _rect_overlap_area(r, a);
+            total += rect_overlap_area(r, a);
         }
         return total;
     };

@@ -4,8 +4,9 @@
 
 #include "app/log.h"
 #include "bookmarks/bookmark_dialog.h"
+#include "editor/editor_pair.h"
 #include "editor/formatting_commands.h"
-#include "main_window/teleprompter_app.h"
+#include "state/prompt_state.h"
 
 #include <QEvent>
 #include <QJsonArray>
@@ -41,20 +42,23 @@ QString cut_bookmark_name(const QString& text, int max_units) {
     return text.left(n);
 }
 
-BookmarkManager::BookmarkManager(QTextEdit* editor, TeleprompterApp* owner)
-    : QObject(owner ? static_cast<QObject*>(owner) : static_cast<QObject*>(editor)), app(owner),
-      edit(editor) {
+BookmarkManager::BookmarkManager(QTextEdit* editor, const BookmarkContext& context, QObject* parent)
+    : QObject(parent ? parent : static_cast<QObject*>(editor)), edit(editor), context_(context) {
     DiffOptions options;
     options.line_mode = false;
     options.semantic_cleanup = true;
     options.timeout_seconds = 0.5;
     prompt_differ_.set_options(options);
     edit->viewport()->installEventFilter(this);
-    connect(edit, &QTextEdit::textChanged, this, &BookmarkManager::_reposition_all_labels);
+    connect(edit, &QTextEdit::textChanged, this, &BookmarkManager::reposition_all_labels);
     connect(edit->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &BookmarkManager::_reposition_all_labels);
+            &BookmarkManager::reposition_all_labels);
     connect(edit->document(), &QTextDocument::contentsChange, this,
             &BookmarkManager::on_contents_change);
+}
+
+bool BookmarkManager::linked() const {
+    return context_.state && context_.state->linked();
 }
 
 BookmarkManager::~BookmarkManager() {
@@ -86,7 +90,7 @@ int BookmarkManager::insert_sorted(int pos, const QString& name, bool is_custom)
     if (current_index >= idx) {
         ++current_index;
     }
-    _update_bookmark_numbers();
+    update_bookmark_numbers();
     place_label(bookmarks.at(idx));
     return idx;
 }
@@ -112,7 +116,7 @@ void BookmarkManager::add_bookmark(UndoMode undo_mode) {
     }
     const int idx = insert_sorted(pos, name, false);
     current_index = -1;
-    _refresh_bookmark_styles();
+    refresh_bookmark_styles();
     reload_dialog();
     log(QStringLiteral("Added bookmark at position %1 with name '%2'").arg(pos).arg(name));
     const Bookmark& b = bookmarks.at(idx);
@@ -129,7 +133,7 @@ int BookmarkManager::create_bookmark_at(int pos, const QString& name, bool is_cu
     const QString safe_name =
         cut_bookmark_name(name.isEmpty() ? QStringLiteral("Unnamed") : name, MAX_NAME_LENGTH);
     const int idx = insert_sorted(clamped, safe_name, is_custom);
-    _refresh_bookmark_styles();
+    refresh_bookmark_styles();
     reload_dialog();
     log(QStringLiteral("Recreated bookmark at position %1 with name '%2'")
             .arg(clamped)
@@ -160,8 +164,8 @@ void BookmarkManager::delete_bookmark(std::optional<int> idx_opt, UndoMode undo_
     } else if (current_index > idx) {
         --current_index;
     }
-    _update_bookmark_numbers();
-    _refresh_bookmark_styles();
+    update_bookmark_numbers();
+    refresh_bookmark_styles();
     reload_dialog();
     log(QStringLiteral("Deleted bookmark at index %1").arg(idx));
     record(BookmarkUndoOp{QStringLiteral("bookmark_delete"),
@@ -259,10 +263,10 @@ void BookmarkManager::load_bookmarks(const QJsonObject& data) {
     if (wanted < 0 || wanted >= entries.size()) {
         current_index = -1;
     }
-    _refresh_bookmark_styles();
+    refresh_bookmark_styles();
     reload_dialog();
     if (current_index >= 0) {
-        _goto_current();
+        goto_current();
     }
     log(QStringLiteral("Loaded %1 bookmarks").arg(bookmarks.size()));
     Q_EMIT bookmarks_changed();
@@ -316,13 +320,12 @@ QList<BookmarkClipEntry> BookmarkManager::bookmarks_in_range(int start, int end)
 }
 
 void BookmarkManager::on_contents_change(int position, int removed, int added) {
-    if (app && app->formatting && app->formatting->_in_mirror_sync && removed == added &&
-        removed > 0) {
-        _reposition_all_labels();
+    if (context_.editors && context_.editors->in_mirror_sync() && removed == added && removed > 0) {
+        reposition_all_labels();
         return;
     }
-    if (_buffer_contents_change) {
-        _buffered_changes << BookmarkContentsChange{position, removed, added};
+    if (buffer_contents_change) {
+        buffered_changes << BookmarkContentsChange{position, removed, added};
         return;
     }
     const int end = position + removed;
@@ -350,27 +353,27 @@ void BookmarkManager::on_contents_change(int position, int removed, int added) {
     for (int k = doomed.size() - 1; k >= 0; --k) {
         delete_bookmark(doomed.at(k), UndoMode::Pending);
     }
-    _reposition_all_labels();
+    reposition_all_labels();
     log(QStringLiteral("Adjusted bookmarks after content change at position %1").arg(position));
 }
 
-void BookmarkManager::_begin_buffer_contents_change() {
-    _buffer_contents_change = true;
-    _buffered_changes.clear();
+void BookmarkManager::begin_buffer_contents_change() {
+    buffer_contents_change = true;
+    buffered_changes.clear();
 }
 
-void BookmarkManager::_flush_buffered_contents_change() {
-    if (_buffered_changes.isEmpty()) {
+void BookmarkManager::flush_buffered_contents_change() {
+    if (buffered_changes.isEmpty()) {
         return;
     }
-    const bool was = _buffer_contents_change;
-    _buffer_contents_change = false;
-    const QList<BookmarkContentsChange> queue = _buffered_changes;
-    _buffered_changes.clear();
+    const bool was = buffer_contents_change;
+    buffer_contents_change = false;
+    const QList<BookmarkContentsChange> queue = buffered_changes;
+    buffered_changes.clear();
     for (const BookmarkContentsChange& c : queue) {
         on_contents_change(c.position, c.removed, c.added);
     }
-    _buffer_contents_change = was;
+    buffer_contents_change = was;
 }
 
 void BookmarkManager::place_label(const Bookmark& b) {
@@ -397,13 +400,13 @@ void BookmarkManager::place_label(const Bookmark& b) {
     }
 }
 
-void BookmarkManager::_reposition_all_labels() {
+void BookmarkManager::reposition_all_labels() {
     for (const Bookmark& b : qAsConst(bookmarks)) {
         place_label(b);
     }
 }
 
-void BookmarkManager::_update_bookmark_numbers() {
+void BookmarkManager::update_bookmark_numbers() {
     for (int i = 0; i < bookmarks.size(); ++i) {
         if (BookmarkButton* label = bookmarks.at(i).label) {
             label->setText(QString::number(i + 1));
@@ -411,7 +414,7 @@ void BookmarkManager::_update_bookmark_numbers() {
     }
 }
 
-void BookmarkManager::_refresh_bookmark_styles() {
+void BookmarkManager::refresh_bookmark_styles() {
     for (int i = 0; i < bookmarks.size(); ++i) {
         if (BookmarkButton* label = bookmarks.at(i).label) {
             label->set_selected(i == current_index);
@@ -426,7 +429,7 @@ bool BookmarkManager::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Paint:
         case QEvent::Wheel:
         case QEvent::Scroll:
-            _reposition_all_labels();
+            reposition_all_labels();
             break;
         default:
             break;

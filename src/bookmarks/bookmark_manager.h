@@ -4,6 +4,7 @@
 #include "bookmarks/bookmark_undo.h"
 #include "text/text_differ.h"
 
+#include <QFont>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -14,12 +15,28 @@
 #include <utility>
 
 class QTextEdit;
+class QWidget;
 
 namespace qv {
 
+class AppServices;
 class BookmarkDialog;
+class EditorPair;
+class PromptState;
 class PromptWindow;
-class TeleprompterApp;
+
+// What the bookmarks use beyond their editor; every part may be null (a bare
+// editor): then there is no prompt, no link and no window to place the
+// dialog beside.
+struct BookmarkContext {
+    PromptState* state = nullptr;
+    AppServices* services = nullptr;
+    EditorPair* editors = nullptr;
+    PromptWindow* prompt = nullptr;
+    // The operator's window: the dialog's parent, kept clear when placing it.
+    QWidget* window = nullptr;
+    QFont font;
+};
 
 // A bookmark list that can't be loaded (a record lacks a field).
 class BookmarkLoadError : public std::runtime_error {
@@ -37,20 +54,18 @@ class BookmarkManager : public QObject {
 public:
     static constexpr int MAX_NAME_LENGTH = 200;
 
-    // `app` may be null (a bare editor): then there is no prompt, no link
-    // and no window to place the dialog beside.
-    explicit BookmarkManager(QTextEdit* edit, TeleprompterApp* app = nullptr);
+    explicit BookmarkManager(QTextEdit* edit, const BookmarkContext& context = {},
+                             QObject* parent = nullptr);
     ~BookmarkManager() override;
 
-    TeleprompterApp* app = nullptr;
     QTextEdit* edit = nullptr;
     // Sorted by position; a bookmark added where others are goes first.
     QList<Bookmark> bookmarks;
     int current_index = -1;
     bool updating_selection = false;
     QPointer<BookmarkDialog> bookmark_dialog;
-    bool _buffer_contents_change = false;
-    QList<BookmarkContentsChange> _buffered_changes;
+    bool buffer_contents_change = false;
+    QList<BookmarkContentsChange> buffered_changes;
     // The unified undo's recorder; null records nothing.
     BookmarkUndoRecorder* undo_recorder = nullptr;
 
@@ -75,29 +90,32 @@ public:
 
     void goto_prev();
     void goto_next();
-    void _select_index(int idx);
-    void _goto_current();
+    void select_index(int idx);
+    void goto_current();
     // The prompt's reading line in the view's viewport, and whether the play
     // marker gave it (else 40 % of the viewport height).
-    std::pair<int, bool> _get_prompt_anchor_y(PromptWindow* prompt_window,
-                                              QTextEdit* prompt_view) const;
+    std::pair<int, bool> get_prompt_anchor_y(PromptWindow* prompt_window,
+                                             QTextEdit* prompt_view) const;
 
     void toggle_bookmark_dialog();
 
     void on_contents_change(int position, int removed, int added);
-    void _begin_buffer_contents_change();
-    void _flush_buffered_contents_change();
+    void begin_buffer_contents_change();
+    void flush_buffered_contents_change();
 
-    void _reposition_all_labels();
-    void _update_bookmark_numbers();
-    void _refresh_bookmark_styles();
+    void reposition_all_labels();
+    void update_bookmark_numbers();
+    void refresh_bookmark_styles();
 
     // Follows the editor's cursor: the bookmark exactly at it is selected.
     void update_bookmark_selection();
     // Keeps the dialog's link box in step with the link button.
     void sync_bookmark_checkbox(bool checked);
-    // The dialog's link box sets the link button.
+    // The dialog's link box asks for the link.
     void on_prompt_tracks_changed(bool checked);
+    bool linked() const;
+    // The prompt exists only after the bookmarks (construction step 12).
+    void set_prompt_window(PromptWindow* prompt) { context_.prompt = prompt; }
 
     // Side of the label buttons.
     // Where the badges live: the editor's left gutter when it has one, else
@@ -110,6 +128,8 @@ Q_SIGNALS:
     // A bookmark was chosen (its button or the dialog); a selected stand
     // marker lets go.
     void bookmark_selected(int index);
+    // The operator asked to link or unlink editor and prompt from the dialog.
+    void link_requested(bool linked);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -125,6 +145,7 @@ private:
     void goto_in_prompt(int p, PromptWindow* pw);
     void goto_in_editor(int p);
 
+    BookmarkContext context_;
     TextDiffer prompt_differ_;
     friend class BookmarkDialog;
 };

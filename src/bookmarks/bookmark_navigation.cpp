@@ -5,12 +5,12 @@
 #include "bookmarks/bookmark_dialog_placement.h"
 #include "bookmarks/bookmark_manager.h"
 #include "diagnostics/diagnostics_manager.h"
-#include "main_window/teleprompter_app.h"
-#include "main_window/toolbar.h"
-#include "main_window/window_placement.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
+#include "ui/window_placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,9 +30,9 @@ void BookmarkManager::goto_next() {
         return;
     }
     if (current_index < 0 || current_index >= bookmarks.size()) {
-        _select_index(0);
+        select_index(0);
     } else if (current_index < bookmarks.size() - 1) {
-        _select_index(current_index + 1);
+        select_index(current_index + 1);
     }
     log(QStringLiteral("Navigated to next bookmark"));
 }
@@ -42,47 +42,44 @@ void BookmarkManager::goto_prev() {
         return;
     }
     if (current_index < 0 || current_index >= bookmarks.size()) {
-        _select_index(bookmarks.size() - 1);
+        select_index(bookmarks.size() - 1);
     } else if (current_index > 0) {
-        _select_index(current_index - 1);
+        select_index(current_index - 1);
     }
     log(QStringLiteral("Navigated to previous bookmark"));
 }
 
-void BookmarkManager::_select_index(int idx) {
+void BookmarkManager::select_index(int idx) {
     if (idx < 0 || idx >= bookmarks.size()) {
         return;
     }
     current_index = idx;
-    _goto_current();
+    goto_current();
     select_dialog_row();
     log(QStringLiteral("Selected bookmark index %1").arg(idx));
     Q_EMIT bookmark_selected(idx);
 }
 
-std::pair<int, bool> BookmarkManager::_get_prompt_anchor_y(PromptWindow* prompt_window,
-                                                           QTextEdit* prompt_view) const {
+std::pair<int, bool> BookmarkManager::get_prompt_anchor_y(PromptWindow* prompt_window,
+                                                          QTextEdit* prompt_view) const {
     if (!prompt_view) {
         return {0, false};
     }
     const int vh = prompt_view->viewport()->height();
     const std::pair<int, bool> fallback{int(vh * 0.4), false};
-    try {
-        if (!app || !prompt_window || !app->eyeline_focus_enabled ||
-            app->eyeline_indicator_shape != QLatin1String("play_left")) {
-            return fallback;
-        }
-        const auto hit = prompt_window->play_marker_hit_rect();
-        if (!hit || !prompt_window->current_edit) {
-            return fallback;
-        }
-        // The marker's rectangle is in the current view; the asked view may be the other.
-        const QPoint global = prompt_window->current_edit->viewport()->mapToGlobal(hit->center());
-        const int y = prompt_view->viewport()->mapFromGlobal(global).y();
-        return {std::clamp(y, 0, std::max(0, vh - 1)), true};
-    } catch (...) {
+    const PromptState* state = context_.state;
+    if (!state || !prompt_window || !state->eyeline().focus ||
+        state->eyeline().shape != QLatin1String("play_left")) {
         return fallback;
     }
+    const auto hit = prompt_window->play_marker_hit_rect();
+    if (!hit || !prompt_window->current_edit) {
+        return fallback;
+    }
+    // The marker's rectangle is in the current view; the asked view may be the other.
+    const QPoint global = prompt_window->current_edit->viewport()->mapToGlobal(hit->center());
+    const int y = prompt_view->viewport()->mapFromGlobal(global).y();
+    return {std::clamp(y, 0, std::max(0, vh - 1)), true};
 }
 
 void BookmarkManager::goto_in_prompt(int p, PromptWindow* pw) {
@@ -97,14 +94,14 @@ void BookmarkManager::goto_in_prompt(int p, PromptWindow* pw) {
     QTextCursor c(view->document());
     c.setPosition(prompt_pos);
     const QRect rect = view->cursorRect(c);
-    const auto [anchor_y, used_marker] = _get_prompt_anchor_y(pw, view);
+    const auto [anchor_y, used_marker] = get_prompt_anchor_y(pw, view);
     QScrollBar* bar = view->verticalScrollBar();
     const int old_value = bar->value();
     const int delta = rect.top() - anchor_y;
     const int new_value = std::clamp(old_value + delta, bar->minimum(), bar->maximum());
     bar->setValue(new_value);
-    if (app && app->diagnostics_manager) {
-        app->diagnostics_manager->record_event(
+    if (context_.services) {
+        context_.services->record_event(
             QStringLiteral("scroll_sync"),
             QJsonObject{{QStringLiteral("source"), QStringLiteral("bookmark_prompt_scroll")},
                         {QStringLiteral("old_prompt_scroll"), old_value},
@@ -133,8 +130,8 @@ void BookmarkManager::goto_in_editor(int p) {
     const int new_value =
         std::clamp(old_value + rect.top() - offset, bar->minimum(), bar->maximum());
     bar->setValue(new_value);
-    if (app && app->diagnostics_manager) {
-        app->diagnostics_manager->record_event(
+    if (context_.services) {
+        context_.services->record_event(
             QStringLiteral("scroll_sync"),
             QJsonObject{{QStringLiteral("source"), QStringLiteral("bookmark_edit_scroll")},
                         {QStringLiteral("old_edit_scroll"), old_value},
@@ -144,16 +141,14 @@ void BookmarkManager::goto_in_editor(int p) {
     }
 }
 
-void BookmarkManager::_goto_current() {
+void BookmarkManager::goto_current() {
     if (current_index < 0 || current_index >= bookmarks.size()) {
         return;
     }
     const int p = bookmarks.at(current_index).position;
     try {
-        PromptWindow* pw =
-            app && !app->prompt_windows.isEmpty() ? app->prompt_windows.first() : nullptr;
-        const bool linked = app && app->prompt_sync && app->prompt_sync->linked;
-        if (linked && pw && pw->current_edit) {
+        PromptWindow* pw = context_.prompt;
+        if (linked() && pw && pw->current_edit) {
             goto_in_prompt(p, pw);
         } else {
             goto_in_editor(p);
@@ -161,7 +156,7 @@ void BookmarkManager::_goto_current() {
     } catch (...) {
         log(QStringLiteral("Failed to move to bookmark position %1").arg(p));
     }
-    _refresh_bookmark_styles();
+    refresh_bookmark_styles();
     log(QStringLiteral("Moved cursor to bookmark position %1").arg(p));
 }
 
@@ -173,7 +168,7 @@ void BookmarkManager::update_bookmark_selection() {
     if (!keep) {
         current_index = find_bookmark_at_position(pos);
     }
-    _refresh_bookmark_styles();
+    refresh_bookmark_styles();
     select_dialog_row();
     log(QStringLiteral("Updated bookmark selection to index %1").arg(current_index));
 }
@@ -201,22 +196,11 @@ void BookmarkManager::sync_bookmark_checkbox(bool checked) {
 }
 
 void BookmarkManager::on_prompt_tracks_changed(bool checked) {
-    if (!app) {
-        return;
-    }
-    if (app->toolbar && app->toolbar->lock_button) {
-        // The button's own handler links or unlinks and reports back.
-        app->toolbar->lock_button->setChecked(checked);
-    } else if (app->prompt_sync) {
-        app->prompt_sync->on_lock_toggled(checked);
-    }
+    Q_EMIT link_requested(checked);
 }
 
 void BookmarkManager::forget_dialog() {
     bookmark_dialog = nullptr;
-    if (app) {
-        app->bookmark_dialog = nullptr;
-    }
 }
 
 void BookmarkManager::toggle_bookmark_dialog() {
@@ -227,13 +211,10 @@ void BookmarkManager::toggle_bookmark_dialog() {
         log(QStringLiteral("Closed bookmark dialog"));
         return;
     }
-    QWidget* parent = app ? static_cast<QWidget*>(app) : edit->window();
-    const QFont font = app ? app->standard_font : edit->font();
+    QWidget* parent = context_.window ? context_.window : edit->window();
+    const QFont font = context_.window ? context_.font : edit->font();
     auto* dialog = new BookmarkDialog(this, font, parent);
     bookmark_dialog = dialog;
-    if (app) {
-        app->bookmark_dialog = dialog;
-    }
 
     if (QWidget* panel = find_window(QStringLiteral("presidentials_dialog"))) {
         dialog->setMinimumWidth(panel->width());
@@ -247,12 +228,7 @@ void BookmarkManager::toggle_bookmark_dialog() {
 
     QList<QRect> avoid;
     QList<QWidget*> windows;
-    if (app) {
-        windows << app << app->prompt_window;
-        for (PromptWindow* pw : app->prompt_windows) {
-            windows << pw;
-        }
-    }
+    windows << context_.window << context_.prompt;
     windows << find_window(QStringLiteral("presidentials_dialog"))
             << find_window(QStringLiteral("settings_dialog"))
             << find_window(QStringLiteral("tour_card"));
@@ -262,7 +238,7 @@ void BookmarkManager::toggle_bookmark_dialog() {
             avoid << w->frameGeometry();
         }
     }
-    const QRect main_frame = app ? app->frameGeometry() : parent->frameGeometry();
+    const QRect main_frame = parent->frameGeometry();
     QScreen* screen = QGuiApplication::screenAt(main_frame.center());
     if (!screen && dialog->windowHandle()) {
         screen = dialog->windowHandle()->screen();

@@ -4,17 +4,23 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+class QWidget;
 
 namespace qv {
 
-class TeleprompterApp;
+class AppServices;
+class EditorPair;
 
 // The document commands of the File menu that act on the whole script:
 // New, Close, clearing, and the save question that guards them.
 class DocumentCommands : public QObject {
     Q_OBJECT
 public:
-    explicit DocumentCommands(TeleprompterApp* app);
+    // `window` asks the questions and shows the document's title.
+    DocumentCommands(EditorPair* editors, AppServices* services, QWidget* window,
+                     QObject* parent = nullptr);
 
     enum class SaveAnswer { NotModified, Saved, SaveAbandoned, Discarded, Cancelled };
 
@@ -33,8 +39,14 @@ public:
     // The question box; tests substitute an answer.
     std::function<int(const QString& title, const QString& text)> ask;
 
+    // The open document's file and the format it is saved in.
+    std::optional<QString> current_file_path;
+    QString save_format = QStringLiteral("html");
+
 private:
-    TeleprompterApp* app_;
+    EditorPair* editors_;
+    AppServices* services_;
+    QWidget* window_;
 };
 
 } // namespace qv

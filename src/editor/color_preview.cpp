@@ -2,9 +2,9 @@
 
 #include "app/log.h"
 #include "editor/custom_text_edit.h"
-#include "editor/formatting_commands.h"
-#include "main_window/teleprompter_app.h"
-#include "main_window/window_placement.h"
+#include "editor/editor_pair.h"
+#include "state/app_services.h"
+#include "ui/window_placement.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -74,28 +74,25 @@ ColorPreview::ColorChoice ask_with_message_box(QWidget* parent, const QString& t
 
 } // namespace
 
-ColorPreview::ColorPreview(TeleprompterApp* app) : QObject(app), app_(app) {
-    ask_color_options = [app](const QString& text, const QString& change_label) {
-        return ask_with_message_box(app, text, change_label);
+ColorPreview::ColorPreview(EditorPair* editors, AppServices* services, QWidget* dialog_parent,
+                           QObject* parent)
+    : QObject(parent), editors_(editors), services_(services), dialog_parent_(dialog_parent) {
+    ask_color_options = [dialog_parent](const QString& text, const QString& change_label) {
+        return ask_with_message_box(dialog_parent, text, change_label);
     };
 }
 
 QList<QTextEdit*> ColorPreview::editors() const {
     QList<QTextEdit*> list;
-    if (app_->html_edit) {
-        list << static_cast<QTextEdit*>(app_->html_edit);
-    }
-    if (app_->edit_window) {
-        list << app_->edit_window;
-    }
+    list << static_cast<QTextEdit*>(editors_->html_edit()) << editors_->edit_window();
     return list;
 }
 
-bool ColorPreview::_selection_has_explicit_foreground(const QTextCursor& cursor) {
+bool ColorPreview::selection_has_explicit_foreground(const QTextCursor& cursor) {
     return selection_has_property(cursor, QTextFormat::ForegroundBrush);
 }
 
-bool ColorPreview::_selection_has_explicit_background(const QTextCursor& cursor) {
+bool ColorPreview::selection_has_explicit_background(const QTextCursor& cursor) {
     return selection_has_property(cursor, QTextFormat::BackgroundBrush);
 }
 
@@ -112,7 +109,7 @@ QColorDialog* ColorPreview::dialog_for(const QString& kind) {
     if (dialog) {
         return dialog;
     }
-    dialog = new QColorDialog(app_);
+    dialog = new QColorDialog(dialog_parent_);
     dialog->setObjectName(is_foreground(kind) ? QStringLiteral("text_color_dialog")
                                               : QStringLiteral("highlight_color_dialog"));
     dialog->setWindowTitle(is_foreground(kind) ? QStringLiteral("Text color")
@@ -126,34 +123,34 @@ QColorDialog* ColorPreview::dialog_for(const QString& kind) {
         }
     }
     connect(dialog, &QColorDialog::currentColorChanged, this,
-            [this, kind](const QColor& c) { _apply_live_color(kind, c); });
+            [this, kind](const QColor& c) { apply_live_color(kind, c); });
     connect(dialog, &QDialog::accepted, this, [this, kind, dialog] {
         if (session && session->kind == kind) {
             // OK on the colour the dialog opened with has changed nothing yet.
             const QColor chosen = dialog->selectedColor();
             if (chosen != session->applied) {
-                _apply_live_color(kind, chosen);
+                apply_live_color(kind, chosen);
             }
-            _finish_live_color_session();
+            finish_live_color_session();
         }
     });
     connect(dialog, &QDialog::rejected, this, [this, kind] {
         if (session && session->kind == kind) {
-            _cancel_live_color_session();
+            cancel_live_color_session();
         }
     });
     return dialog;
 }
 
 void ColorPreview::open_color_dialog(const QString& kind) {
-    QTextEdit* editor = app_->get_active_editor();
+    QTextEdit* editor = editors_->active_editor();
     if (!editor) {
         return;
     }
     const bool foreground = is_foreground(kind);
     const QTextCursor cursor = editor->textCursor();
-    const bool has_fg = _selection_has_explicit_foreground(cursor);
-    const bool has_bg = _selection_has_explicit_background(cursor);
+    const bool has_fg = selection_has_explicit_foreground(cursor);
+    const bool has_bg = selection_has_explicit_background(cursor);
     bool change_case = false;
     if (has_fg || has_bg) {
         QStringList what;
@@ -189,10 +186,10 @@ void ColorPreview::open_color_dialog(const QString& kind) {
                              return true;
                          });
             edit.endEditBlock();
-            app_->log_action(
+            services_->log_action(
                 QStringLiteral("Color removed from selection (text/highlight as applicable)"));
-            if (editor == app_->edit_window) {
-                app_->formatting->_mirror_edit_window_to_html_edit(QStringLiteral("color_removed"));
+            if (editor == editors_->edit_window()) {
+                editors_->mirror_edit_window_to_html_edit(QStringLiteral("color_removed"));
             }
             return;
         }
@@ -220,7 +217,7 @@ void ColorPreview::open_color_dialog(const QString& kind) {
     if (other && other->isVisible()) {
         other->hide();
     }
-    _ensure_live_color_session(kind);
+    ensure_live_color_session(kind);
     {
         QSignalBlocker block(dialog);
         dialog->setCurrentColor(initial);
@@ -229,7 +226,7 @@ void ColorPreview::open_color_dialog(const QString& kind) {
     dialog->show();
     if (!was_visible) {
         QList<QRect> avoid;
-        if (const auto area = global_rect(app_->html_edit)) {
+        if (const auto area = global_rect(editors_->html_edit())) {
             avoid << area->adjusted(-10, -10, 10, 10);
         }
         place_dialog_non_overlapping(dialog, 10, {}, avoid);
@@ -239,7 +236,7 @@ void ColorPreview::open_color_dialog(const QString& kind) {
     }
 }
 
-void ColorPreview::_ensure_live_color_session(const QString& kind) {
+void ColorPreview::ensure_live_color_session(const QString& kind) {
     if (session) {
         end_session();
     }
@@ -248,9 +245,9 @@ void ColorPreview::_ensure_live_color_session(const QString& kind) {
     for (QTextEdit* editor : editors()) {
         session->selection_changed_connections
             << connect(editor, &QTextEdit::selectionChanged, this,
-                       [this, editor] { _on_live_color_selection_changed(editor); });
+                       [this, editor] { on_live_color_selection_changed(editor); });
     }
-    _capture_selection_for_live_color_preview_now(app_->get_active_editor());
+    capture_selection_for_live_color_preview_now(editors_->active_editor());
 }
 
 void ColorPreview::collapse_to(QTextEdit* editor, int position) {
@@ -261,7 +258,7 @@ void ColorPreview::collapse_to(QTextEdit* editor, int position) {
     session->suppress_editor_ids.remove(editor);
 }
 
-void ColorPreview::_capture_selection_for_live_color_preview_now(QTextEdit* editor) {
+void ColorPreview::capture_selection_for_live_color_preview_now(QTextEdit* editor) {
     if (!session || !editor || !editor->textCursor().hasSelection()) {
         return;
     }
@@ -269,34 +266,33 @@ void ColorPreview::_capture_selection_for_live_color_preview_now(QTextEdit* edit
     session->selection_ranges[editor] = qMakePair(cursor.selectionStart(), cursor.selectionEnd());
     // Without the selection highlight the live colour is visible.
     collapse_to(editor, cursor.selectionEnd());
-    _set_extraselections_with_live_color_preview(editor, std::nullopt);
+    set_extraselections_with_live_color_preview(editor, std::nullopt);
 }
 
-void ColorPreview::_on_live_color_selection_changed(QTextEdit* editor) {
+void ColorPreview::on_live_color_selection_changed(QTextEdit* editor) {
     if (!session || session->suppress_editor_ids.contains(editor)) {
         return;
     }
     const int seq = ++session->sel_change_seq[editor];
-    QTimer::singleShot(
-        0, this, [this, editor, seq] { _finalize_live_color_selection_capture(editor, seq); });
+    QTimer::singleShot(0, this,
+                       [this, editor, seq] { finalize_live_color_selection_capture(editor, seq); });
 }
 
-void ColorPreview::_finalize_live_color_selection_capture(QTextEdit* editor, int seq) {
+void ColorPreview::finalize_live_color_selection_capture(QTextEdit* editor, int seq) {
     if (!session || session->sel_change_seq.value(editor) != seq) {
         return;
     }
     // A selection still being dragged or extended is taken once it is complete.
     if (QGuiApplication::mouseButtons() != Qt::NoButton ||
         (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)) {
-        QTimer::singleShot(100, this, [this, editor, seq] {
-            _finalize_live_color_selection_capture(editor, seq);
-        });
+        QTimer::singleShot(
+            100, this, [this, editor, seq] { finalize_live_color_selection_capture(editor, seq); });
         return;
     }
     if (editor->textCursor().hasSelection()) {
-        _capture_selection_for_live_color_preview_now(editor);
+        capture_selection_for_live_color_preview_now(editor);
     } else {
-        _set_extraselections_with_live_color_preview(editor, std::nullopt);
+        set_extraselections_with_live_color_preview(editor, std::nullopt);
     }
 }
 
@@ -329,11 +325,11 @@ void ColorPreview::merge_color(QTextEdit* editor, int start, int end,
     }
 }
 
-void ColorPreview::_apply_live_color(const QString& kind, const QColor& color) {
+void ColorPreview::apply_live_color(const QString& kind, const QColor& color) {
     if (!color.isValid() || !session || session->kind != kind) {
         return;
     }
-    QTextEdit* editor = app_->get_active_editor();
+    QTextEdit* editor = editors_->active_editor();
     if (!editor) {
         return;
     }
@@ -347,11 +343,11 @@ void ColorPreview::_apply_live_color(const QString& kind, const QColor& color) {
         const auto range = session->selection_ranges.value(editor);
         merge_color(editor, range.first, range.second, format);
         collapse_to(editor, range.second);
-        _set_extraselections_with_live_color_preview(editor, std::nullopt);
+        set_extraselections_with_live_color_preview(editor, std::nullopt);
     } else if (editor->textCursor().hasSelection()) {
         const QTextCursor cursor = editor->textCursor();
         merge_color(editor, cursor.selectionStart(), cursor.selectionEnd(), format);
-        _capture_selection_for_live_color_preview_now(editor);
+        capture_selection_for_live_color_preview_now(editor);
     } else {
         if (!session->typing_before.contains(editor)) {
             const QBrush brush = is_foreground(kind) ? editor->currentCharFormat().foreground()
@@ -366,8 +362,8 @@ void ColorPreview::_apply_live_color(const QString& kind, const QColor& color) {
         }
     }
     session->applied = color;
-    if (editor == app_->edit_window) {
-        app_->formatting->_mirror_edit_window_to_html_edit(QStringLiteral("live_color"));
+    if (editor == editors_->edit_window()) {
+        editors_->mirror_edit_window_to_html_edit(QStringLiteral("live_color"));
     }
 }
 
@@ -381,18 +377,18 @@ void ColorPreview::end_session() {
     session->selection_ranges.clear();
     session.reset();
     for (QTextEdit* editor : editors()) {
-        _set_extraselections_with_live_color_preview(editor, std::nullopt);
+        set_extraselections_with_live_color_preview(editor, std::nullopt);
     }
 }
 
-void ColorPreview::_finish_live_color_session() {
+void ColorPreview::finish_live_color_session() {
     if (session) {
         log(QStringLiteral("[UI] Live color kept"));
     }
     end_session();
 }
 
-void ColorPreview::_cancel_live_color_session() {
+void ColorPreview::cancel_live_color_session() {
     if (!session) {
         return;
     }
@@ -403,8 +399,8 @@ void ColorPreview::_cancel_live_color_session() {
         for (int i = 0; i < count; ++i) {
             doc->undo();
         }
-        if (count > 0 && editor == app_->edit_window) {
-            app_->formatting->_mirror_edit_window_to_html_edit(QStringLiteral("live_color_cancel"));
+        if (count > 0 && editor == editors_->edit_window()) {
+            editors_->mirror_edit_window_to_html_edit(QStringLiteral("live_color_cancel"));
         }
     }
     for (auto it = session->typing_before.constBegin(); it != session->typing_before.constEnd();
@@ -417,15 +413,15 @@ void ColorPreview::_cancel_live_color_session() {
             it.value().isValid() ? format.setBackground(it.value()) : format.clearBackground();
         }
         editor->setCurrentCharFormat(format);
-        if (editor == app_->edit_window) {
-            app_->formatting->_mirror_edit_window_to_html_edit(QStringLiteral("live_color_cancel"));
+        if (editor == editors_->edit_window()) {
+            editors_->mirror_edit_window_to_html_edit(QStringLiteral("live_color_cancel"));
         }
     }
     log(QStringLiteral("[UI] Live color cancelled"));
     end_session();
 }
 
-QList<QTextEdit::ExtraSelection> ColorPreview::_strip_live_color_preview_extraselections(
+QList<QTextEdit::ExtraSelection> ColorPreview::strip_live_color_preview_extraselections(
     const QList<QTextEdit::ExtraSelection>& selections) {
     QList<QTextEdit::ExtraSelection> kept;
     for (const auto& s : selections) {
@@ -436,8 +432,8 @@ QList<QTextEdit::ExtraSelection> ColorPreview::_strip_live_color_preview_extrase
     return kept;
 }
 
-QTextEdit::ExtraSelection
-ColorPreview::_make_live_color_preview_extraselection(QTextEdit* editor, int start, int end) {
+QTextEdit::ExtraSelection ColorPreview::make_live_color_preview_extraselection(QTextEdit* editor,
+                                                                               int start, int end) {
     QTextEdit::ExtraSelection mark;
     const int last = editor->document()->characterCount() - 1;
     mark.cursor = QTextCursor(editor->document());
@@ -449,16 +445,16 @@ ColorPreview::_make_live_color_preview_extraselection(QTextEdit* editor, int sta
     return mark;
 }
 
-void ColorPreview::_set_extraselections_with_live_color_preview(
+void ColorPreview::set_extraselections_with_live_color_preview(
     QTextEdit* editor, const std::optional<QList<QTextEdit::ExtraSelection>>& base_selections) {
     if (!editor) {
         return;
     }
-    QList<QTextEdit::ExtraSelection> selections = _strip_live_color_preview_extraselections(
+    QList<QTextEdit::ExtraSelection> selections = strip_live_color_preview_extraselections(
         base_selections ? *base_selections : editor->extraSelections());
     if (session && session->selection_ranges.contains(editor)) {
         const auto range = session->selection_ranges.value(editor);
-        selections << _make_live_color_preview_extraselection(editor, range.first, range.second);
+        selections << make_live_color_preview_extraselection(editor, range.first, range.second);
     }
     editor->setExtraSelections(selections);
     editor->viewport()->update();

@@ -18,7 +18,8 @@ class QTextDocument;
 
 namespace qv {
 
-class TeleprompterApp;
+class AppServices;
+class EditorPair;
 
 // One open colour dialog's live changes, so that Cancel can take them back.
 struct LiveColorSession {
@@ -43,7 +44,9 @@ constexpr int LIVE_COLOR_PREVIEW_PROPERTY = 938475;
 class ColorPreview : public QObject {
     Q_OBJECT
 public:
-    explicit ColorPreview(TeleprompterApp* app);
+    // `dialog_parent` owns the colour dialogs (the operator's window).
+    ColorPreview(EditorPair* editors, AppServices* services, QWidget* dialog_parent,
+                 QObject* parent = nullptr);
 
     enum class ColorChoice { Remove, Change, Cancel };
 
@@ -57,24 +60,24 @@ public:
     void on_text_color();
     void on_highlight_color();
 
-    void _ensure_live_color_session(const QString& kind);
-    void _apply_live_color(const QString& kind, const QColor& color);
-    void _finish_live_color_session();
-    void _cancel_live_color_session();
-    void _capture_selection_for_live_color_preview_now(QTextEdit* editor);
-    void _on_live_color_selection_changed(QTextEdit* editor);
-    void _finalize_live_color_selection_capture(QTextEdit* editor, int seq);
+    void ensure_live_color_session(const QString& kind);
+    void apply_live_color(const QString& kind, const QColor& color);
+    void finish_live_color_session();
+    void cancel_live_color_session();
+    void capture_selection_for_live_color_preview_now(QTextEdit* editor);
+    void on_live_color_selection_changed(QTextEdit* editor);
+    void finalize_live_color_selection_capture(QTextEdit* editor, int seq);
 
     // Sets an editor's extra selections (its current ones when none are
     // given) plus the preview mark of the running session.
-    void _set_extraselections_with_live_color_preview(
+    void set_extraselections_with_live_color_preview(
         QTextEdit* editor, const std::optional<QList<QTextEdit::ExtraSelection>>& base_selections);
     static QList<QTextEdit::ExtraSelection>
-    _strip_live_color_preview_extraselections(const QList<QTextEdit::ExtraSelection>& selections);
-    static QTextEdit::ExtraSelection _make_live_color_preview_extraselection(QTextEdit* editor,
-                                                                             int start, int end);
-    static bool _selection_has_explicit_foreground(const QTextCursor& cursor);
-    static bool _selection_has_explicit_background(const QTextCursor& cursor);
+    strip_live_color_preview_extraselections(const QList<QTextEdit::ExtraSelection>& selections);
+    static QTextEdit::ExtraSelection make_live_color_preview_extraselection(QTextEdit* editor,
+                                                                            int start, int end);
+    static bool selection_has_explicit_foreground(const QTextCursor& cursor);
+    static bool selection_has_explicit_background(const QTextCursor& cursor);
 
 private:
     void open_color_dialog(const QString& kind);
@@ -83,7 +86,9 @@ private:
     void collapse_to(QTextEdit* editor, int position);
     void end_session();
     QList<QTextEdit*> editors() const;
-    TeleprompterApp* app_;
+    EditorPair* editors_;
+    AppServices* services_;
+    QWidget* dialog_parent_;
 };
 
 } // namespace qv

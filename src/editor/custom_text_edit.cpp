@@ -3,10 +3,10 @@
 #include "app/log.h"
 #include "bookmarks/bookmark_deletion_rules.h"
 #include "bookmarks/bookmark_manager.h"
-#include "main_window/teleprompter_app.h"
+#include "editor/color_preview.h"
 #include "presidentials/presidential_marker_manager.h"
 #include "prompt/prompt_window.h"
-#include "scroll/scroll_controls_placement.h"
+#include "state/prompt_state.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +30,7 @@ CustomTextEdit::CustomTextEdit(QWidget* parent) : MomentumScrollTextEdit(parent)
     connect(flash_timer, &QTimer::timeout, this, &CustomTextEdit::toggle_flash);
 }
 
-std::optional<std::pair<int, int>> CustomTextEdit::_selection_bounds() const {
+std::optional<std::pair<int, int>> CustomTextEdit::selection_bounds() const {
     const QTextCursor c = textCursor();
     if (!c.hasSelection()) {
         return std::nullopt;
@@ -44,16 +44,17 @@ bool CustomTextEdit::selection_contains_bookmarks() const {
 }
 
 QList<BookmarkClipEntry> CustomTextEdit::selection_contains_bookmarks_metadata() const {
-    const auto bounds = _selection_bounds();
-    BookmarkManager* manager = main_window_ ? main_window_->bookmark_manager : nullptr;
+    const auto bounds = selection_bounds();
+    BookmarkManager* manager = bookmarks_.data();
     if (!bounds || !manager) {
         return {};
     }
     return manager->bookmarks_in_range(bounds->first, bounds->second);
 }
 
-QList<int> CustomTextEdit::_bookmark_indices_to_delete_for_selection(int sel_start, int sel_end) const {
-    BookmarkManager* manager = main_window_ ? main_window_->bookmark_manager : nullptr;
+QList<int> CustomTextEdit::bookmark_indices_to_delete_for_selection(int sel_start,
+                                                                    int sel_end) const {
+    BookmarkManager* manager = bookmarks_.data();
     if (!manager) {
         return {};
     }
@@ -99,17 +100,34 @@ QList<QTextEdit::ExtraSelection> CustomTextEdit::shade_selections(int start, int
     return selections;
 }
 
+void CustomTextEdit::set_shade_source(PromptState* state, PromptWindow* prompt) {
+    state_ = state;
+    prompt_ = prompt;
+}
+
+void CustomTextEdit::set_color_preview(ColorPreview* preview) {
+    color_preview_ = preview;
+}
+
+void CustomTextEdit::set_bookmarks(BookmarkManager* bookmarks) {
+    bookmarks_ = bookmarks;
+}
+
+void CustomTextEdit::show_selections(const QList<QTextEdit::ExtraSelection>& selections) {
+    if (color_preview_) {
+        color_preview_->set_extraselections_with_live_color_preview(this, selections);
+    } else {
+        setExtraSelections(selections);
+    }
+}
+
 void CustomTextEdit::update_shading() {
-    PromptWindow* pw = main_window_ ? main_window_->prompt_window : nullptr;
-    const bool wanted = main_window_ && main_window_->indicate_prompt_flag && pw && pw->isVisible();
+    PromptWindow* pw = prompt_;
+    const bool wanted = state_ && state_->indicate_prompt() && pw && pw->isVisible();
     if (!wanted) {
         // Runs on every prompt scroll step: clear only a shade that is shown.
         if (shade_shown_) {
-            if (main_window_) {
-                main_window_->_set_extraselections_with_live_color_preview(this, {});
-            } else {
-                setExtraSelections({});
-            }
+            show_selections({});
             shade_shown_ = false;
         }
         if (flash_timer->isActive()) {
@@ -124,9 +142,8 @@ void CustomTextEdit::update_shading() {
     }
     const auto range = pw->get_visible_range();
     shade_shown_ = true;
-    main_window_->_set_extraselections_with_live_color_preview(
-        this, flash_visible ? shade_selections(range.first, range.second)
-                            : QList<QTextEdit::ExtraSelection>());
+    show_selections(flash_visible ? shade_selections(range.first, range.second)
+                                  : QList<QTextEdit::ExtraSelection>());
 }
 
 void CustomTextEdit::toggle_flash() {
@@ -158,12 +175,12 @@ void CustomTextEdit::keyPressEvent(QKeyEvent* event) {
     if (handle_marker_key(event)) {
         return;
     }
-    BookmarkManager* bookmarks = main_window_ ? main_window_->bookmark_manager : nullptr;
+    BookmarkManager* bookmarks = bookmarks_.data();
     if (bookmarks && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
-        if (const auto bounds = _selection_bounds()) {
+        if (const auto bounds = selection_bounds()) {
             // Pending: they join the undo step of the text deletion that follows.
             const QList<int> doomed =
-                _bookmark_indices_to_delete_for_selection(bounds->first, bounds->second);
+                bookmark_indices_to_delete_for_selection(bounds->first, bounds->second);
             for (int k = doomed.size() - 1; k >= 0; --k) {
                 bookmarks->delete_bookmark(doomed.at(k), UndoMode::Pending);
             }
@@ -175,7 +192,8 @@ void CustomTextEdit::keyPressEvent(QKeyEvent* event) {
                     .arg(position)
                     .arg(detail::to_log_text(cursor.hasSelection())));
             bookmarks->delete_bookmark();
-            cursor.setPosition(std::clamp(position, 0, std::max(0, document()->characterCount() - 1)));
+            cursor.setPosition(
+                std::clamp(position, 0, std::max(0, document()->characterCount() - 1)));
             setTextCursor(cursor);
             log(QStringLiteral("After deletion - Position: %1, Selection: %2")
                     .arg(textCursor().position())
@@ -217,7 +235,8 @@ void CustomTextEdit::contextMenuEvent(QContextMenuEvent* event) {
     log(QStringLiteral("Context menu opened in edit window"));
     QMenu* menu = createStandardContextMenu();
     for (QAction* action : menu->actions()) {
-        const QString text = action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+        const QString text =
+            action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
         if (text == QLatin1String("Cut")) {
             action->disconnect();
             connect(action, &QAction::triggered, this, &QTextEdit::cut);
@@ -235,9 +254,7 @@ void CustomTextEdit::contextMenuEvent(QContextMenuEvent* event) {
 void CustomTextEdit::focusInEvent(QFocusEvent* event) {
     MomentumScrollTextEdit::focusInEvent(event);
     log(QStringLiteral("Edit window gained focus"));
-    if (main_window_ && main_window_->scroll_controls) {
-        main_window_->scroll_controls->sync_scroll_controls_zorder();
-    }
+    Q_EMIT focused();
 }
 
 void CustomTextEdit::focusOutEvent(QFocusEvent* event) {

@@ -3,6 +3,7 @@
 #include "bookmarks/bookmark_record.h"
 #include "scroll/momentum_scroll_text_edit.h"
 
+#include <QPointer>
 #include <QTextEdit>
 
 #include <optional>
@@ -13,7 +14,10 @@ class QTimer;
 namespace qv {
 
 class PresidentialMarkerManager;
-class TeleprompterApp;
+class BookmarkManager;
+class ColorPreview;
+class PromptState;
+class PromptWindow;
 
 // The script editor the operator types into; the prompt is built from its HTML.
 class CustomTextEdit : public MomentumScrollTextEdit {
@@ -31,7 +35,7 @@ public:
     // The words overlapping [start, end), as extra selections. Only the
     // blocks that hold the range are walked.
     QList<QTextEdit::ExtraSelection> shade_selections(int start, int end) const;
-    std::optional<std::pair<int, int>> _selection_bounds() const;
+    std::optional<std::pair<int, int>> selection_bounds() const;
 
     // Whether the selection [start, end) holds bookmarks, and those bookmarks
     // relative to its start (what the clipboard carries).
@@ -39,10 +43,14 @@ public:
     QList<BookmarkClipEntry> selection_contains_bookmarks_metadata() const;
     // Indices (ascending) of the bookmarks whose whole sentence or paragraph
     // deleting the range removes.
-    QList<int> _bookmark_indices_to_delete_for_selection(int sel_start, int sel_end) const;
+    QList<int> bookmark_indices_to_delete_for_selection(int sel_start, int sel_end) const;
 
-    void set_main_window(TeleprompterApp* app) { main_window_ = app; }
-    TeleprompterApp* main_window() const { return main_window_; }
+    // The shade follows what `prompt` shows while the state asks for it; the
+    // colour preview paints the extra selections (it keeps its own on top).
+    void set_shade_source(PromptState* state, PromptWindow* prompt);
+    void set_color_preview(ColorPreview* preview);
+    // Bookmarks deleted with the text they sit in.
+    void set_bookmarks(BookmarkManager* bookmarks);
 
     // A strip left of the text for marks such as the bookmark badges, level
     // with the viewport. It takes its room from the viewport, so the document
@@ -59,6 +67,10 @@ public:
     // selected marker first.
     PresidentialMarkerManager* presidential_marker_manager = nullptr;
 
+Q_SIGNALS:
+    // The editor took the focus (the floating panel re-stacks above it).
+    void focused();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -68,7 +80,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    TeleprompterApp* main_window_ = nullptr;
+    void show_selections(const QList<QTextEdit::ExtraSelection>& selections);
+    QPointer<PromptState> state_;
+    QPointer<PromptWindow> prompt_;
+    QPointer<ColorPreview> color_preview_;
+    QPointer<BookmarkManager> bookmarks_;
     bool shade_shown_ = false;
     QWidget* gutter_ = nullptr;
     QWidget* lane_ = nullptr;

@@ -3,13 +3,11 @@
 #include "editor/text_runs.h"
 
 #include "app/log.h"
-#include "diagnostics/telemetry.h"
 #include "editor/case_transforms.h"
 #include "editor/custom_text_edit.h"
-#include "main_window/icons.h"
-#include "main_window/teleprompter_app.h"
-#include "main_window/toolbar.h"
-#include "prompt/prompt_sync.h"
+#include "editor/editor_pair.h"
+#include "state/app_services.h"
+#include "ui/icons.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -62,7 +60,7 @@ QString font_size_label(double size) {
     return QString::number(size) + QStringLiteral(" pt");
 }
 
-double _resolve_font_point_size(const QTextCharFormat& format, const QTextDocument* document) {
+double resolve_font_point_size(const QTextCharFormat& format, const QTextDocument* document) {
     double size = format.fontPointSize();
     // A format without a size of its own shows the document's default size;
     // its font would report the application's size instead.
@@ -75,7 +73,7 @@ double _resolve_font_point_size(const QTextCharFormat& format, const QTextDocume
     return round2(size);
 }
 
-QList<double> _font_sizes_in_selection(const QTextCursor& cursor) {
+QList<double> font_sizes_in_selection(const QTextCursor& cursor) {
     QList<double> sizes;
     if (cursor.isNull() || !cursor.hasSelection()) {
         return sizes;
@@ -90,7 +88,7 @@ QList<double> _font_sizes_in_selection(const QTextCursor& cursor) {
             if (f.position() >= end || f.position() + f.length() <= start) {
                 continue;
             }
-            const double size = _resolve_font_point_size(f.charFormat(), doc);
+            const double size = resolve_font_point_size(f.charFormat(), doc);
             if (std::none_of(sizes.begin(), sizes.end(),
                              [size](double s) { return same_size(s, size); })) {
                 sizes << size;
@@ -103,7 +101,7 @@ QList<double> _font_sizes_in_selection(const QTextCursor& cursor) {
     return sizes;
 }
 
-QString _bucket_font_size(const QVariant& size) {
+QString bucket_font_size(const QVariant& size) {
     bool ok = false;
     const double v = size.toDouble(&ok);
     if (!ok || std::isnan(v)) {
@@ -122,7 +120,7 @@ QString _bucket_font_size(const QVariant& size) {
     return QStringLiteral("37+");
 }
 
-QString _bucket_line_spacing(const QVariant& value) {
+QString bucket_line_spacing(const QVariant& value) {
     bool ok = false;
     const double v = value.toDouble(&ok);
     if (!ok || std::isnan(v)) {
@@ -141,7 +139,7 @@ QString _bucket_line_spacing(const QVariant& value) {
     return QStringLiteral("2.5+");
 }
 
-QString _bucket_scroll_speed_default(const QVariant& value) {
+QString bucket_scroll_speed_default(const QVariant& value) {
     bool ok = false;
     const double v = value.toDouble(&ok);
     if (!ok || std::isnan(v)) {
@@ -154,8 +152,8 @@ QString _bucket_scroll_speed_default(const QVariant& value) {
     return QStringLiteral("8+");
 }
 
-bool _apply_font_family_preserve_sizes(QTextEdit* editor, const QString& family, int start,
-                                       int end) {
+bool apply_font_family_preserve_sizes(QTextEdit* editor, const QString& family, int start,
+                                      int end) {
     if (!editor || family.isEmpty()) {
         return false;
     }
@@ -188,7 +186,9 @@ bool _apply_font_family_preserve_sizes(QTextEdit* editor, const QString& family,
     return changed;
 }
 
-FormattingCommands::FormattingCommands(TeleprompterApp* app) : QObject(app), app_(app) {
+FormattingCommands::FormattingCommands(EditorPair* editors, AppServices* services, QWidget* window,
+                                       QObject* parent)
+    : QObject(parent), editors_(editors), services_(services) {
     struct TransformAction {
         QAction** slot;
         QString name;
@@ -212,7 +212,7 @@ FormattingCommands::FormattingCommands(TeleprompterApp* app) : QObject(app), app
         const QKeySequence key(Qt::CTRL | Qt::SHIFT | s.key);
         auto* action = new QAction(s.name, this);
         action->setIcon(
-            create_icon(icon_svg(s.icon), QColor(0x33, 0x33, 0x33), 16, 2.0, false, app));
+            create_icon(icon_svg(s.icon), QColor(0x33, 0x33, 0x33), 16, 2.0, false, window));
         action->setShortcut(key);
         action->setToolTip(
             QStringLiteral("%1 (%2)").arg(s.name, key.toString(QKeySequence::PortableText)));
@@ -220,7 +220,7 @@ FormattingCommands::FormattingCommands(TeleprompterApp* app) : QObject(app), app
         const QString name = s.name;
         const auto handler = s.handler;
         connect(action, &QAction::triggered, this, [this, name, handler] {
-            app_->log_action(QStringLiteral("Applied %1 transformation").arg(name));
+            services_->log_action(QStringLiteral("Applied %1 transformation").arg(name));
             (this->*handler)();
         });
         *s.slot = action;
@@ -229,33 +229,27 @@ FormattingCommands::FormattingCommands(TeleprompterApp* app) : QObject(app), app
 
 void FormattingCommands::send_setting_changed(const QString& name, const QString& key,
                                               const QString& value) {
-    try {
-        if (app_->telemetry) {
-            app_->telemetry->capture(
-                QStringLiteral("setting changed"),
-                QJsonObject{{QStringLiteral("setting_name"), name},
-                            {key, value},
-                            {QStringLiteral("method"), QStringLiteral("ui")},
-                            {QStringLiteral("screen"), QStringLiteral("settings")}});
-        }
-    } catch (...) {
-    }
+    services_->capture(QStringLiteral("setting changed"),
+                       QJsonObject{{QStringLiteral("setting_name"), name},
+                                   {key, value},
+                                   {QStringLiteral("method"), QStringLiteral("ui")},
+                                   {QStringLiteral("screen"), QStringLiteral("settings")}});
 }
 
 void FormattingCommands::after_change(QTextEdit* editor) {
-    if (editor && editor == app_->edit_window) {
-        _mirror_edit_window_to_html_edit(QStringLiteral("format"));
+    if (editor && editor == editors_->edit_window()) {
+        editors_->mirror_edit_window_to_html_edit(QStringLiteral("format"));
     }
 }
 
 QTextEdit* FormattingCommands::merge_char_format(const QTextCharFormat& format) {
-    QTextEdit* editor = app_->get_active_editor();
+    QTextEdit* editor = editors_->active_editor();
     if (!editor) {
         return nullptr;
     }
     if (editor->textCursor().hasSelection()) {
         editor->mergeCurrentCharFormat(format);
-    } else if (const auto cached = app_->_get_recent_cached_selection(editor)) {
+    } else if (const auto cached = editors_->recent_cached_selection(editor)) {
         // A click on a toolbar control may have cleared the selection just now.
         const int last = editor->document()->characterCount() - 1;
         QTextCursor c(editor->document());
@@ -273,11 +267,11 @@ QTextEdit* FormattingCommands::merge_char_format(const QTextCharFormat& format) 
 bool FormattingCommands::apply_family(QTextEdit* editor, const QString& family) {
     const QTextCursor c = editor->textCursor();
     if (c.hasSelection()) {
-        return _apply_font_family_preserve_sizes(editor, family, c.selectionStart(),
-                                                 c.selectionEnd());
+        return apply_font_family_preserve_sizes(editor, family, c.selectionStart(),
+                                                c.selectionEnd());
     }
-    if (const auto cached = app_->_get_recent_cached_selection(editor)) {
-        return _apply_font_family_preserve_sizes(editor, family, cached->first, cached->second);
+    if (const auto cached = editors_->recent_cached_selection(editor)) {
+        return apply_font_family_preserve_sizes(editor, family, cached->first, cached->second);
     }
     QTextCharFormat format;
     format.setFontFamily(family);
@@ -286,7 +280,7 @@ bool FormattingCommands::apply_family(QTextEdit* editor, const QString& family) 
 }
 
 void FormattingCommands::on_display_font_changed(int index) {
-    QComboBox* combo = app_->toolbar ? app_->toolbar->display_font_combo : nullptr;
+    QComboBox* combo = controls_.display_font_combo;
     display_font.reset();
     if (combo && index >= 0 && index < combo->count()) {
         auto* model = qobject_cast<QStandardItemModel*>(combo->model());
@@ -299,12 +293,12 @@ void FormattingCommands::on_display_font_changed(int index) {
         log(QStringLiteral("[UI] Display font changed to"), *display_font);
         QTimer::singleShot(0, this, [this] {
             apply_display_font_to_editors();
-            app_->prompt_sync->update_prompt_html();
+            Q_EMIT prompt_rebuild_requested();
         });
         send_setting_changed(QStringLiteral("display_font"), QStringLiteral("value_safe"),
                              *display_font);
     } else {
-        app_->prompt_sync->update_prompt_html();
+        Q_EMIT prompt_rebuild_requested();
     }
 }
 
@@ -312,32 +306,32 @@ void FormattingCommands::apply_display_font_to_editors() {
     if (!display_font) {
         return;
     }
-    QTextEdit* editor = app_->get_active_editor();
+    QTextEdit* editor = editors_->active_editor();
     const bool changed = apply_family(editor, *display_font);
     if (!changed) {
         return;
     }
-    if (editor == app_->edit_window) {
-        _mirror_edit_window_to_html_edit(QStringLiteral("display_font"));
+    if (editor == editors_->edit_window()) {
+        editors_->mirror_edit_window_to_html_edit(QStringLiteral("display_font"));
     } else {
-        app_->edit_window->setHtml(app_->html_edit->toHtml());
+        editors_->edit_window()->setHtml(editors_->html_edit()->toHtml());
     }
 }
 
 void FormattingCommands::on_font_changed(int index) {
-    QComboBox* combo = app_->toolbar ? app_->toolbar->font_combo : nullptr;
+    QComboBox* combo = controls_.font_combo;
     if (!combo || index < 0 || index >= combo->count()) {
         return;
     }
     const QString family = combo->itemText(index);
-    QTextEdit* editor = app_->get_active_editor();
+    QTextEdit* editor = editors_->active_editor();
     apply_family(editor, family);
-    app_->log_action(QStringLiteral("Font changed to %1").arg(family));
+    services_->log_action(QStringLiteral("Font changed to %1").arg(family));
     after_change(editor);
 }
 
 void FormattingCommands::on_font_size_combo_changed(int index) {
-    QComboBox* combo = app_->toolbar ? app_->toolbar->font_size_combo : nullptr;
+    QComboBox* combo = controls_.font_size_combo;
     if (!combo || index < 0) {
         return;
     }
@@ -348,7 +342,7 @@ void FormattingCommands::on_font_size_combo_changed(int index) {
     const double size = data.toDouble();
     on_size_changed(size);
     send_setting_changed(QStringLiteral("font_size"), QStringLiteral("value_bucket"),
-                         _bucket_font_size(size));
+                         bucket_font_size(size));
 }
 
 void FormattingCommands::on_size_changed(double size) {
@@ -358,7 +352,7 @@ void FormattingCommands::on_size_changed(double size) {
     QTextCharFormat format;
     format.setFontPointSize(size);
     QTextEdit* editor = merge_char_format(format);
-    app_->log_action(QStringLiteral("Font size changed to %1pt").arg(QString::number(size)));
+    services_->log_action(QStringLiteral("Font size changed to %1pt").arg(QString::number(size)));
     after_change(editor);
 }
 
@@ -366,18 +360,18 @@ void FormattingCommands::set_font_size_value(double size, bool apply_to_document
     if (!(size > 0) || std::isinf(size)) {
         return;
     }
-    _set_font_size_combo_display(size);
+    set_font_size_combo_display(size);
     if (apply_to_document) {
         on_size_changed(size);
     }
 }
 
 void FormattingCommands::show_font_size(int points) {
-    _set_font_size_combo_display(points);
+    set_font_size_combo_display(points);
 }
 
-void FormattingCommands::_set_font_size_combo_display(std::optional<double> size) {
-    QComboBox* combo = app_->toolbar ? app_->toolbar->font_size_combo : nullptr;
+void FormattingCommands::set_font_size_combo_display(std::optional<double> size) {
+    QComboBox* combo = controls_.font_size_combo;
     if (!combo) {
         return;
     }
@@ -408,7 +402,7 @@ void FormattingCommands::on_bold(bool checked) {
     QTextCharFormat format;
     format.setFontWeight(checked ? QFont::Bold : QFont::Normal);
     QTextEdit* editor = merge_char_format(format);
-    app_->log_action(QStringLiteral("Bold %1").arg(state_text(checked)));
+    services_->log_action(QStringLiteral("Bold %1").arg(state_text(checked)));
     after_change(editor);
 }
 
@@ -416,7 +410,7 @@ void FormattingCommands::on_italic(bool checked) {
     QTextCharFormat format;
     format.setFontItalic(checked);
     QTextEdit* editor = merge_char_format(format);
-    app_->log_action(QStringLiteral("Italic %1").arg(state_text(checked)));
+    services_->log_action(QStringLiteral("Italic %1").arg(state_text(checked)));
     after_change(editor);
 }
 
@@ -424,16 +418,16 @@ void FormattingCommands::on_underline(bool checked) {
     QTextCharFormat format;
     format.setFontUnderline(checked);
     QTextEdit* editor = merge_char_format(format);
-    app_->log_action(QStringLiteral("Underline %1").arg(state_text(checked)));
+    services_->log_action(QStringLiteral("Underline %1").arg(state_text(checked)));
     after_change(editor);
 }
 
 void FormattingCommands::on_alignment(Qt::Alignment alignment) {
-    app_->html_edit->setAlignment(alignment);
+    editors_->html_edit()->setAlignment(alignment);
 }
 
 void FormattingCommands::apply_line_height(double percent) {
-    QTextCursor cursor = app_->html_edit->textCursor();
+    QTextCursor cursor = editors_->html_edit()->textCursor();
     QTextBlockFormat format;
     format.setLineHeight(percent, QTextBlockFormat::ProportionalHeight);
     cursor.mergeBlockFormat(format);
@@ -444,7 +438,7 @@ void FormattingCommands::on_line_spacing_changed(int index) {
         return;
     }
     const LineSpacingOption& option = line_spacing_options().at(index);
-    QDoubleSpinBox* spin = app_->toolbar ? app_->toolbar->custom_line_spacing_spin : nullptr;
+    QDoubleSpinBox* spin = controls_.custom_line_spacing_spin;
     if (option.percent == 0) {
         if (spin) {
             spin->show();
@@ -456,7 +450,7 @@ void FormattingCommands::on_line_spacing_changed(int index) {
         }
         apply_line_height(option.percent);
         send_setting_changed(QStringLiteral("line_spacing"), QStringLiteral("value_bucket"),
-                             _bucket_line_spacing(option.percent / 100.0));
+                             bucket_line_spacing(option.percent / 100.0));
     }
     log(QStringLiteral("Line spacing changed to %1").arg(option.text));
 }
@@ -465,11 +459,11 @@ void FormattingCommands::on_custom_line_spacing_changed(double value) {
     apply_line_height(value * 100.0);
     log(QStringLiteral("Custom line spacing changed to %1").arg(value));
     send_setting_changed(QStringLiteral("line_spacing"), QStringLiteral("value_bucket"),
-                         _bucket_line_spacing(value));
+                         bucket_line_spacing(value));
 }
 
 void FormattingCommands::on_remove_formatting() {
-    QTextCursor cursor = app_->html_edit->textCursor();
+    QTextCursor cursor = editors_->html_edit()->textCursor();
     if (cursor.hasSelection()) {
         cursor.setCharFormat(QTextCharFormat());
     }
@@ -477,7 +471,7 @@ void FormattingCommands::on_remove_formatting() {
 }
 
 void FormattingCommands::run_transform(int kind, const QString& log_text) {
-    CustomTextEdit* editor = app_->html_edit;
+    CustomTextEdit* editor = editors_->html_edit();
     QTextCursor cursor = editor->textCursor();
     if (!cursor.hasSelection()) {
         return;
@@ -521,7 +515,8 @@ void FormattingCommands::on_tabs_to_spaces() {
 }
 
 void FormattingCommands::update_transform_actions() {
-    const bool has_selection = app_->html_edit && app_->html_edit->textCursor().hasSelection();
+    const bool has_selection =
+        editors_->html_edit() && editors_->html_edit()->textCursor().hasSelection();
     for (QAction* a : {uppercase_action, lowercase_action, title_case_action, sentence_case_action,
                        tabs_to_spaces_action}) {
         if (a) {
@@ -531,54 +526,41 @@ void FormattingCommands::update_transform_actions() {
 }
 
 void FormattingCommands::update_format_toolbar() {
-    Toolbar* tb = app_->toolbar;
-    if (!tb || !tb->bold_action || !app_->html_edit || updating_toolbar_) {
+    CustomTextEdit* edit = editors_->html_edit();
+    if (!edit || updating_toolbar_) {
         return;
     }
     updating_toolbar_ = true;
-    const QTextCursor cursor = app_->html_edit->textCursor();
+    const QTextCursor cursor = edit->textCursor();
     const QTextCharFormat format = cursor.charFormat();
-    tb->bold_action->setChecked(format.fontWeight() >= QFont::DemiBold);
-    tb->italic_action->setChecked(format.fontItalic());
-    tb->underline_action->setChecked(format.fontUnderline());
-
+    FormatState state;
+    state.bold = format.fontWeight() >= QFont::DemiBold;
+    state.italic = format.fontItalic();
+    state.underline = format.fontUnderline();
     const Qt::Alignment align = cursor.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
     if (align & Qt::AlignHCenter) {
-        tb->align_center_action->setChecked(true);
+        state.alignment = Qt::AlignHCenter;
     } else if (align & Qt::AlignRight) {
-        tb->align_right_action->setChecked(true);
+        state.alignment = Qt::AlignRight;
     } else {
-        tb->align_left_action->setChecked(true);
+        state.alignment = Qt::AlignLeft;
     }
+    Q_EMIT format_state_changed(state);
 
     if (cursor.hasSelection()) {
-        const QList<double> sizes = _font_sizes_in_selection(cursor);
+        const QList<double> sizes = font_sizes_in_selection(cursor);
         if (sizes.size() > 1) {
-            _set_font_size_combo_display(std::nullopt);
+            set_font_size_combo_display(std::nullopt);
         } else if (sizes.size() == 1) {
-            _set_font_size_combo_display(sizes.first());
+            set_font_size_combo_display(sizes.first());
         }
     } else {
-        const double size = _resolve_font_point_size(format, app_->html_edit->document());
+        const double size = resolve_font_point_size(format, edit->document());
         if (size > 0) {
-            _set_font_size_combo_display(size);
+            set_font_size_combo_display(size);
         }
     }
     updating_toolbar_ = false;
-}
-
-void FormattingCommands::_mirror_edit_window_to_html_edit(const QString& reason) {
-    _in_mirror_sync = true;
-    try {
-        QSignalBlocker block_editor(app_->html_edit);
-        QSignalBlocker block_document(app_->html_edit->document());
-        app_->html_edit->setHtml(app_->edit_window->toHtml());
-    } catch (...) {
-    }
-    _in_mirror_sync = false;
-    app_->html_edit->viewport()->update();
-    log(QStringLiteral("[UI] Mirrored edit window into the editor (%1)").arg(reason));
-    app_->prompt_sync->update_prompt_html();
 }
 
 } // namespace qv

@@ -8,13 +8,34 @@
 #include <optional>
 
 class QAction;
+class QComboBox;
+class QDoubleSpinBox;
 class QTextCharFormat;
 class QTextDocument;
 class QTextEdit;
+class QWidget;
 
 namespace qv {
 
-class TeleprompterApp;
+class AppServices;
+class EditorPair;
+
+// What the format controls show for the cursor of the script editor.
+struct FormatState {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+// The toolbar lists the formatting commands read and keep up to date (any
+// may be absent).
+struct FormatControls {
+    QComboBox* font_combo = nullptr;
+    QComboBox* font_size_combo = nullptr;
+    QComboBox* display_font_combo = nullptr;
+    QDoubleSpinBox* custom_line_spacing_spin = nullptr;
+};
 
 // Line-spacing choices of the toolbar: text and proportional line height in
 // percent (0 for the custom value of the spin box).
@@ -31,19 +52,18 @@ QString font_size_label(double size);
 
 // The point size a fragment shows: its own, else its font's, else the
 // document's default, rounded to two decimals.
-double _resolve_font_point_size(const QTextCharFormat& format, const QTextDocument* document);
+double resolve_font_point_size(const QTextCharFormat& format, const QTextDocument* document);
 // Distinct sizes of the fragments overlapping the selection; stops at the second.
-QList<double> _font_sizes_in_selection(const QTextCursor& cursor);
+QList<double> font_sizes_in_selection(const QTextCursor& cursor);
 
 // Value buckets for the analytics events.
-QString _bucket_font_size(const QVariant& size);
-QString _bucket_line_spacing(const QVariant& value);
-QString _bucket_scroll_speed_default(const QVariant& value);
+QString bucket_font_size(const QVariant& size);
+QString bucket_line_spacing(const QVariant& value);
+QString bucket_scroll_speed_default(const QVariant& value);
 
 // Replaces the family of every fragment overlapping [start, end) and keeps
 // its size and other formatting, in one edit block. Returns whether anything changed.
-bool _apply_font_family_preserve_sizes(QTextEdit* editor, const QString& family, int start,
-                                       int end);
+bool apply_font_family_preserve_sizes(QTextEdit* editor, const QString& family, int start, int end);
 
 // The formatting commands of the toolbar and the Edit menu (fonts, sizes,
 // bold/italic/underline, alignment, line spacing, remove formatting, case
@@ -51,12 +71,15 @@ bool _apply_font_family_preserve_sizes(QTextEdit* editor, const QString& family,
 class FormattingCommands : public QObject {
     Q_OBJECT
 public:
-    explicit FormattingCommands(TeleprompterApp* app);
+    // `window` is the window whose screen the action icons are drawn for.
+    FormattingCommands(EditorPair* editors, AppServices* services, QWidget* window,
+                       QObject* parent = nullptr);
+
+    // The toolbar's lists, once the toolbar exists.
+    void set_controls(const FormatControls& controls) { controls_ = controls; }
 
     // The chosen prompt display font; absent until one is chosen.
     std::optional<QString> display_font;
-    // Set while the secondary editor is being copied into the script editor.
-    bool _in_mirror_sync = false;
 
     // The Edit menu's Transform actions; enabled only with a selection.
     QAction* uppercase_action = nullptr;
@@ -88,9 +111,13 @@ public:
     void update_transform_actions();
     // Shows a size in the font-size list without applying it.
     void show_font_size(int points);
-    void _set_font_size_combo_display(std::optional<double> size);
+    void set_font_size_combo_display(std::optional<double> size);
 
-    void _mirror_edit_window_to_html_edit(const QString& reason);
+Q_SIGNALS:
+    // The cursor's format changed what the toolbar should show.
+    void format_state_changed(const qv::FormatState& state);
+    // The script changed in a way the prompt shows (display font).
+    void prompt_rebuild_requested();
 
 private:
     // Merges a character format into the active editor's selection, a
@@ -103,7 +130,9 @@ private:
     void send_setting_changed(const QString& name, const QString& key, const QString& value);
     void run_transform(int kind, const QString& log_text);
     bool updating_toolbar_ = false;
-    TeleprompterApp* app_;
+    EditorPair* editors_;
+    AppServices* services_;
+    FormatControls controls_;
 };
 
 } // namespace qv

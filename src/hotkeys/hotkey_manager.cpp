@@ -32,8 +32,8 @@ void HotkeyManager::load_from_settings(const QMap<QString, QKeySequence>& defs, 
     defaults = defs;
     auto s = store();
     for (auto it = defs.begin(); it != defs.end(); ++it) {
-        hotkeys[it.key()] = _load_and_sanitize_shortcut(*s, QStringLiteral("shortcuts/") + it.key(),
-                                                        it.value(), allow_empty, IS_MAC);
+        hotkeys[it.key()] = load_and_sanitize_shortcut(*s, QStringLiteral("shortcuts/") + it.key(),
+                                                       it.value(), allow_empty, IS_MAC);
     }
 }
 
@@ -53,8 +53,8 @@ QShortcut* HotkeyManager::register_action(const QString& action_id, const QKeySe
     }
     if (!hotkeys.contains(action_id)) {
         auto s = store();
-        hotkeys[action_id] = _load_and_sanitize_shortcut(*s, QStringLiteral("shortcuts/") + action_id,
-                                                         defaults[action_id], true, IS_MAC);
+        hotkeys[action_id] = load_and_sanitize_shortcut(
+            *s, QStringLiteral("shortcuts/") + action_id, defaults[action_id], true, IS_MAC);
     }
     auto* shortcut = new QShortcut(widget);
     shortcut->setContext(context.value_or(Qt::WindowShortcut));
@@ -92,11 +92,11 @@ void HotkeyManager::unregister_shortcut(QShortcut* shortcut) {
 void HotkeyManager::update_hotkeys(const QMap<QString, QKeySequence>& mapping, bool allow_empty) {
     for (auto it = mapping.begin(); it != mapping.end(); ++it) {
         const QKeySequence def = defaults.value(it.key(), it.value());
-        hotkeys[it.key()] = _sanitize_hotkey_sequence(it.value(), def, allow_empty, IS_MAC);
+        hotkeys[it.key()] = sanitize_hotkey_sequence(it.value(), def, allow_empty, IS_MAC);
     }
     save_to_settings();
     apply_to_shortcuts();
-    Q_EMIT hotkeysChanged();
+    Q_EMIT hotkeys_changed();
 }
 
 std::optional<QKeySequence> HotkeyManager::sequence_for(const QString& action_id) const {

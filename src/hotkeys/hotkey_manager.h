@@ -40,7 +40,7 @@ public:
     void set_enabled(bool enabled);
 
 Q_SIGNALS:
-    void hotkeysChanged();
+    void hotkeys_changed();
 
 private:
     std::unique_ptr<QSettings> store() const;

@@ -5,11 +5,13 @@
 namespace qv {
 
 namespace {
-constexpr int MODIFIER_MASK = Qt::MetaModifier | Qt::ControlModifier | Qt::AltModifier |
-                              Qt::ShiftModifier;
+constexpr int MODIFIER_MASK =
+    Qt::MetaModifier | Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
 } // namespace
 
-int first_chord(const QKeySequence& sequence) { return sequence.isEmpty() ? 0 : sequence[0]; }
+int first_chord(const QKeySequence& sequence) {
+    return sequence.isEmpty() ? 0 : sequence[0];
+}
 
 QString key_name(int key) {
     switch (key) {
@@ -55,15 +57,22 @@ HotkeyParts hotkey_parts_from_combination(int combination, bool mac) {
     const int mods = combination & MODIFIER_MASK;
     const int key = combination & ~MODIFIER_MASK;
     if (mac) {
-        if (mods & Qt::ControlModifier) parts.modifiers << QStringLiteral("Command");
-        if (mods & Qt::MetaModifier) parts.modifiers << QStringLiteral("Control");
-        if (mods & Qt::AltModifier) parts.modifiers << QStringLiteral("Option");
+        if (mods & Qt::ControlModifier)
+            parts.modifiers << QStringLiteral("Command");
+        if (mods & Qt::MetaModifier)
+            parts.modifiers << QStringLiteral("Control");
+        if (mods & Qt::AltModifier)
+            parts.modifiers << QStringLiteral("Option");
     } else {
-        if (mods & Qt::ControlModifier) parts.modifiers << QStringLiteral("Control");
-        if (mods & Qt::MetaModifier) parts.modifiers << QStringLiteral("Meta");
-        if (mods & Qt::AltModifier) parts.modifiers << QStringLiteral("Alt");
+        if (mods & Qt::ControlModifier)
+            parts.modifiers << QStringLiteral("Control");
+        if (mods & Qt::MetaModifier)
+            parts.modifiers << QStringLiteral("Meta");
+        if (mods & Qt::AltModifier)
+            parts.modifiers << QStringLiteral("Alt");
     }
-    if (mods & Qt::ShiftModifier) parts.modifiers << QStringLiteral("Shift");
+    if (mods & Qt::ShiftModifier)
+        parts.modifiers << QStringLiteral("Shift");
     const QString name = key_name(key);
     if (!name.isEmpty()) {
         parts.key = name;
@@ -71,44 +80,44 @@ HotkeyParts hotkey_parts_from_combination(int combination, bool mac) {
     return parts;
 }
 
-HotkeyParts _hotkey_parts_from_sequence(const QKeySequence& sequence, bool mac) {
+HotkeyParts hotkey_parts_from_sequence(const QKeySequence& sequence, bool mac) {
     if (sequence.isEmpty()) {
         return {};
     }
     return hotkey_parts_from_combination(first_chord(sequence), mac);
 }
 
-QString _format_hotkey_text(const QStringList& modifiers, const std::optional<QString>& key,
-                            const QString& separator) {
+QString format_hotkey_text(const QStringList& modifiers, const std::optional<QString>& key,
+                           const QString& separator) {
     if (!key || key->isEmpty()) {
         return QString();
     }
     return (QStringList(modifiers) << *key).join(separator);
 }
 
-QString _format_hotkey_compact(const QStringList& modifiers, const std::optional<QString>& key) {
-    return _format_hotkey_text(modifiers, key, QStringLiteral("+"));
+QString format_hotkey_compact(const QStringList& modifiers, const std::optional<QString>& key) {
+    return format_hotkey_text(modifiers, key, QStringLiteral("+"));
 }
 
-bool _hotkey_is_reserved(const QStringList& modifiers, const std::optional<QString>& key, bool mac) {
+bool hotkey_is_reserved(const QStringList& modifiers, const std::optional<QString>& key, bool mac) {
     if (!key) {
         return false;
     }
     const QString primary = mac ? QStringLiteral("Command") : QStringLiteral("Control");
     if (modifiers == QStringList{primary}) {
-        static const QStringList reserved_keys{QStringLiteral("O"), QStringLiteral("Q"),
-                                               QStringLiteral("W"), QStringLiteral("N"),
-                                               QStringLiteral("M"), QStringLiteral("H"),
-                                               QStringLiteral("Space")};
+        static const QStringList reserved_keys{
+            QStringLiteral("O"), QStringLiteral("Q"), QStringLiteral("W"),    QStringLiteral("N"),
+            QStringLiteral("M"), QStringLiteral("H"), QStringLiteral("Space")};
         if (reserved_keys.contains(*key)) {
             return true;
         }
     }
-    return mac && modifiers == QStringList{QStringLiteral("Control")} && *key == QLatin1String("Space");
+    return mac && modifiers == QStringList{QStringLiteral("Control")} &&
+           *key == QLatin1String("Space");
 }
 
-bool _hotkey_is_valid(const QStringList& modifiers, const std::optional<QString>& key,
-                      bool allow_empty, bool mac) {
+bool hotkey_is_valid(const QStringList& modifiers, const std::optional<QString>& key,
+                     bool allow_empty, bool mac) {
     if (!key) {
         return allow_empty;
     }
@@ -116,27 +125,28 @@ bool _hotkey_is_valid(const QStringList& modifiers, const std::optional<QString>
         return modifiers.contains(QStringLiteral("Command")) ||
                modifiers.contains(QStringLiteral("Control"));
     }
-    return modifiers.contains(QStringLiteral("Control")) || modifiers.contains(QStringLiteral("Meta"));
+    return modifiers.contains(QStringLiteral("Control")) ||
+           modifiers.contains(QStringLiteral("Meta"));
 }
 
-QKeySequence _sanitize_hotkey_sequence(const std::optional<QKeySequence>& sequence,
-                                       const QKeySequence& def, bool allow_empty, bool mac) {
+QKeySequence sanitize_hotkey_sequence(const std::optional<QKeySequence>& sequence,
+                                      const QKeySequence& def, bool allow_empty, bool mac) {
     if (!sequence) {
         return def;
     }
     if (sequence->isEmpty()) {
         return allow_empty ? *sequence : def;
     }
-    const HotkeyParts parts = _hotkey_parts_from_sequence(*sequence, mac);
-    if (!parts.key || _hotkey_is_reserved(parts.modifiers, parts.key, mac) ||
-        !_hotkey_is_valid(parts.modifiers, parts.key, false, mac)) {
+    const HotkeyParts parts = hotkey_parts_from_sequence(*sequence, mac);
+    if (!parts.key || hotkey_is_reserved(parts.modifiers, parts.key, mac) ||
+        !hotkey_is_valid(parts.modifiers, parts.key, false, mac)) {
         return def;
     }
     return *sequence;
 }
 
-QKeySequence _load_and_sanitize_shortcut(QSettings& store, const QString& key,
-                                         const QKeySequence& def, bool allow_empty, bool mac) {
+QKeySequence load_and_sanitize_shortcut(QSettings& store, const QString& key,
+                                        const QKeySequence& def, bool allow_empty, bool mac) {
     std::optional<QKeySequence> stored;
     QVariant raw = store.value(key);
     const bool present = store.contains(key);
@@ -147,8 +157,8 @@ QKeySequence _load_and_sanitize_shortcut(QSettings& store, const QString& key,
             stored = QKeySequence::fromString(raw.toString(), QKeySequence::PortableText);
         }
     }
-    const QKeySequence sanitized = _sanitize_hotkey_sequence(present ? stored : std::nullopt, def,
-                                                             allow_empty, mac);
+    const QKeySequence sanitized =
+        sanitize_hotkey_sequence(present ? stored : std::nullopt, def, allow_empty, mac);
     if (present && (!stored || sanitized != *stored)) {
         store.setValue(key, sanitized.toString(QKeySequence::PortableText));
     }

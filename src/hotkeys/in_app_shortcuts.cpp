@@ -3,10 +3,10 @@
 #include "app/log.h"
 #include "hotkeys/hotkey_manager.h"
 #include "hotkeys/hotkey_rules.h"
-#include "main_window/teleprompter_app.h"
-#include "prompt/display_manager.h"
 #include "prompt/prompt_window.h"
 #include "scroll/scroll_manager.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -19,17 +19,25 @@
 namespace qv {
 
 namespace {
-constexpr int MODIFIER_MASK = Qt::MetaModifier | Qt::ControlModifier | Qt::AltModifier |
-                              Qt::ShiftModifier;
+constexpr int MODIFIER_MASK =
+    Qt::MetaModifier | Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
 constexpr int STRONG_MODIFIERS = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 } // namespace
 
-InAppShortcuts::InAppShortcuts(TeleprompterApp* app) : QObject(app), app_(app) {}
+InAppShortcuts::InAppShortcuts(ScrollManager* scroll, PromptState* state, AppServices* services,
+                               QWidget* main_window, PromptWindow* prompt_window, QObject* parent)
+    : QObject(parent), scroll_(scroll), state_(state), services_(services),
+      main_window_(main_window), prompt_window_(prompt_window) {}
 
 void InAppShortcuts::register_main_window_actions() {
-    hotkey_manager = new HotkeyManager(app_);
+    hotkey_manager = new HotkeyManager(main_window_);
     hotkey_manager->load_from_settings(HotkeyManager::default_table());
-    bind(app_, false, main_shortcuts_);
+    bind(main_window_, false, main_shortcuts_);
+}
+
+void InAppShortcuts::scroll_action(const QString& action, const QString& log_text) {
+    scroll_->trigger_action(action, QStringLiteral("keyboard"));
+    services_->log_action(log_text);
 }
 
 void InAppShortcuts::bind(QWidget* on, bool prompt, QList<QShortcut*>& into) {
@@ -47,15 +55,15 @@ void InAppShortcuts::bind(QWidget* on, bool prompt, QList<QShortcut*>& into) {
     into << hotkey_manager->register_action(
         QStringLiteral("increase_speed"), defs.value(QStringLiteral("increase_speed")),
         [this, via] {
-            app_->trigger_scroll_action(QStringLiteral("increase"), QStringLiteral("keyboard"));
-            app_->log_action(QStringLiteral("Increased scroll speed via %1").arg(via));
+            scroll_action(QStringLiteral("increase"),
+                          QStringLiteral("Increased scroll speed via %1").arg(via));
         },
         on, Qt::WindowShortcut);
     into << hotkey_manager->register_action(
         QStringLiteral("decrease_speed"), defs.value(QStringLiteral("decrease_speed")),
         [this, via] {
-            app_->trigger_scroll_action(QStringLiteral("decrease"), QStringLiteral("keyboard"));
-            app_->log_action(QStringLiteral("Decreased scroll speed via %1").arg(via));
+            scroll_action(QStringLiteral("decrease"),
+                          QStringLiteral("Decreased scroll speed via %1").arg(via));
         },
         on, Qt::WindowShortcut);
     into << hotkey_manager->register_action(
@@ -66,21 +74,21 @@ void InAppShortcuts::bind(QWidget* on, bool prompt, QList<QShortcut*>& into) {
         QStringLiteral("create_bookmark"), defs.value(QStringLiteral("create_bookmark")),
         [this, via, run_bookmark] {
             run_bookmark(create_bookmark);
-            app_->log_action(QStringLiteral("Created bookmark via %1").arg(via));
+            services_->log_action(QStringLiteral("Created bookmark via %1").arg(via));
         },
         on, bookmark_context);
     QShortcut* next = hotkey_manager->register_action(
         QStringLiteral("next_bookmark"), defs.value(QStringLiteral("next_bookmark")),
         [this, via, run_bookmark] {
             run_bookmark(next_bookmark);
-            app_->log_action(QStringLiteral("Navigated to next bookmark via %1").arg(via));
+            services_->log_action(QStringLiteral("Navigated to next bookmark via %1").arg(via));
         },
         on, bookmark_context);
     QShortcut* prev = hotkey_manager->register_action(
         QStringLiteral("previous_bookmark"), defs.value(QStringLiteral("previous_bookmark")),
         [this, via, run_bookmark] {
             run_bookmark(previous_bookmark);
-            app_->log_action(QStringLiteral("Navigated to previous bookmark via %1").arg(via));
+            services_->log_action(QStringLiteral("Navigated to previous bookmark via %1").arg(via));
         },
         on, bookmark_context);
     into << create << next << prev;
@@ -91,10 +99,10 @@ void InAppShortcuts::set_prompt_shortcuts() {
         hotkey_manager->unregister_shortcut(s);
     }
     prompt_shortcuts_.clear();
-    if (app_->prompt_window) {
-        bind(app_->prompt_window, true, prompt_shortcuts_);
+    if (prompt_window_) {
+        bind(prompt_window_, true, prompt_shortcuts_);
     }
-    app_->log_action(QStringLiteral("Set prompt window shortcuts"));
+    services_->log_action(QStringLiteral("Set prompt window shortcuts"));
 }
 
 void InAppShortcuts::set_shortcuts_enabled(bool enabled) {
@@ -103,12 +111,15 @@ void InAppShortcuts::set_shortcuts_enabled(bool enabled) {
     }
 }
 
-void InAppShortcuts::_on_hotkey_capture_active(bool active) { set_shortcuts_enabled(!active); }
+void InAppShortcuts::on_hotkey_capture_active(bool active) {
+    set_shortcuts_enabled(!active);
+}
 
 bool InAppShortcuts::toggle_pause_scrolling(const QString& source, const QString& context) {
-    const bool resumed = app_->scroll_manager->toggle_pause(source);
-    app_->log_action(QStringLiteral("%1 scrolling via %2")
-                         .arg(resumed ? QStringLiteral("Resumed") : QStringLiteral("Paused"), context));
+    const bool resumed = scroll_->toggle_pause(source);
+    services_->log_action(
+        QStringLiteral("%1 scrolling via %2")
+            .arg(resumed ? QStringLiteral("Resumed") : QStringLiteral("Paused"), context));
     return resumed;
 }
 
@@ -120,8 +131,9 @@ bool InAppShortcuts::is_capture_field(const QWidget* w) {
         return true;
     }
     const QString cls = QString::fromLatin1(w->metaObject()->className());
-    return cls.endsWith(QLatin1String("HotkeyCaptureEdit")) || cls == QLatin1String("QKeySequenceEdit") ||
-           cls.contains(QLatin1String("KeySequence")) || cls.contains(QLatin1String("Shortcut"));
+    return cls.endsWith(QLatin1String("HotkeyCaptureEdit")) ||
+           cls == QLatin1String("QKeySequenceEdit") || cls.contains(QLatin1String("KeySequence")) ||
+           cls.contains(QLatin1String("Shortcut"));
 }
 
 bool InAppShortcuts::is_editable(const QWidget* w) {
@@ -146,9 +158,9 @@ bool InAppShortcuts::handle_key_press(QObject*, QKeyEvent* event) {
         return false;
     }
     if (event->key() == Qt::Key_Escape &&
-        (app_->prompt_on_external || (app_->prompt_window && app_->prompt_window->isFullScreen()) ||
-         app_->isFullScreen())) {
-        app_->displays->exit_any_fullscreen_state(QStringLiteral("escape_failsafe"));
+        (state_->on_external() || (prompt_window_ && prompt_window_->isFullScreen()) ||
+         main_window_->isFullScreen())) {
+        Q_EMIT exit_full_screen_requested();
         return true;
     }
     if (!hotkey_manager) {
@@ -159,21 +171,23 @@ bool InAppShortcuts::handle_key_press(QObject*, QKeyEvent* event) {
         const char* id;
         int kind; // 0 increase, 1 decrease, 2 stop
     };
-    static const Action actions[] = {{"increase_speed", 0}, {"decrease_speed", 1}, {"stop_scrolling", 2}};
+    static const Action actions[] = {
+        {"increase_speed", 0}, {"decrease_speed", 1}, {"stop_scrolling", 2}};
     auto run = [this](int kind, const QString& context) {
         if (kind == 0) {
-            app_->trigger_scroll_action(QStringLiteral("increase"), QStringLiteral("keyboard"));
-            app_->log_action(QStringLiteral("Increased scroll speed via %1").arg(context));
+            scroll_action(QStringLiteral("increase"),
+                          QStringLiteral("Increased scroll speed via %1").arg(context));
         } else if (kind == 1) {
-            app_->trigger_scroll_action(QStringLiteral("decrease"), QStringLiteral("keyboard"));
-            app_->log_action(QStringLiteral("Decreased scroll speed via %1").arg(context));
+            scroll_action(QStringLiteral("decrease"),
+                          QStringLiteral("Decreased scroll speed via %1").arg(context));
         } else {
             toggle_pause_scrolling(QStringLiteral("keyboard"), context);
         }
     };
     const bool editable = is_editable(focus);
     for (const Action& a : actions) {
-        const int configured = first_chord(hotkey_manager->hotkeys.value(QString::fromLatin1(a.id)));
+        const int configured =
+            first_chord(hotkey_manager->hotkeys.value(QString::fromLatin1(a.id)));
         if (configured == 0) {
             continue;
         }
@@ -201,11 +215,8 @@ bool InAppShortcuts::handle_key_press(QObject*, QKeyEvent* event) {
 
 bool InAppShortcuts::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
-        try {
-            if (handle_key_press(watched, static_cast<QKeyEvent*>(event))) {
-                return true;
-            }
-        } catch (...) {
+        if (handle_key_press(watched, static_cast<QKeyEvent*>(event))) {
+            return true;
         }
     }
     return QObject::eventFilter(watched, event);

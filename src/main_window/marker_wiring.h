@@ -1,15 +1,41 @@
 #pragma once
 
+#include <QFont>
+
+class QToolButton;
+class QWidget;
+
 namespace qv {
 
-class TeleprompterApp;
+class AppServices;
+class BookmarkManager;
+class CustomTextEdit;
+class EditorPair;
+class PresidentialMarkerManager;
+class PromptState;
+class PromptWindow;
+
+// What the stand markers read from the window's shared parts.
+struct MarkerContext {
+    EditorPair* editors = nullptr;
+    PromptState* state = nullptr;
+    AppServices* services = nullptr;
+    QFont font;
+    // Owns the manager.
+    QWidget* owner = nullptr;
+};
 
 // Creates the stand-marker manager on the script editor, gives its pills a
 // lane beside the text and hands it to the editor (construction step 9).
-void install_presidential_markers(TeleprompterApp* app);
+// Null while the presidentials are hidden.
+PresidentialMarkerManager* install_presidential_markers(const MarkerContext& context);
 
-// Ties the markers to the toolbar's presidentials button and to the bookmark
-// selection once those exist (construction step 26).
-void wire_presidential_markers(TeleprompterApp* app);
+// Ties the markers to the presidentials button and to the bookmark selection
+// once those exist (construction step 26).
+void wire_presidential_markers(PresidentialMarkerManager* manager, const MarkerContext& context,
+                               QToolButton* presidentials_button, BookmarkManager* bookmarks);
+
+// A scroll step of `window`; a failure is logged, never thrown into the scroll.
+void notify_marker_tick(PresidentialMarkerManager* manager, PromptWindow* window);
 
 } // namespace qv

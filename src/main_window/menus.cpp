@@ -3,10 +3,11 @@
 #include "documents/document_commands.h"
 #include "editor/formatting_commands.h"
 #include "main_window/about_box.h"
-#include "main_window/teleprompter_app.h"
+#include "state/app_services.h"
 
 #include <QAction>
 #include <QKeySequence>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -14,8 +15,13 @@ namespace qv {
 
 namespace {
 
+struct MenuContext {
+    QMainWindow* window;
+    AppServices* services;
+};
+
 // A command that logs its line when chosen and then runs its handler, if any.
-QAction* add_command(TeleprompterApp* app, QMenu* menu, const QString& object_name,
+QAction* add_command(const MenuContext& app, QMenu* menu, const QString& object_name,
                      const QString& text, const QKeySequence& key, const QString& logged,
                      std::function<void()> handler = {}) {
     QAction* action = menu->addAction(text);
@@ -23,9 +29,10 @@ QAction* add_command(TeleprompterApp* app, QMenu* menu, const QString& object_na
     if (!key.isEmpty()) {
         action->setShortcut(key);
     }
-    QObject::connect(action, &QAction::triggered, app, [app, logged, handler] {
+    AppServices* services = app.services;
+    QObject::connect(action, &QAction::triggered, app.window, [services, logged, handler] {
         if (!logged.isEmpty()) {
-            app->log_action(logged);
+            services->log_action(logged);
         }
         if (handler) {
             handler();
@@ -34,12 +41,12 @@ QAction* add_command(TeleprompterApp* app, QMenu* menu, const QString& object_na
     return action;
 }
 
-void build_file_menu(TeleprompterApp* app) {
-    QMenu* file = app->menuBar()->addMenu(QStringLiteral("File"));
-    app->file_menu = file;
+void build_file_menu(const MenuContext& app, MenuActions& out, DocumentCommands* documents,
+                     const std::function<void()>& quit) {
+    QMenu* file = app.window->menuBar()->addMenu(QStringLiteral("File"));
+    out.file_menu = file;
     add_command(app, file, QStringLiteral("new_action"), QStringLiteral("New"), QKeySequence::New,
-                QStringLiteral("Selected 'New' from menu"),
-                [app] { app->document_commands->on_new(); });
+                QStringLiteral("Selected 'New' from menu"), [documents] { documents->on_new(); });
     add_command(app, file, QStringLiteral("open_action"), QStringLiteral("Open"),
                 QKeySequence::Open, QStringLiteral("Selected 'Open' from menu"));
     QMenu* recent = file->addMenu(QStringLiteral("Open Recent"));
@@ -51,19 +58,20 @@ void build_file_menu(TeleprompterApp* app) {
     add_command(app, file, QStringLiteral("export_docx_action"), QStringLiteral("Export DOCX..."),
                 QKeySequence(), QStringLiteral("Selected 'Export DOCX' from menu"));
 
-    app->close_action =
+    out.close_action =
         add_command(app, file, QStringLiteral("close_action"), QStringLiteral("Close"),
                     QKeySequence::Close, QStringLiteral("Selected 'Close' from menu"),
-                    [app] { app->document_commands->on_close_document(); });
+                    [documents] { documents->on_close_document(); });
     file->addSeparator();
-    app->quit_action = add_command(app, file, QStringLiteral("quit_action"), QStringLiteral("Quit"),
-                                   QKeySequence::Quit, QStringLiteral("Selected 'Quit' from menu"),
-                                   [app] { app->request_quit(); });
-    app->quit_action->setMenuRole(QAction::QuitRole);
+    out.quit_action =
+        add_command(app, file, QStringLiteral("quit_action"), QStringLiteral("Quit"),
+                    QKeySequence::Quit, QStringLiteral("Selected 'Quit' from menu"), quit);
+    out.quit_action->setMenuRole(QAction::QuitRole);
 }
 
-void build_edit_menu(TeleprompterApp* app) {
-    QMenu* edit = app->menuBar()->addMenu(QStringLiteral("Edit"));
+void build_edit_menu(const MenuContext& app, MenuActions& out, FormattingCommands* fc,
+                     bool connected) {
+    QMenu* edit = app.window->menuBar()->addMenu(QStringLiteral("Edit"));
     edit->setObjectName(QStringLiteral("edit_menu"));
     edit->setToolTipsVisible(true);
     add_command(app, edit, QStringLiteral("undo_action"), QStringLiteral("Undo"),
@@ -71,11 +79,11 @@ void build_edit_menu(TeleprompterApp* app) {
     add_command(app, edit, QStringLiteral("redo_action"), QStringLiteral("Redo"),
                 QKeySequence::Redo, QStringLiteral("Redo"));
     edit->addSeparator();
-    app->find_action = add_command(
+    out.find_action = add_command(
         app, edit, QStringLiteral("find_action"),
-        app->is_connected ? QStringLiteral("Find") : QStringLiteral("Find/Replace"),
+        connected ? QStringLiteral("Find") : QStringLiteral("Find/Replace"),
         QKeySequence(Qt::CTRL | Qt::Key_F), QStringLiteral("Selected 'Find/Replace' from menu"));
-    app->find_action->setToolTip(QStringLiteral("Find/Replace (Ctrl+F)"));
+    out.find_action->setToolTip(QStringLiteral("Find/Replace (Ctrl+F)"));
     QAction* paste = add_command(app, edit, QStringLiteral("paste_text_only_action"),
                                  QStringLiteral("Paste Text Only"),
                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), QString());
@@ -84,19 +92,17 @@ void build_edit_menu(TeleprompterApp* app) {
     QMenu* transform = edit->addMenu(QStringLiteral("Transform"));
     transform->setObjectName(QStringLiteral("transform_menu"));
     transform->setToolTipsVisible(true);
-    FormattingCommands* fc = app->formatting;
     for (QAction* a : {fc->uppercase_action, fc->lowercase_action, fc->title_case_action,
                        fc->sentence_case_action, fc->tabs_to_spaces_action}) {
         transform->addAction(a);
     }
 }
 
-void build_help_menu(TeleprompterApp* app) {
-    QMenu* help = app->menuBar()->addMenu(QStringLiteral("Help"));
+void build_help_menu(const MenuContext& app, const std::function<void()>& support) {
+    QMenu* help = app.window->menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("help_menu"));
     add_command(app, help, QStringLiteral("support_action"), QStringLiteral("Support"),
-                QKeySequence(), QStringLiteral("Selected 'Support' from Help menu"),
-                [app] { app->open_diagnostics_dialog(); });
+                QKeySequence(), QStringLiteral("Selected 'Support' from Help menu"), support);
     add_command(app, help, QStringLiteral("restart_tour_action"),
                 QStringLiteral("Restart Tour\u2026"), QKeySequence(),
                 QStringLiteral("Selected 'Restart Tour\u2026' from Help menu"));
@@ -104,20 +110,25 @@ void build_help_menu(TeleprompterApp* app) {
     QAction* about =
         add_command(app, help, QStringLiteral("about_action"), QStringLiteral("About Quorvelith"),
                     QKeySequence(), QStringLiteral("Selected 'About' from Help menu"),
-                    [app] { show_about_box(app); });
+                    [window = app.window] { show_about_box(window); });
     about->setMenuRole(QAction::AboutRole);
 }
 
 } // namespace
 
-void build_menus(TeleprompterApp* app) {
-    build_file_menu(app);
-    build_edit_menu(app);
-    build_help_menu(app);
+MenuActions build_menus(QMainWindow* window, AppServices* services, DocumentCommands* documents,
+                        FormattingCommands* formatting, const std::function<void()>& quit,
+                        const std::function<void()>& support, bool connected) {
+    const MenuContext app{window, services};
+    MenuActions out;
+    build_file_menu(app, out, documents, quit);
+    build_edit_menu(app, out, formatting, connected);
+    build_help_menu(app, support);
+    return out;
 }
 
-QAction* menu_action(TeleprompterApp* app, const QString& name) {
-    return app ? app->findChild<QAction*>(name) : nullptr;
+QAction* menu_action(QMainWindow* window, const QString& name) {
+    return window ? window->findChild<QAction*>(name) : nullptr;
 }
 
 } // namespace qv

@@ -3,7 +3,8 @@
 #include "app/app_info.h"
 #include "app/log.h"
 #include "app/settings.h"
-#include "bookmarks/bookmark_wiring.h"
+#include "bookmarks/bookmark_dialog.h"
+#include "bookmarks/bookmark_manager.h"
 #include "diagnostics/crash_reporter.h"
 #include "diagnostics/diagnostics_event_filter.h"
 #include "diagnostics/diagnostics_manager.h"
@@ -12,22 +13,18 @@
 #include "documents/document_commands.h"
 #include "editor/color_preview.h"
 #include "editor/custom_text_edit.h"
+#include "editor/editor_pair.h"
 #include "editor/formatting_commands.h"
 #include "hotkeys/hotkey_manager.h"
 #include "hotkeys/in_app_shortcuts.h"
-#include "main_window/marker_wiring.h"
-#include "main_window/menus.h"
 #include "main_window/reachable_height.h"
-#include "main_window/toolbar.h"
-#include <QToolButton>
-#include "main_window/window_placement.h"
+#include "main_window/sample_script.h"
+#include "main_window/window_stacking.h"
 #include "presidentials/presidential_marker_manager.h"
 #include "presidentials/zivadirivav_controller.h"
 #include "prompt/display_manager.h"
-#include "prompt/mirror_window.h"
-#include "main_window/sample_script.h"
-#include "main_window/startup_geometry.h"
 #include "prompt/eyeline_geometry.h"
+#include "prompt/mirror_window.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
@@ -35,15 +32,19 @@
 #include "scroll/scroll_controls_dialog.h"
 #include "scroll/scroll_controls_placement.h"
 #include "scroll/scroll_manager.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
+#include "ui/startup_geometry.h"
+#include "ui/window_placement.h"
 #include "update/update_check.h"
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -52,6 +53,7 @@
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,6 +63,7 @@ namespace qv {
 
 TeleprompterApp::TeleprompterApp() {
     // The fixed construction order. Each later subsystem slots in at its step.
+    // The debounced prompt rebuild (step 16) is part of the prompt sync.
     init_title_and_geometry();
     init_debug_events();
     create_diagnostics_and_stand_link();
@@ -76,7 +79,6 @@ TeleprompterApp::TeleprompterApp() {
     wire_prompt_views();
     create_mirror_window();
     create_scroll_engine_and_sync();
-    create_prompt_update_timer();
     create_hotkeys();
     load_persisted_preferences();
     wire_editor_signals();
@@ -91,13 +93,26 @@ TeleprompterApp::TeleprompterApp() {
     finish_construction();
 }
 
+// The prompt window (a top-level window without a parent) goes with the
+// unique pointer, after the children that point at it.
 TeleprompterApp::~TeleprompterApp() {
     crash_reporter_.reset();
-    // Top-level windows the main window owns without a Qt parent.
-    for (PromptWindow* pw : prompt_windows) {
-        pw->main_window = nullptr;
-        delete pw;
-    }
+}
+
+CustomTextEdit* TeleprompterApp::html_edit() const {
+    return editors_->html_edit();
+}
+
+QTextEdit* TeleprompterApp::edit_window() const {
+    return editors_->edit_window();
+}
+
+BookmarkDialog* TeleprompterApp::bookmark_dialog() const {
+    return bookmark_manager_ ? bookmark_manager_->bookmark_dialog.data() : nullptr;
+}
+
+ScrollControlsDialog* TeleprompterApp::scroll_controls_dialog() const {
+    return scroll_controls_ ? scroll_controls_->panel() : nullptr;
 }
 
 // 1
@@ -120,134 +135,149 @@ void TeleprompterApp::init_title_and_geometry() {
 }
 
 // 2
-void TeleprompterApp::init_debug_events() { log(QStringLiteral("[MAIN] TeleprompterApp construction starting")); }
+void TeleprompterApp::init_debug_events() {
+    log(QStringLiteral("[MAIN] TeleprompterApp construction starting"));
+}
 
 // 3
 void TeleprompterApp::create_diagnostics_and_stand_link() {
-    diagnostics_manager = new ZevavavuzAzevDiagnosticsManager(this);
-    diagnostics_manager->set_snapshot_provider([this] {
+    state_ = new PromptState(this);
+    services_ = new AppServices(this);
+    services_->start_diagnostics();
+    services_->diagnostics()->set_snapshot_provider([this] {
         DiagnosticsSnapshotState s;
         s.window_geometry = geometry();
-        if (prompt_window) {
-            s.prompt_geometry = prompt_window->geometry();
+        if (prompt_window_) {
+            s.prompt_geometry = prompt_window_->geometry();
         }
-        s.current_file = current_file_path.value_or(QString());
-        s.prompt_on_external = prompt_on_external;
+        if (document_commands_) {
+            s.current_file = document_commands_->current_file_path.value_or(QString());
+        }
+        s.prompt_on_external = state_->on_external();
         return s;
     });
-    zivadirivav_controller = new ZivaDirivavController(this);
-    zivadirivav_controller->set_action_logger([this](const QString& t) { log_action(t); });
+    zivadirivav_controller_ = new ZivaDirivavController(this);
+    zivadirivav_controller_->set_action_logger(
+        [services = services_](const QString& t) { services->log_action(t); });
     // The stands panel raises the probe count once it exists.
-    zivadirivav_controller->set_probe_count_provider([] { return 4; });
-    QTimer::singleShot(0, zivadirivav_controller,
-                       [c = zivadirivav_controller] { c->auto_connect(); });
+    zivadirivav_controller_->set_probe_count_provider([] { return 4; });
+    QTimer::singleShot(0, zivadirivav_controller_,
+                       [c = zivadirivav_controller_] { c->auto_connect(); });
 }
 
 // 4
 void TeleprompterApp::create_network_clients() {
-    telemetry = std::make_unique<Telemetry>(CURRENT_VERSION);
+    services_->start_telemetry(CURRENT_VERSION);
     crash_reporter_ = std::make_unique<UnhandledExceptionReporter>(
-        diagnostics_manager, telemetry.get(), [this] {
-            return UnhandledExceptionReporter::Editors{
-                html_edit, prompt_window ? prompt_window->current_edit : nullptr};
+        services_->diagnostics(), services_->telemetry(), [this] {
+            return UnhandledExceptionReporter::Editors{editors_ ? html_edit() : nullptr,
+                                                       prompt_window_ ? prompt_window_->current_edit
+                                                                      : nullptr};
         });
     crash_reporter_->install();
-    auto settings = app_settings();
-    connected_status_text =
-        settings->value(QStringLiteral("connection/connected_to_target"), QString()).toString();
 }
 
 // 5
 void TeleprompterApp::init_shared_state() {
-    is_updating = false;
-    is_connected = false;
-    prompt_on_external = false;
-    is_inverted = true;
-    is_black_screen = false;
-    current_zoom = 200;
-    standard_font = QApplication::font();
+    standard_font_ = QApplication::font();
+    wire_state_signals();
 }
 
 // 6
-void TeleprompterApp::init_toolbar_metrics() { Toolbar::compute_metrics(this); }
+void TeleprompterApp::init_toolbar_metrics() {
+    metrics_ = Toolbar::compute_metrics();
+}
 
 // 7
 void TeleprompterApp::create_editors() {
-    edit_window = new QTextEdit(this);
-    edit_window->setObjectName(QStringLiteral("edit_window"));
-    edit_window->hide();
-    html_edit = new CustomTextEdit();
-    html_edit->set_main_window(this);
-    html_edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    html_edit->setReadOnly(false);
-    html_edit->setFocusPolicy(Qt::StrongFocus);
-    html_edit->installEventFilter(this);
-    html_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editors_ = new EditorPair(this);
+    CustomTextEdit* edit = html_edit();
     // The title's [*] shows while the script has unsaved changes. Replacing
     // the whole text (clear, setHtml) resets the flag without
     // modificationChanged, so every text change looks at it too.
-    connect(html_edit->document(), &QTextDocument::modificationChanged, this,
+    connect(edit->document(), &QTextDocument::modificationChanged, this,
             &QWidget::setWindowModified);
-    connect(html_edit, &QTextEdit::textChanged, this,
-            [this] { setWindowModified(html_edit->document()->isModified()); });
+    connect(edit, &QTextEdit::textChanged, this,
+            [this, edit] { setWindowModified(edit->document()->isModified()); });
 }
 
 // 8
 void TeleprompterApp::create_editor_row() {
-    custom_scrollbar = new CustomScrollBar(Qt::Vertical);
-    custom_scrollbar->setObjectName(QStringLiteral("custom_scrollbar"));
-    custom_scrollbar->setToolTip(QStringLiteral("Double click to sync edit to prompt"));
-    prompt_scrollbar = new CustomScrollBar(Qt::Vertical);
-    prompt_scrollbar->setObjectName(QStringLiteral("prompt_scrollbar"));
-    prompt_scrollbar->setToolTip(QStringLiteral("Double click to sync prompt to edit"));
+    custom_scrollbar_ = new CustomScrollBar(Qt::Vertical);
+    custom_scrollbar_->setObjectName(QStringLiteral("custom_scrollbar"));
+    custom_scrollbar_->setToolTip(QStringLiteral("Double click to sync edit to prompt"));
+    prompt_scrollbar_ = new CustomScrollBar(Qt::Vertical);
+    prompt_scrollbar_->setObjectName(QStringLiteral("prompt_scrollbar"));
+    prompt_scrollbar_->setToolTip(QStringLiteral("Double click to sync prompt to edit"));
 
     auto* row = new QWidget();
     auto* row_layout = new QHBoxLayout(row);
     row_layout->setContentsMargins(0, 0, 0, 0);
     row_layout->setSpacing(0);
-    row_layout->addWidget(html_edit, 1);
-    row_layout->addWidget(custom_scrollbar);
-    row_layout->addWidget(prompt_scrollbar);
-    stacked_widget = new QStackedWidget();
-    stacked_widget->addWidget(row);
+    row_layout->addWidget(html_edit(), 1);
+    row_layout->addWidget(custom_scrollbar_);
+    row_layout->addWidget(prompt_scrollbar_);
+    stacked_widget_ = new QStackedWidget();
+    stacked_widget_->addWidget(row);
 }
 
 // 9
 void TeleprompterApp::create_marker_managers() {
-    install_bookmarks(this);
-    install_presidential_markers(this);
+    BookmarkContext context;
+    context.state = state_;
+    context.services = services_;
+    context.editors = editors_;
+    context.window = this;
+    context.font = standard_font_;
+    bookmark_manager_ = new BookmarkManager(html_edit(), context, this);
+    html_edit()->set_bookmarks(bookmark_manager_);
+    // The badges get a strip of their own beside the text instead of
+    // covering its first letters.
+    html_edit()->set_left_gutter_width(bookmark_manager_->label_size_px() + 4);
+    presidential_marker_manager_ = install_presidential_markers(marker_context());
 }
 
 // 10
 void TeleprompterApp::create_toolbar_and_menus() {
-    toolbar_area = new QWidget();
-    toolbar_area->setObjectName(QStringLiteral("toolbar_area"));
+    toolbar_area_ = new QWidget();
+    toolbar_area_->setObjectName(QStringLiteral("toolbar_area"));
 
-    google_doc_update_banner = new QFrame();
-    google_doc_update_banner->setObjectName(QStringLiteral("google_doc_update_banner"));
-    google_doc_update_banner->setStyleSheet(QStringLiteral(
+    google_doc_update_banner_ = new QFrame();
+    google_doc_update_banner_->setObjectName(QStringLiteral("google_doc_update_banner"));
+    google_doc_update_banner_->setStyleSheet(QStringLiteral(
         "QFrame#google_doc_update_banner { border: 1px solid #d97706; border-radius: 4px; "
         "background: #fff7ed; } QLabel { color: #7c2d12; border: none; } "
         "QPushButton { padding: 2px 10px; }"));
-    auto* banner_layout = new QHBoxLayout(google_doc_update_banner);
+    auto* banner_layout = new QHBoxLayout(google_doc_update_banner_);
     banner_layout->setContentsMargins(8, 4, 8, 4);
     banner_layout->setSpacing(8);
-    google_doc_update_label =
+    google_doc_update_label_ =
         new QLabel(QStringLiteral("Script has changed. Pause scrolling to update the script."));
-    google_doc_update_label->setWordWrap(true);
-    google_doc_update_ok = new QPushButton(QStringLiteral("OK"));
-    google_doc_update_ok->setFixedHeight(std::max(22, BUTTON_SIZE));
-    connect(google_doc_update_ok, &QPushButton::clicked, google_doc_update_banner, &QWidget::hide);
-    banner_layout->addWidget(google_doc_update_label, 1);
-    banner_layout->addWidget(google_doc_update_ok);
-    google_doc_update_banner->hide();
+    google_doc_update_label_->setWordWrap(true);
+    google_doc_update_ok_ = new QPushButton(QStringLiteral("OK"));
+    google_doc_update_ok_->setFixedHeight(std::max(22, metrics_.button_size));
+    connect(google_doc_update_ok_, &QPushButton::clicked, google_doc_update_banner_,
+            &QWidget::hide);
+    banner_layout->addWidget(google_doc_update_label_, 1);
+    banner_layout->addWidget(google_doc_update_ok_);
+    google_doc_update_banner_->hide();
 
-    document_commands = new DocumentCommands(this);
-    formatting = new FormattingCommands(this);
-    color_preview = new ColorPreview(this);
-    toolbar = new Toolbar(this);
-    toolbar->build();
-    build_menus(this);
+    document_commands_ = new DocumentCommands(editors_, services_, this, this);
+    formatting_ = new FormattingCommands(editors_, services_, this, this);
+    color_preview_ = new ColorPreview(editors_, services_, this, this);
+    html_edit()->set_color_preview(color_preview_);
+    toolbar_ = new Toolbar(this, toolbar_area_, metrics_, standard_font_, state_, services_,
+                           formatting_, color_preview_, this);
+    toolbar_->build();
+    formatting_->set_controls(toolbar_->format_controls());
+    connect(formatting_, &FormattingCommands::format_state_changed, toolbar_,
+            &Toolbar::show_format_state);
+    connect(toolbar_, &Toolbar::black_screen_toggled, this,
+            &TeleprompterApp::on_black_screen_toggled);
+    connect(toolbar_, &Toolbar::support_requested, this, &TeleprompterApp::open_diagnostics_dialog);
+    menus_ = build_menus(
+        this, services_, document_commands_, formatting_, [this] { request_quit(); },
+        [this] { open_diagnostics_dialog(); }, state_->connected());
 }
 
 // 11
@@ -255,51 +285,63 @@ void TeleprompterApp::create_central_widget() {
     auto* central = new QWidget();
     central_layout_ = new QVBoxLayout(central);
     central_layout_->setContentsMargins(6, 6, 6, 6);
-    central_layout_->addWidget(toolbar_area);
-    central_layout_->addWidget(google_doc_update_banner);
-    central_layout_->addWidget(stacked_widget, 1);
+    central_layout_->addWidget(toolbar_area_);
+    central_layout_->addWidget(google_doc_update_banner_);
+    central_layout_->addWidget(stacked_widget_, 1);
     setCentralWidget(central);
     new ReachableHeight(this);
 }
 
 // 12
 void TeleprompterApp::create_prompt_window() {
-    prompt_sync = new PromptSync(this);
-    prompt_window = new PromptWindow(_app_title_prefix() + QStringLiteral(" Prompt"));
-    prompt_windows = {prompt_window};
-    if (const auto thirds = _compute_startup_thirds_rects(
+    prompt_window_ = std::make_unique<PromptWindow>(app_title_prefix() + QStringLiteral(" Prompt"));
+    PromptWindow* pw = prompt_window_.get();
+    pw->set_state(state_);
+    prompt_windows_ = {pw};
+    prompt_sync_ =
+        new PromptSync(state_, services_, editors_, pw, custom_scrollbar_, prompt_scrollbar_, this);
+    connect(toolbar_, &Toolbar::zoom_entered, prompt_sync_, &PromptSync::update_zoom_from_spin);
+    connect(toolbar_, &Toolbar::link_toggled, prompt_sync_, &PromptSync::on_lock_toggled);
+    connect(toolbar_, &Toolbar::invert_toggled, prompt_sync_,
+            &PromptSync::on_invert_colors_toggled);
+    connect(formatting_, &FormattingCommands::prompt_rebuild_requested, prompt_sync_,
+            &PromptSync::update_prompt_html);
+    connect(editors_, &EditorPair::mirrored, prompt_sync_, &PromptSync::update_prompt_html);
+    if (const auto thirds = compute_startup_thirds_rects(
             QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                              : QRect())) {
-        prompt_window->setGeometry(thirds->value(QStringLiteral("prompt")));
+        pw->setGeometry(thirds->value(QStringLiteral("prompt")));
     } else {
-        prompt_window->resize(640, 360);
+        pw->resize(640, 360);
     }
-    prompt_window->show();
-    prompt_window->main_window = this;
-    prompt_window->_connect_screen_changed();
-    connect(prompt_window, &PromptWindow::resized, this, &TeleprompterApp::update_eyeline_on_resize);
+    pw->show();
+    pw->connect_screen_changed();
+    connect(pw, &PromptWindow::resized, this, &TeleprompterApp::update_eyeline_on_resize);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) { _on_app_state_changed(this, state); });
+            [this](Qt::ApplicationState state) { on_app_state_changed(this, state); });
     // The panel is created later (step 15); the lambda reaches it when it exists.
-    connect(prompt_window, &PromptWindow::geometryChanged, this, [this] {
-        if (scroll_controls) {
-            scroll_controls->update_scroll_controls_position(true);
+    connect(pw, &PromptWindow::geometry_changed, this, [this] {
+        if (scroll_controls_) {
+            scroll_controls_->update_scroll_controls_position(true);
         }
     });
 }
 
 // 13
 void TeleprompterApp::wire_prompt_views() {
-    for (NonScrollableTextEdit* view : {prompt_window->text_edit_a, prompt_window->text_edit_b}) {
-        view->verticalScrollBar()->setToolTip(QStringLiteral("Double click to sync prompt to edit"));
-        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, view](int v) {
-            if (view == prompt_window->current_edit) {
-                update_prompt_scrollbar_value(v);
-            }
-        });
+    PromptWindow* pw = prompt_window_.get();
+    for (NonScrollableTextEdit* view : {pw->text_edit_a, pw->text_edit_b}) {
+        view->verticalScrollBar()->setToolTip(
+            QStringLiteral("Double click to sync prompt to edit"));
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                [this, pw, view](int v) {
+                    if (view == pw->current_edit) {
+                        update_prompt_scrollbar_value(v);
+                    }
+                });
         connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-                [this, view](int lo, int hi) {
-                    if (view == prompt_window->current_edit) {
+                [this, pw, view](int lo, int hi) {
+                    if (view == pw->current_edit) {
                         update_prompt_scrollbar_range(lo, hi);
                     }
                 });
@@ -308,228 +350,276 @@ void TeleprompterApp::wire_prompt_views() {
 
 // 14
 void TeleprompterApp::create_mirror_window() {
-    displays = new DisplayManager(this);
-    displays->create_mirror_window();
-    video_feed_window = displays->video_feed_window;
-    displays->external_monitor_button = toolbar->external_monitor_button;
-    displays->full_screen_button = toolbar->full_screen_button;
-    connect(toolbar->external_monitor_button, &QAbstractButton::clicked, displays,
-            [this] { displays->on_external_monitor_button_clicked(); });
-    connect(toolbar->full_screen_button, &QAbstractButton::clicked, displays,
-            [this] { displays->make_prompt_full_screen(); });
+    displays_ = new DisplayManager(state_, services_, prompt_window_.get(), prompt_sync_, this,
+                                   stacked_widget_, this);
+    displays_->create_mirror_window();
+    displays_->external_monitor_button = toolbar_->external_monitor_button;
+    displays_->full_screen_button = toolbar_->full_screen_button;
+    connect(toolbar_->external_monitor_button, &QAbstractButton::clicked, displays_,
+            [this] { displays_->on_external_monitor_button_clicked(); });
+    connect(toolbar_->full_screen_button, &QAbstractButton::clicked, displays_,
+            [this] { displays_->make_prompt_full_screen(); });
     // The panel and the shortcuts exist only later; the lambdas reach them then.
-    connect(displays, &DisplayManager::scroll_controls_position_requested, this, [this](bool force) {
-        if (scroll_controls) {
-            scroll_controls->update_scroll_controls_position(force);
+    connect(displays_, &DisplayManager::scroll_controls_position_requested, this,
+            [this](bool force) {
+                if (scroll_controls_) {
+                    scroll_controls_->update_scroll_controls_position(force);
+                }
+            });
+    connect(displays_, &DisplayManager::scroll_controls_zorder_requested, this, [this] {
+        if (scroll_controls_) {
+            scroll_controls_->sync_scroll_controls_zorder();
         }
     });
-    connect(displays, &DisplayManager::scroll_controls_zorder_requested, this, [this] {
-        if (scroll_controls) {
-            scroll_controls->sync_scroll_controls_zorder();
-        }
-    });
-    connect(displays, &DisplayManager::windows_to_front_requested, this,
+    connect(displays_, &DisplayManager::windows_to_front_requested, this,
             [this] { bring_windows_to_front(this); });
-    connect(displays, &DisplayManager::prompt_shortcuts_reinstall_requested, this, [this] {
-        if (in_app_shortcuts) {
-            in_app_shortcuts->set_prompt_shortcuts();
+    connect(displays_, &DisplayManager::prompt_shortcuts_reinstall_requested, this, [this] {
+        if (in_app_shortcuts_) {
+            in_app_shortcuts_->set_prompt_shortcuts();
         }
     });
 }
 
 // 15
 void TeleprompterApp::create_scroll_engine_and_sync() {
-    scroll_manager = new ScrollManager(prompt_windows, this);
-    scroll_manager->set_connected(false);
-    scroll_controls = new ScrollControlsPlacement(this);
-}
-
-// 16
-void TeleprompterApp::create_prompt_update_timer() {
-    prompt_update_timer = new QTimer(this);
-    prompt_update_timer->setSingleShot(true);
-    connect(prompt_update_timer, &QTimer::timeout, prompt_sync, &PromptSync::update_prompt_html);
+    scroll_manager_ =
+        new ScrollManager(prompt_windows_, state_, services_, custom_scrollbar_, this);
+    scroll_manager_->set_connected(false);
+    scroll_controls_ =
+        new ScrollControlsPlacement(scroll_manager_, services_, nullptr, displays_, this);
+    connect(html_edit(), &CustomTextEdit::focused, scroll_controls_,
+            &ScrollControlsPlacement::sync_scroll_controls_zorder);
 }
 
 // 17
 void TeleprompterApp::create_hotkeys() {
-    in_app_shortcuts = new InAppShortcuts(this);
-    in_app_shortcuts->register_main_window_actions();
-    hotkey_manager = in_app_shortcuts->hotkey_manager;
-    toolbar->show_hotkeys(hotkey_manager);
+    in_app_shortcuts_ =
+        new InAppShortcuts(scroll_manager_, state_, services_, this, prompt_window_.get(), this);
+    in_app_shortcuts_->register_main_window_actions();
+    hotkey_manager_ = in_app_shortcuts_->hotkey_manager;
+    scroll_controls_->set_hotkey_manager(hotkey_manager_);
+    toolbar_->show_hotkeys(hotkey_manager_);
+    connect(prompt_window_.get(), &PromptWindow::play_pause_pressed, in_app_shortcuts_, [this] {
+        in_app_shortcuts_->toggle_pause_scrolling(QStringLiteral("keyboard"),
+                                                  QStringLiteral("space on prompt"));
+    });
+    connect(in_app_shortcuts_, &InAppShortcuts::exit_full_screen_requested, displays_,
+            [this] { displays_->exit_any_fullscreen_state(QStringLiteral("escape_failsafe")); });
 }
 
 // 18
 void TeleprompterApp::load_persisted_preferences() {
     auto settings = app_settings();
     QSettings& s = *settings;
-    scroll_speed_magnitude = s.value(QStringLiteral("scroll_speed_magnitude"), 5).toInt();
-    prompt_left_margin = _load_persistent_setting(s, QStringLiteral("prompt_left_margin"), 0).toInt();
-    prompt_right_margin = _load_persistent_setting(s, QStringLiteral("prompt_right_margin"), 0).toInt();
-    prompt_flip_vertical =
-        _load_persistent_setting(s, QStringLiteral("prompt_flip_vertical"), false).toBool();
-    prompt_flip_horizontal =
-        _load_persistent_setting(s, QStringLiteral("prompt_flip_horizontal"), false).toBool();
-    eyeline_focus_enabled = _coerce_bool(s.value(QStringLiteral("eyeline/enabled"), true), true);
+    state_->set_scroll_sensitivity(s.value(QStringLiteral("scroll_speed_magnitude"), 5).toInt());
+    state_->set_margins(
+        {load_persistent_setting(s, QStringLiteral("prompt_left_margin"), 0).toInt(),
+         load_persistent_setting(s, QStringLiteral("prompt_right_margin"), 0).toInt()});
+    state_->set_flips(
+        {load_persistent_setting(s, QStringLiteral("prompt_flip_vertical"), false).toBool(),
+         load_persistent_setting(s, QStringLiteral("prompt_flip_horizontal"), false).toBool()});
+    Eyeline eyeline = state_->eyeline();
+    eyeline.focus = _coerce_bool(s.value(QStringLiteral("eyeline/enabled"), true), true);
     int transparency = 0;
     if (!coerce_int(s.value(QStringLiteral("eyeline/transparency"), 0), &transparency)) {
         transparency = 0;
     }
-    eyeline_rect_alpha = std::clamp(255 - transparency, 0, 255);
-    eyeline_indicator_shape =
-        _load_persistent_setting(s, QStringLiteral("eyeline/indicator_shape"), QStringLiteral("play_left"))
-            .toString();
-    eyeline_play_marker_scale =
-        _load_persistent_setting(s, QStringLiteral("eyeline/play_marker_scale"), 100).toInt();
-    global_hotkeys_enabled =
-        _load_persistent_setting(s, QStringLiteral("shortcuts/global_hotkeys_enabled"), false).toBool();
-    connected_status_text =
-        _load_persistent_setting(s, QStringLiteral("connection/connected_to_target"), QString())
-            .toString();
-
-    const QRect r = eyeline_rect_from_percentages(prompt_window->size(), eyeline_center_x_percent,
-                                                  eyeline_y_slider_value, eyeline_width_percent,
-                                                  eyeline_height_percent);
-    eyeline_rect_x = r.x();
-    eyeline_rect_y = r.y();
-    eyeline_rect_width = r.width();
-    eyeline_rect_height = r.height();
-    prompt_window->set_eyeline_focus(eyeline_focus_enabled, eyeline_rect_x, eyeline_rect_y,
-                                     eyeline_rect_width, eyeline_rect_height, eyeline_rect_color,
-                                     eyeline_rect_alpha);
-    prompt_sync->ensure_left_margin_for_play_marker();
+    eyeline.alpha = std::clamp(255 - transparency, 0, 255);
+    eyeline.shape = load_persistent_setting(s, QStringLiteral("eyeline/indicator_shape"),
+                                            QStringLiteral("play_left"))
+                        .toString();
+    eyeline.marker_scale =
+        load_persistent_setting(s, QStringLiteral("eyeline/play_marker_scale"), 100).toInt();
+    eyeline.rect = eyeline_rect_from_percentages(prompt_window_->size(), eyeline.center_x_percent,
+                                                 eyeline.y_slider_value, eyeline.width_percent,
+                                                 eyeline.height_percent);
+    state_->set_eyeline(eyeline);
+    prompt_window_->apply_eyeline(state_->eyeline());
+    prompt_sync_->ensure_left_margin_for_play_marker();
 }
 
 // 19
 void TeleprompterApp::wire_editor_signals() {
-    connect(html_edit, &QTextEdit::textChanged, prompt_sync, &PromptSync::text_changed_slot);
-    connect(html_edit, &QTextEdit::textChanged, this, [this] {
-        diagnostics_manager->record_prompt_state(
-            html_edit, prompt_window ? prompt_window->current_edit : nullptr);
+    CustomTextEdit* edit = html_edit();
+    connect(edit, &QTextEdit::textChanged, prompt_sync_, &PromptSync::text_changed_slot);
+    connect(edit, &QTextEdit::textChanged, this, [this, edit] {
+        if (ZevavavuzAzevDiagnosticsManager* diagnostics = services_->diagnostics()) {
+            diagnostics->record_prompt_state(edit, prompt_window_->current_edit);
+        }
     });
-    connect(html_edit, &QTextEdit::cursorPositionChanged, this,
-            [this] { _last_html_edit_cursor_pos = html_edit->textCursor().position(); });
-    connect(html_edit, &QTextEdit::cursorPositionChanged, formatting,
+    connect(edit, &QTextEdit::cursorPositionChanged, formatting_,
             &FormattingCommands::update_format_toolbar);
-    connect(html_edit, &QTextEdit::selectionChanged, formatting,
+    connect(edit, &QTextEdit::selectionChanged, formatting_,
             &FormattingCommands::update_format_toolbar);
-    connect(html_edit, &QTextEdit::selectionChanged, formatting,
+    connect(edit, &QTextEdit::selectionChanged, formatting_,
             &FormattingCommands::update_transform_actions);
-    connect(html_edit, &QTextEdit::currentCharFormatChanged, formatting,
-            [this](const QTextCharFormat&) { formatting->update_format_toolbar(); });
-    connect(html_edit, &QTextEdit::selectionChanged, this,
-            [this] { _cache_editor_selection(QStringLiteral("html_edit")); });
-    connect(edit_window, &QTextEdit::textChanged, prompt_sync, &PromptSync::update_prompt_from_edit);
-    connect(edit_window, &QTextEdit::selectionChanged, this,
-            [this] { _cache_editor_selection(QStringLiteral("edit_window")); });
+    connect(edit, &QTextEdit::currentCharFormatChanged, formatting_,
+            [this](const QTextCharFormat&) { formatting_->update_format_toolbar(); });
+    connect(edit_window(), &QTextEdit::textChanged, prompt_sync_,
+            &PromptSync::update_prompt_from_edit);
 }
 
 // 20
 void TeleprompterApp::watch_screens() {
-    monitor_poll_timer = new QTimer(this);
-    monitor_poll_timer->setInterval(2000);
-    displays->watch_screens();
-    monitor_poll_timer->start();
+    displays_->watch_screens();
 }
 
 // 21
 void TeleprompterApp::install_shortcuts_and_filters() {
-    in_app_shortcuts->set_prompt_shortcuts();
-    qApp->installEventFilter(in_app_shortcuts);
-    auto* input_recorder = new DiagnosticsEventFilter(
-        diagnostics_manager, [this] { telemetry->record_keypress(); }, this);
-    input_recorder->install();
+    in_app_shortcuts_->set_prompt_shortcuts();
+    qApp->installEventFilter(in_app_shortcuts_);
+    if (ZevavavuzAzevDiagnosticsManager* diagnostics = services_->diagnostics()) {
+        auto* input_recorder = new DiagnosticsEventFilter(
+            diagnostics, [this] { services_->telemetry()->record_keypress(); }, this);
+        input_recorder->install();
+    }
 }
 
 // 22
 void TeleprompterApp::queue_initial_layout() {
-    QTimer::singleShot(0, displays, &DisplayManager::position_prompt_window);
+    QTimer::singleShot(0, displays_, &DisplayManager::position_prompt_window);
     QTimer::singleShot(0, this, [this] { update_ui_visibility(); });
 }
 
 // 23
 void TeleprompterApp::mirror_editor_scrollbars() {
-    QScrollBar* inner = html_edit->verticalScrollBar();
-    connect(inner, &QScrollBar::valueChanged, custom_scrollbar, &QScrollBar::setValue);
-    connect(custom_scrollbar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
-    connect(inner, &QScrollBar::rangeChanged, custom_scrollbar, &QScrollBar::setRange);
-    custom_scrollbar->setRange(inner->minimum(), inner->maximum());
-    custom_scrollbar->setPageStep(inner->pageStep());
-    connect(prompt_scrollbar, &QScrollBar::valueChanged, this,
+    QScrollBar* inner = html_edit()->verticalScrollBar();
+    connect(inner, &QScrollBar::valueChanged, custom_scrollbar_, &QScrollBar::setValue);
+    connect(custom_scrollbar_, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    connect(inner, &QScrollBar::rangeChanged, custom_scrollbar_, &QScrollBar::setRange);
+    custom_scrollbar_->setRange(inner->minimum(), inner->maximum());
+    custom_scrollbar_->setPageStep(inner->pageStep());
+    connect(prompt_scrollbar_, &QScrollBar::valueChanged, this,
             &TeleprompterApp::update_prompt_scroll_position);
-    custom_scrollbar->set_double_click_callback([this] { prompt_sync->sync_edit_to_prompt(); });
-    prompt_scrollbar->set_double_click_callback([this] { prompt_sync->sync_prompt_to_edit(); });
+    custom_scrollbar_->set_double_click_callback([this] { prompt_sync_->sync_edit_to_prompt(); });
+    prompt_scrollbar_->set_double_click_callback([this] { prompt_sync_->sync_prompt_to_edit(); });
 }
 
 // 24
 void TeleprompterApp::start_line_report() {
-    line_number_timer = new QTimer(this);
-    line_number_timer->setInterval(2000);
-    connect(line_number_timer, &QTimer::timeout, this, &TeleprompterApp::print_top_line_numbers);
-    line_number_timer->start();
-    _last_html_edit_cursor_pos = html_edit->textCursor().position();
+    line_number_timer_ = new QTimer(this);
+    line_number_timer_->setInterval(2000);
+    connect(line_number_timer_, &QTimer::timeout, this, &TeleprompterApp::print_top_line_numbers);
+    line_number_timer_->start();
     log(QStringLiteral("Application initialized"));
 }
 
 // 25
 void TeleprompterApp::wire_link_and_shading() {
     // Dragging the edit scrollbar's handle unlinks the editor from the prompt.
-    connect(custom_scrollbar, &QScrollBar::sliderPressed, this, [this] {
-        if (prompt_sync->linked) {
-            prompt_sync->on_lock_toggled(false);
+    connect(custom_scrollbar_, &QScrollBar::sliderPressed, this, [this] {
+        if (state_->linked()) {
+            prompt_sync_->on_lock_toggled(false);
         }
     });
-    connect(prompt_scrollbar, &QScrollBar::valueChanged, html_edit, &CustomTextEdit::update_shading);
-    connect(prompt_window, &PromptWindow::resized, html_edit, &CustomTextEdit::update_shading);
+    CustomTextEdit* edit = html_edit();
+    edit->set_shade_source(state_, prompt_window_.get());
+    connect(prompt_scrollbar_, &QScrollBar::valueChanged, edit, &CustomTextEdit::update_shading);
+    connect(prompt_window_.get(), &PromptWindow::resized, edit, &CustomTextEdit::update_shading);
+    connect(state_, &PromptState::indicate_prompt_changed, edit, &CustomTextEdit::update_shading);
 }
 
 // 26
 void TeleprompterApp::finish_editor_setup() {
-    page_background_color = html_edit->palette().color(QPalette::Base);
-    wire_bookmarks(this);
-    wire_presidential_markers(this);
-    html_edit->setFocus();
+    state_->set_page_background(html_edit()->palette().color(QPalette::Base));
+    wire_bookmarks();
+    wire_presidential_markers(presidential_marker_manager_, marker_context(),
+                              toolbar_ ? toolbar_->presidentials_button : nullptr,
+                              bookmark_manager_);
+    if (presidential_marker_manager_) {
+        connect(scroll_manager_, &ScrollManager::ticked, presidential_marker_manager_,
+                [manager = presidential_marker_manager_](PromptWindow* window) {
+                    notify_marker_tick(manager, window);
+                });
+    }
+    html_edit()->setFocus();
 }
 
 // 27
 void TeleprompterApp::load_sample_if_empty() {
-    if (html_edit->toPlainText().trimmed().isEmpty()) {
+    if (html_edit()->toPlainText().trimmed().isEmpty()) {
         load_sample_script();
-        try {
-            prompt_sync->update_prompt_html();
-        } catch (...) {
-        }
+        prompt_sync_->update_prompt_html();
     }
 }
 
 // 28
 void TeleprompterApp::finish_construction() {
     log(QStringLiteral("[MAIN] TeleprompterApp construction finished"));
-    QTimer::singleShot(0, scroll_controls, &ScrollControlsPlacement::ensure_scroll_controls_visible_default);
+    QTimer::singleShot(0, scroll_controls_,
+                       &ScrollControlsPlacement::ensure_scroll_controls_visible_default);
+}
+
+void TeleprompterApp::wire_state_signals() {
+    // Values shown outside their own subsystem follow the state's signals.
+    connect(state_, &PromptState::external_changed, this, [this] { update_ui_visibility(); });
+    connect(state_, &PromptState::black_screen_changed, this, &TeleprompterApp::apply_black_screen);
+}
+
+MarkerContext TeleprompterApp::marker_context() {
+    MarkerContext context;
+    context.editors = editors_;
+    context.state = state_;
+    context.services = services_;
+    context.font = standard_font_;
+    context.owner = this;
+    return context;
+}
+
+void TeleprompterApp::wire_bookmarks() {
+    BookmarkManager* manager = bookmark_manager_;
+    manager->set_prompt_window(prompt_window_.get());
+    QPointer<BookmarkManager> guard(manager);
+    in_app_shortcuts_->create_bookmark = [guard] {
+        if (guard) {
+            guard->add_bookmark();
+        }
+    };
+    in_app_shortcuts_->next_bookmark = [guard] {
+        if (guard) {
+            guard->goto_next();
+        }
+    };
+    in_app_shortcuts_->previous_bookmark = [guard] {
+        if (guard) {
+            guard->goto_prev();
+        }
+    };
+    connect(toolbar_->bookmarks_button, &QToolButton::clicked, manager,
+            &BookmarkManager::toggle_bookmark_dialog);
+    // The dialog's link box works the link button, whose handler links.
+    connect(manager, &BookmarkManager::link_requested, toolbar_->lock_button,
+            &QToolButton::setChecked);
+    connect(state_, &PromptState::link_changed, manager, &BookmarkManager::sync_bookmark_checkbox);
+    connect(html_edit(), &QTextEdit::cursorPositionChanged, manager,
+            &BookmarkManager::update_bookmark_selection);
 }
 
 void TeleprompterApp::load_sample_script() {
     QFont base(QStringLiteral("Arial"));
     base.setPointSize(24);
-    html_edit->document()->setDefaultFont(base);
-    html_edit->setHtml(sample_script_html());
-    html_edit->document()->setModified(false);
-    prompt_update_timer->stop();
-    formatting->show_font_size(24);
+    CustomTextEdit* edit = html_edit();
+    edit->document()->setDefaultFont(base);
+    edit->setHtml(sample_script_html());
+    edit->document()->setModified(false);
+    prompt_sync_->cancel_scheduled_update();
+    formatting_->show_font_size(24);
 }
 
 void TeleprompterApp::record_app_opened() {
-    if (telemetry) {
+    if (Telemetry* telemetry = services_->telemetry()) {
         telemetry->track_app_opened();
     }
 }
 
-void TeleprompterApp::start_update_check() { trigger_update_check(); }
+void TeleprompterApp::start_update_check() {
+    trigger_update_check();
+}
 
 void TeleprompterApp::open_diagnostics_dialog() {
     const QString address =
         app_settings()->value(QStringLiteral("support/contact_address")).toString();
-    auto* dialog = new SupportDownloadDialog(this, diagnostics_manager, address);
+    auto* dialog = new SupportDownloadDialog(this, services_->diagnostics(), address);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->adjustSize();
@@ -539,15 +629,18 @@ void TeleprompterApp::open_diagnostics_dialog() {
 
 void TeleprompterApp::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    if (diagnostics_manager) { // construction moves the window before it exists
-        diagnostics_manager->record_window_state(QStringLiteral("move"), geometry());
+    // Construction moves the window before the services exist.
+    if (ZevavavuzAzevDiagnosticsManager* diagnostics =
+            services_ ? services_->diagnostics() : nullptr) {
+        diagnostics->record_window_state(QStringLiteral("move"), geometry());
     }
 }
 
 void TeleprompterApp::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (diagnostics_manager) {
-        diagnostics_manager->record_window_state(QStringLiteral("resize"), geometry());
+    if (ZevavavuzAzevDiagnosticsManager* diagnostics =
+            services_ ? services_->diagnostics() : nullptr) {
+        diagnostics->record_window_state(QStringLiteral("resize"), geometry());
     }
 }
 
@@ -559,7 +652,7 @@ void TeleprompterApp::request_quit() {
 void TeleprompterApp::closeEvent(QCloseEvent* event) {
     if (!quit_flag_) {
         // The title bar's close button closes the document, not the program.
-        document_commands->on_close_document();
+        document_commands_->on_close_document();
         event->ignore();
         return;
     }
@@ -568,78 +661,68 @@ void TeleprompterApp::closeEvent(QCloseEvent* event) {
 }
 
 void TeleprompterApp::run_close_sequence(QCloseEvent* event) {
-    switch (document_commands->ask_to_save(
+    switch (document_commands_->ask_to_save(
         QStringLiteral("Do you want to save changes before closing?"))) {
     case DocumentCommands::SaveAnswer::SaveAbandoned:
-        log_action(QStringLiteral("Cancelled close due to unsaved changes"));
+        services_->log_action(QStringLiteral("Cancelled close due to unsaved changes"));
         event->ignore();
         return;
     case DocumentCommands::SaveAnswer::Cancelled:
-        log_action(QStringLiteral("Cancelled application close"));
+        services_->log_action(QStringLiteral("Cancelled application close"));
         event->ignore();
         return;
     case DocumentCommands::SaveAnswer::Saved:
-        log_action(QStringLiteral("Saved changes before closing"));
+        services_->log_action(QStringLiteral("Saved changes before closing"));
         break;
     case DocumentCommands::SaveAnswer::Discarded:
-        log_action(QStringLiteral("Discarded changes before closing"));
+        services_->log_action(QStringLiteral("Discarded changes before closing"));
         break;
     case DocumentCommands::SaveAnswer::NotModified:
         break;
     }
 
-    // From here on every step is guarded: once the user agreed, the program quits.
-    try {
+    // Once the user agreed, the program quits.
+    {
         auto settings = app_settings();
-        settings->setValue(QStringLiteral("prompt_left_margin"), prompt_left_margin);
-        settings->setValue(QStringLiteral("prompt_right_margin"), prompt_right_margin);
+        settings->setValue(QStringLiteral("prompt_left_margin"), state_->margins().left);
+        settings->setValue(QStringLiteral("prompt_right_margin"), state_->margins().right);
         settings->sync();
-    } catch (...) {
     }
-    try {
-        log_action(QStringLiteral("Application closing (closing all windows + quitting)"));
-    } catch (...) {
+    services_->log_action(QStringLiteral("Application closing (closing all windows + quitting)"));
+    if (Telemetry* telemetry = services_->telemetry()) {
+        telemetry->track_app_closed();
     }
-    try {
-        if (telemetry) {
-            telemetry->track_app_closed();
-        }
-    } catch (...) {
+    for (PromptWindow* pw : prompt_windows_) {
+        pw->close();
     }
-    for (PromptWindow* pw : prompt_windows) {
-        try {
-            pw->close();
-        } catch (...) {
-        }
+    if (QWidget* mirror = displays_->video_feed_window()) {
+        mirror->close();
     }
-    try {
-        if (video_feed_window) {
-            video_feed_window->close();
-        }
-        if (scroll_controls_dialog) {
-            scroll_controls_dialog->close();
-        }
-    } catch (...) {
+    if (ScrollControlsDialog* panel = scroll_controls_dialog()) {
+        panel->close();
     }
     event->accept();
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 void TeleprompterApp::update_ui_visibility() {
-    toolbar->apply_connection_state(is_connected);
-    stacked_widget->setVisible(!is_connected);
-    if (find_action) {
-        find_action->setText(is_connected ? QStringLiteral("Find") : QStringLiteral("Find/Replace"));
+    const bool connected = state_->connected();
+    toolbar_->apply_connection_state(connected);
+    stacked_widget_->setVisible(!connected);
+    if (menus_.find_action) {
+        menus_.find_action->setText(connected ? QStringLiteral("Find")
+                                              : QStringLiteral("Find/Replace"));
     }
     adjust_window_height();
-    log(QStringLiteral("Updated UI visibility - Connected: %1").arg(detail::to_log_text(is_connected)));
+    log(QStringLiteral("Updated UI visibility - Connected: %1")
+            .arg(detail::to_log_text(connected)));
 }
 
 void TeleprompterApp::adjust_window_height() {
     // The size hint fits the toolbar and banner; while the editor row shows,
     // the editor keeps the room it has instead of shrinking to Qt's default.
     int h = sizeHint().height();
-    if (stacked_widget && !stacked_widget->isHidden()) {
+    if (stacked_widget_ && !stacked_widget_->isHidden()) {
         h = std::max(h, height());
     } else if (centralWidget() && centralWidget()->hasHeightForWidth()) {
         // A wrapped toolbar is taller than the size hint says.
@@ -649,54 +732,9 @@ void TeleprompterApp::adjust_window_height() {
     resize(width(), h);
 }
 
-void TeleprompterApp::log_action(const QString& text) {
-    try {
-        if (diagnostics_manager) {
-            diagnostics_manager->record_action(text);
-        }
-        if (ENABLE_DEBUG_LOGGING) {
-            const QString stamp =
-                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-            log_sep(QStringLiteral(" "), QString(), false,
-                    QStringLiteral("[%1] %2\n").arg(stamp, text));
-        }
-    } catch (...) {
-    }
-}
-
 bool TeleprompterApp::is_prompt_scrolling_active() const {
-    return scroll_manager &&
-           (scroll_manager->scroll_speed_factor != 0.0 || scroll_manager->scroll_timer->isActive());
-}
-
-void TeleprompterApp::trigger_scroll_action(const QString& action, const QString& source) {
-    register_scroll_input(source);
-    if (action == QLatin1String("increase")) {
-        scroll_manager->increase_speed(source);
-    } else if (action == QLatin1String("decrease")) {
-        scroll_manager->decrease_speed(source);
-    } else if (action == QLatin1String("stop")) {
-        scroll_manager->stop_scrolling(source);
-    }
-}
-
-void TeleprompterApp::register_scroll_input(const QString& source) {
-    if (!source.isEmpty() && (!last_scroll_input_source || *last_scroll_input_source != source)) {
-        log(QStringLiteral("Scroll control source switched to %1").arg(source));
-    }
-    last_scroll_input_source = source;
-}
-
-void TeleprompterApp::notify_autoscroll_tick(PromptWindow* window) {
-    if (!presidential_marker_manager) {
-        return;
-    }
-    // Runs on every scroll step: a failure here must not stop the scroll.
-    try {
-        presidential_marker_manager->on_autoscroll_tick(window);
-    } catch (const std::exception& e) {
-        log(QStringLiteral("[PREZ] Marker tick failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    return scroll_manager_ && (scroll_manager_->scroll_speed_factor != 0.0 ||
+                               scroll_manager_->scroll_timer->isActive());
 }
 
 bool TeleprompterApp::is_suspicious_jump(int old_value, int new_value) {
@@ -704,132 +742,93 @@ bool TeleprompterApp::is_suspicious_jump(int old_value, int new_value) {
 }
 
 void TeleprompterApp::update_eyeline_on_resize() {
-    if (!eyeline_focus_enabled || !prompt_window) {
+    Eyeline eyeline = state_->eyeline();
+    if (!eyeline.focus || !prompt_window_) {
         return;
     }
-    const QRect r = eyeline_rect_from_percentages(prompt_window->size(), eyeline_center_x_percent,
-                                                  eyeline_y_slider_value, eyeline_width_percent,
-                                                  eyeline_height_percent);
-    eyeline_rect_x = r.x();
-    eyeline_rect_y = r.y();
-    eyeline_rect_width = r.width();
-    eyeline_rect_height = r.height();
-    for (PromptWindow* pw : prompt_windows) {
-        pw->set_eyeline_focus(true, eyeline_rect_x, eyeline_rect_y, eyeline_rect_width,
-                              eyeline_rect_height, eyeline_rect_color, eyeline_rect_alpha);
+    eyeline.rect = eyeline_rect_from_percentages(prompt_window_->size(), eyeline.center_x_percent,
+                                                 eyeline.y_slider_value, eyeline.width_percent,
+                                                 eyeline.height_percent);
+    state_->set_eyeline(eyeline);
+    for (PromptWindow* pw : prompt_windows_) {
+        pw->apply_eyeline(eyeline);
     }
-    prompt_sync->update_prompt_html();
+    prompt_sync_->update_prompt_html();
     log(QStringLiteral("Updated eyeline on prompt window resize"));
 }
 
 void TeleprompterApp::on_black_screen_toggled(bool checked) {
-    is_black_screen = checked;
-    for (PromptWindow* pw : prompt_windows) {
-        if (checked) {
+    state_->set_black_screen(checked);
+    services_->log_action(
+        QStringLiteral("Black screen %1")
+            .arg(checked ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+}
+
+void TeleprompterApp::apply_black_screen(bool on) {
+    for (PromptWindow* pw : prompt_windows_) {
+        if (on) {
             pw->show_black_screen();
         } else {
             pw->hide_black_screen();
         }
     }
-    Q_EMIT black_screen_changed(checked);
-    log_action(QStringLiteral("Black screen %1")
-                   .arg(checked ? QStringLiteral("enabled") : QStringLiteral("disabled")));
 }
 
 void TeleprompterApp::record_scroll_sync(const QString& source, int old_value, int new_value,
                                          bool suppressed) {
-    if (!diagnostics_manager) {
+    ZevavavuzAzevDiagnosticsManager* diagnostics = services_->diagnostics();
+    if (!diagnostics) {
         return;
     }
+    CustomTextEdit* edit = html_edit();
     ZevavavuzAzevDiagnosticsManager::ScrollSync sync;
     sync.source = source;
-    sync.context = QJsonObject{{QStringLiteral("lock_button"), prompt_sync->linked},
-                               {QStringLiteral("current_zoom"), current_zoom},
-                               {QStringLiteral("edit_doc_length"),
-                                html_edit->document()->characterCount()},
-                               {QStringLiteral("edit_cursor"), html_edit->textCursor().position()},
-                               {QStringLiteral("edit_scroll"), html_edit->verticalScrollBar()->value()}};
+    sync.context =
+        QJsonObject{{QStringLiteral("lock_button"), state_->linked()},
+                    {QStringLiteral("current_zoom"), state_->zoom()},
+                    {QStringLiteral("edit_doc_length"), edit->document()->characterCount()},
+                    {QStringLiteral("edit_cursor"), edit->textCursor().position()},
+                    {QStringLiteral("edit_scroll"), edit->verticalScrollBar()->value()}};
     sync.old_prompt_scroll = old_value;
     sync.new_prompt_scroll = new_value;
     if (suppressed) {
         sync.extra.insert(QStringLiteral("suspicious_jump_suppressed"), true);
     }
-    diagnostics_manager->record_scroll_sync(sync);
+    diagnostics->record_scroll_sync(sync);
 }
 
 void TeleprompterApp::update_prompt_scrollbar_value(int value) {
-    const int old = prompt_scrollbar->value();
-    const bool suppressed = is_suspicious_jump(old, value) && !prompt_sync->linked;
+    const int old = prompt_scrollbar_->value();
+    const bool suppressed = is_suspicious_jump(old, value) && !state_->linked();
     if (!suppressed && old != value) {
-        prompt_scrollbar->setValue(value);
+        prompt_scrollbar_->setValue(value);
     }
-    if (!prompt_windows.isEmpty()) {
-        notify_autoscroll_tick(prompt_windows.first());
+    // A moved view may bring a stand marker onto the reading line.
+    if (!prompt_windows_.isEmpty()) {
+        notify_marker_tick(presidential_marker_manager_, prompt_windows_.first());
     }
     record_scroll_sync(QStringLiteral("update_prompt_scrollbar_value"), old, value, suppressed);
 }
 
 void TeleprompterApp::update_prompt_scrollbar_range(int minimum, int maximum) {
-    prompt_scrollbar->setRange(minimum, maximum);
-    if (prompt_window && prompt_window->current_edit) {
-        prompt_scrollbar->setPageStep(prompt_window->current_edit->verticalScrollBar()->pageStep());
+    prompt_scrollbar_->setRange(minimum, maximum);
+    if (prompt_window_ && prompt_window_->current_edit) {
+        prompt_scrollbar_->setPageStep(
+            prompt_window_->current_edit->verticalScrollBar()->pageStep());
     }
 }
 
 void TeleprompterApp::update_prompt_scroll_position(int value) {
-    if (!prompt_window || !prompt_window->current_edit) {
+    if (!prompt_window_ || !prompt_window_->current_edit) {
         return;
     }
-    QScrollBar* bar = prompt_window->current_edit->verticalScrollBar();
+    QScrollBar* bar = prompt_window_->current_edit->verticalScrollBar();
     const int old = bar->value();
-    const bool suppressed = is_suspicious_jump(old, value) && !prompt_sync->linked;
+    const bool suppressed = is_suspicious_jump(old, value) && !state_->linked();
     if (!suppressed && old != value) {
         bar->setValue(value);
     }
     record_scroll_sync(QStringLiteral("update_prompt_scroll_position"), old, value, suppressed);
-}
-
-void TeleprompterApp::_set_extraselections_with_live_color_preview(
-    QTextEdit* editor, const QList<QTextEdit::ExtraSelection>& selections) {
-    color_preview->_set_extraselections_with_live_color_preview(editor, selections);
-}
-
-QTextEdit* TeleprompterApp::get_active_editor() const {
-    if (edit_window->hasFocus()) {
-        return edit_window;
-    }
-    if (html_edit->hasFocus()) {
-        return html_edit;
-    }
-    if (edit_window->textCursor().hasSelection()) {
-        return edit_window;
-    }
-    return html_edit;
-}
-
-void TeleprompterApp::_cache_editor_selection(const QString& which) {
-    QTextEdit* editor = which == QLatin1String("edit_window") ? edit_window
-                                                              : static_cast<QTextEdit*>(html_edit);
-    const QTextCursor c = editor->textCursor();
-    if (!c.hasSelection()) {
-        return;
-    }
-    _last_selection_cache[which] = std::make_pair(c.selectionStart(), c.selectionEnd());
-    _last_selection_cache_ts[which] =
-        wall_clock ? wall_clock() : QDateTime::currentMSecsSinceEpoch() / 1000.0;
-}
-
-std::optional<std::pair<int, int>> TeleprompterApp::_get_recent_cached_selection(QTextEdit* editor) const {
-    const QString key = editor == edit_window ? QStringLiteral("edit_window") : QStringLiteral("html_edit");
-    const auto cached = _last_selection_cache.value(key);
-    if (!cached || cached->first == cached->second) {
-        return std::nullopt;
-    }
-    const double now = wall_clock ? wall_clock() : QDateTime::currentMSecsSinceEpoch() / 1000.0;
-    if (now - _last_selection_cache_ts.value(key, 0.0) > 1.0) {
-        return std::nullopt;
-    }
-    return cached;
 }
 
 int TeleprompterApp::get_top_visible_block_number(QTextEdit* text_edit) {
@@ -847,10 +846,12 @@ int TeleprompterApp::get_top_visible_block_number(QTextEdit* text_edit) {
 }
 
 void TeleprompterApp::print_top_line_numbers() {
-    const int edit_top = get_top_visible_block_number(html_edit);
+    const int edit_top = get_top_visible_block_number(html_edit());
     const int prompt_top =
-        get_top_visible_block_number(prompt_window ? prompt_window->current_edit : nullptr);
-    log(QStringLiteral("Edit window top line: %1, Prompt window top line: %2").arg(edit_top).arg(prompt_top));
+        get_top_visible_block_number(prompt_window_ ? prompt_window_->current_edit : nullptr);
+    log(QStringLiteral("Edit window top line: %1, Prompt window top line: %2")
+            .arg(edit_top)
+            .arg(prompt_top));
 }
 
 } // namespace qv

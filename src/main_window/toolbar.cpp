@@ -6,9 +6,9 @@
 #include "editor/formatting_commands.h"
 #include "hotkeys/hotkey_manager.h"
 #include "main_window/flow_layout.h"
-#include "main_window/icons.h"
-#include "main_window/teleprompter_app.h"
-#include "prompt/prompt_sync.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
+#include "ui/icons.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -111,25 +111,54 @@ QStringList editor_font_families(const QStringList& installed_families) {
     return result;
 }
 
-Toolbar::Toolbar(TeleprompterApp* app) : QObject(app), app_(app) {}
+Toolbar::Toolbar(QWidget* window, QWidget* area, const ToolbarMetrics& metrics,
+                 const QFont& standard_font, PromptState* state, AppServices* services,
+                 FormattingCommands* formatting, ColorPreview* colors, QObject* parent)
+    : QObject(parent), window_(window), area_(area), metrics_(metrics),
+      standard_font_(standard_font), state_(state), services_(services), formatting_(formatting),
+      colors_(colors) {}
 
-void Toolbar::compute_metrics(TeleprompterApp* app) {
-    const ToolbarMetrics m = toolbar_metrics(QFontMetrics(QApplication::font()).height());
-    app->BUTTON_SIZE = m.button_size;
-    app->ICON_SIZE = m.icon_size;
+ToolbarMetrics Toolbar::compute_metrics() {
+    return toolbar_metrics(QFontMetrics(QApplication::font()).height());
+}
+
+FormatControls Toolbar::format_controls() const {
+    FormatControls c;
+    c.font_combo = font_combo;
+    c.font_size_combo = font_size_combo;
+    c.display_font_combo = display_font_combo;
+    c.custom_line_spacing_spin = custom_line_spacing_spin;
+    return c;
+}
+
+void Toolbar::show_format_state(const FormatState& state) {
+    if (!bold_action) {
+        return;
+    }
+    bold_action->setChecked(state.bold);
+    italic_action->setChecked(state.italic);
+    underline_action->setChecked(state.underline);
+    if (state.alignment & Qt::AlignHCenter) {
+        align_center_action->setChecked(true);
+    } else if (state.alignment & Qt::AlignRight) {
+        align_right_action->setChecked(true);
+    } else {
+        align_left_action->setChecked(true);
+    }
 }
 
 QIcon Toolbar::toolbar_icon(const QString& name, bool tight, double scale,
                             const QColor& color) const {
-    const int size = std::max(1, round_half_even(app_->ICON_SIZE * scale));
-    return create_icon(icon_svg(name), color.isValid() ? color : ICON_INK, size, 2.0, tight, app_);
+    const int size = std::max(1, round_half_even(metrics_.icon_size * scale));
+    return create_icon(icon_svg(name), color.isValid() ? color : ICON_INK, size, 2.0, tight,
+                       window_);
 }
 
 QToolButton* Toolbar::tool_button(const QString& icon_name, const QString& tooltip, bool tight,
                                   double icon_scale) {
     auto* b = new QToolButton();
-    b->setFixedSize(app_->BUTTON_SIZE, app_->BUTTON_SIZE);
-    const int icon_px = std::max(1, round_half_even(app_->ICON_SIZE * icon_scale));
+    b->setFixedSize(metrics_.button_size, metrics_.button_size);
+    const int icon_px = std::max(1, round_half_even(metrics_.icon_size * icon_scale));
     b->setIconSize(QSize(icon_px, icon_px));
     if (!icon_name.isEmpty()) {
         b->setIcon(toolbar_icon(icon_name, tight, icon_scale));
@@ -211,8 +240,8 @@ void Toolbar::build() {
 
     ensure_icon_resources();
     compact = compact_style(QApplication::font());
-    flow_layout = new FlowLayout(app_->toolbar_area, 5, 7);
-    app_->toolbar_area->setStyleSheet(
+    flow_layout = new FlowLayout(area_, 5, 7);
+    area_->setStyleSheet(
         QStringLiteral("QToolButton { border: none; padding: 0px; background: transparent; }"
                        " QToolButton:hover { background: #e0e0e0; }"
                        " QToolButton:pressed { background: #d0d0d0; }"
@@ -233,20 +262,19 @@ void Toolbar::build() {
     presidentials_button =
         tool_button(QStringLiteral("presidentials"), QStringLiteral("Presidentials"), true, 1.1);
     connect(presidentials_button, &QToolButton::clicked, this,
-            [this] { app_->log_action(QStringLiteral("Clicked 'Presidentials' button")); });
+            [this] { services_->log_action(QStringLiteral("Clicked 'Presidentials' button")); });
     add(presidentials_button);
 
     settings_button = tool_button(QStringLiteral("settings"), QStringLiteral("Settings"));
     connect(settings_button, &QToolButton::clicked, this,
-            [this] { app_->log_action(QStringLiteral("Clicked 'Settings' button")); });
+            [this] { services_->log_action(QStringLiteral("Clicked 'Settings' button")); });
     add(settings_button);
 
     support_button = tool_button(QStringLiteral("support"), QStringLiteral("Support"));
-    connect(support_button, &QToolButton::clicked, this,
-            [this] {
-                app_->log_action(QStringLiteral("Opened 'Support' dialog"));
-                app_->open_diagnostics_dialog();
-            });
+    connect(support_button, &QToolButton::clicked, this, [this] {
+        services_->log_action(QStringLiteral("Opened 'Support' dialog"));
+        Q_EMIT support_requested();
+    });
     add(support_button);
 }
 
@@ -256,7 +284,7 @@ void Toolbar::build_zoom() {
     zoom_spin->setRange(1, 9999);
     zoom_spin->setSingleStep(25);
     zoom_spin->setSuffix(QStringLiteral("%"));
-    zoom_spin->setValue(app_->current_zoom);
+    zoom_spin->setValue(state_->zoom());
     zoom_spin->setToolTip(QStringLiteral("Zoom"));
     // A typed value applies once complete, not at every digit.
     zoom_spin->setKeyboardTracking(false);
@@ -265,8 +293,8 @@ void Toolbar::build_zoom() {
     zoom_spin->setFixedWidth(fm.horizontalAdvance(QStringLiteral("9999%")) + 15 +
                              2 * compact.pad_h);
     connect(zoom_spin, qOverload<int>(&QSpinBox::valueChanged), this,
-            [this](int v) { app_->prompt_sync->update_zoom_from_spin(v); });
-    connect(app_, &TeleprompterApp::zoom_shown, zoom_spin, [this](int zoom) {
+            [this](int v) { Q_EMIT zoom_entered(v); });
+    connect(state_, &PromptState::zoom_changed, zoom_spin, [this](int zoom) {
         QSignalBlocker block(zoom_spin);
         zoom_spin->setValue(zoom);
     });
@@ -274,12 +302,12 @@ void Toolbar::build_zoom() {
 }
 
 void Toolbar::build_format_group() {
-    FormattingCommands* fc = app_->formatting;
+    FormattingCommands* fc = formatting_;
 
     display_font_combo = new QComboBox();
     display_font_combo->setObjectName(QStringLiteral("display_font_combo"));
     display_font_combo->setToolTip(QStringLiteral("Display Font"));
-    fill_display_font_list(display_font_combo, app_->display_fonts, resolve_font_family);
+    fill_display_font_list(display_font_combo, display_fonts, resolve_font_family);
     style_compact(display_font_combo, QStringLiteral("QComboBox"), true);
     fit_list(display_font_combo);
     connect(display_font_combo, qOverload<int>(&QComboBox::activated), fc,
@@ -305,14 +333,14 @@ void Toolbar::build_format_group() {
 
     auto make_toggle = [this](const QString& name, const QString& icon, const QKeySequence& key,
                               void (FormattingCommands::*handler)(bool)) {
-        auto* action = new QAction(toolbar_icon(icon), name, app_);
+        auto* action = new QAction(toolbar_icon(icon), name, window_);
         action->setCheckable(true);
         action->setShortcut(key);
         action->setToolTip(
             QStringLiteral("%1 (%2)").arg(name, key.toString(QKeySequence::PortableText)));
-        connect(action, &QAction::triggered, app_->formatting, handler);
+        connect(action, &QAction::triggered, formatting_, handler);
         // The shortcut works wherever the main window has focus.
-        app_->addAction(action);
+        window_->addAction(action);
         return action;
     };
     bold_action = make_toggle(QStringLiteral("Bold"), QStringLiteral("bold"),
@@ -331,15 +359,15 @@ void Toolbar::build_format_group() {
 
     text_color_button = tool_button(QStringLiteral("text_color"), QStringLiteral("Text color"));
     connect(text_color_button, &QToolButton::clicked, this, [this] {
-        app_->log_action(QStringLiteral("Clicked 'Text Color' button"));
-        app_->color_preview->on_text_color();
+        services_->log_action(QStringLiteral("Clicked 'Text Color' button"));
+        colors_->on_text_color();
     });
     add(text_color_button, true);
 
     highlight_button = tool_button(QStringLiteral("highlight"), QStringLiteral("Highlight color"));
     connect(highlight_button, &QToolButton::clicked, this, [this] {
-        app_->log_action(QStringLiteral("Clicked 'Highlight' button"));
-        app_->color_preview->on_highlight_color();
+        services_->log_action(QStringLiteral("Clicked 'Highlight' button"));
+        colors_->on_highlight_color();
     });
     add(highlight_button, true);
 
@@ -347,18 +375,18 @@ void Toolbar::build_format_group() {
     build_line_spacing();
 
     remove_formatting_action = new QAction(toolbar_icon(QStringLiteral("remove_format")),
-                                           QStringLiteral("Remove formatting"), app_);
+                                           QStringLiteral("Remove formatting"), window_);
     remove_formatting_action->setToolTip(QStringLiteral("Remove formatting"));
     connect(remove_formatting_action, &QAction::triggered, this, [this] {
-        app_->log_action(QStringLiteral("Clicked 'Remove Formatting'"));
-        app_->formatting->on_remove_formatting();
+        services_->log_action(QStringLiteral("Clicked 'Remove Formatting'"));
+        formatting_->on_remove_formatting();
     });
     remove_formatting_button = action_button(remove_formatting_action);
     add(remove_formatting_button, true);
 
     bookmarks_button = tool_button(QStringLiteral("bookmark"), QStringLiteral("Bookmarks"));
     connect(bookmarks_button, &QToolButton::clicked, this,
-            [this] { app_->log_action(QStringLiteral("Clicked 'bookmarks' button")); });
+            [this] { services_->log_action(QStringLiteral("Clicked 'bookmarks' button")); });
     add(bookmarks_button, true);
 
     lock_button = tool_button(QString(), QString());
@@ -367,9 +395,9 @@ void Toolbar::build_format_group() {
     update_lock_button(false);
     connect(lock_button, &QToolButton::toggled, this, [this](bool checked) {
         update_lock_button(checked);
-        app_->prompt_sync->on_lock_toggled(checked);
+        Q_EMIT link_toggled(checked);
     });
-    connect(app_, &TeleprompterApp::link_state_changed, lock_button, [this](bool linked) {
+    connect(state_, &PromptState::link_changed, lock_button, [this](bool linked) {
         QSignalBlocker block(lock_button);
         lock_button->setChecked(linked);
         update_lock_button(linked);
@@ -380,9 +408,10 @@ void Toolbar::build_format_group() {
                                          QStringLiteral("Flashing Indicates Prompt in Edit"));
     indicate_prompt_button->setCheckable(true);
     connect(indicate_prompt_button, &QToolButton::toggled, this, [this](bool checked) {
-        app_->indicate_prompt_flag = checked;
-        app_->html_edit->update_shading();
-        app_->log_action(QStringLiteral("Indicate Prompt in Edit %1").arg(state_text(checked)));
+        // The editor's shade follows the state's signal.
+        state_->set_indicate_prompt(checked);
+        services_->log_action(
+            QStringLiteral("Indicate Prompt in Edit %1").arg(state_text(checked)));
     });
     add(indicate_prompt_button, true);
 }
@@ -390,7 +419,7 @@ void Toolbar::build_format_group() {
 void Toolbar::build_alignment() {
     align_group = new QActionGroup(this);
     align_group->setExclusive(true);
-    auto* menu = new QMenu(app_);
+    auto* menu = new QMenu(window_);
     struct Choice {
         QAction** slot;
         QString name;
@@ -418,14 +447,14 @@ void Toolbar::build_alignment() {
         action->setToolTip(
             QStringLiteral("%1 (%2)").arg(c.name, key.toString(QKeySequence::PortableText)));
         menu->addAction(action);
-        app_->addAction(action);
+        window_->addAction(action);
         *c.slot = action;
         const Qt::Alignment alignment = c.alignment;
         const QString label = c.label;
         connect(action, &QAction::triggered, this, [this, action, alignment, label] {
             align_button->setIcon(action->icon());
-            app_->formatting->on_alignment(alignment);
-            app_->log_action(QStringLiteral("Selected '%1' alignment").arg(label));
+            formatting_->on_alignment(alignment);
+            services_->log_action(QStringLiteral("Selected '%1' alignment").arg(label));
         });
     }
     align_left_action->setChecked(true);
@@ -444,9 +473,9 @@ void Toolbar::build_line_spacing() {
     style_compact(line_spacing_combo, QStringLiteral("QComboBox"), true);
     fit_list(line_spacing_combo);
     connect(line_spacing_combo, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        app_->log_action(
+        services_->log_action(
             QStringLiteral("Changed line spacing to %1").arg(line_spacing_combo->itemText(index)));
-        app_->formatting->on_line_spacing_changed(index);
+        formatting_->on_line_spacing_changed(index);
     });
     add(line_spacing_combo, true);
 
@@ -464,8 +493,9 @@ void Toolbar::build_line_spacing() {
     custom_line_spacing_spin->hide();
     connect(custom_line_spacing_spin, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
             [this](double value) {
-                app_->log_action(QStringLiteral("Changed custom line spacing to %1").arg(value));
-                app_->formatting->on_custom_line_spacing_changed(value);
+                services_->log_action(
+                    QStringLiteral("Changed custom line spacing to %1").arg(value));
+                formatting_->on_custom_line_spacing_changed(value);
             });
     // Not in the format group: it is shown only for the custom choice.
     add(custom_line_spacing_spin);
@@ -484,11 +514,11 @@ void Toolbar::build_view_controls() {
     {
         // Inversion is already on at start.
         QSignalBlocker block(invert_button);
-        invert_button->setChecked(app_->is_inverted);
+        invert_button->setChecked(state_->inverted());
     }
     connect(invert_button, &QToolButton::toggled, this, [this](bool checked) {
-        app_->log_action(QStringLiteral("Invert B&W %1").arg(state_text(checked)));
-        app_->prompt_sync->on_invert_colors_toggled(checked);
+        services_->log_action(QStringLiteral("Invert B&W %1").arg(state_text(checked)));
+        Q_EMIT invert_toggled(checked);
     });
     add(invert_button);
 
@@ -498,9 +528,9 @@ void Toolbar::build_view_controls() {
     update_black_screen_button(false);
     connect(black_screen_button, &QToolButton::toggled, this, [this](bool checked) {
         update_black_screen_button(checked);
-        app_->on_black_screen_toggled(checked);
+        Q_EMIT black_screen_toggled(checked);
     });
-    connect(app_, &TeleprompterApp::black_screen_changed, black_screen_button, [this](bool on) {
+    connect(state_, &PromptState::black_screen_changed, black_screen_button, [this](bool on) {
         QSignalBlocker block(black_screen_button);
         black_screen_button->setChecked(on);
         update_black_screen_button(on);
@@ -509,19 +539,20 @@ void Toolbar::build_view_controls() {
 
     full_screen_button = tool_button(QStringLiteral("fullscreen"), QStringLiteral("Full Screen"));
     connect(full_screen_button, &QToolButton::clicked, this,
-            [this] { app_->log_action(QStringLiteral("Clicked 'Full Screen' button")); });
+            [this] { services_->log_action(QStringLiteral("Clicked 'Full Screen' button")); });
     add(full_screen_button);
 
     connect_button =
         tool_button(QStringLiteral("link"), QStringLiteral("Connect to Google Doc"), true);
-    connect(connect_button, &QToolButton::clicked, this,
-            [this] { app_->log_action(QStringLiteral("Clicked 'Connect to Google Doc' button")); });
+    connect(connect_button, &QToolButton::clicked, this, [this] {
+        services_->log_action(QStringLiteral("Clicked 'Connect to Google Doc' button"));
+    });
     add(connect_button);
 
     disconnect_button = tool_button(QStringLiteral("link_broken"),
                                     QStringLiteral("Disconnect from Google Doc"), true);
     connect(disconnect_button, &QToolButton::clicked, this,
-            [this] { app_->log_action(QStringLiteral("Clicked 'Disconnect' button")); });
+            [this] { services_->log_action(QStringLiteral("Clicked 'Disconnect' button")); });
     disconnect_button->hide();
     add(disconnect_button);
 }
@@ -538,11 +569,11 @@ void Toolbar::build_doc_chip() {
     layout->setSpacing(6);
     doc_chip_icon = new QLabel();
     doc_chip_icon->setPixmap(
-        create_icon(icon_svg(QStringLiteral("document")), QColor(), 16, 2.0, true, app_)
+        create_icon(icon_svg(QStringLiteral("document")), QColor(), 16, 2.0, true, window_)
             .pixmap(16, 16));
     doc_chip_icon->setFixedSize(16, 16);
     doc_chip_label = new QLabel();
-    QFont chip_font = app_->standard_font;
+    QFont chip_font = standard_font_;
     if (chip_font.pointSizeF() > 0) {
         chip_font.setPointSizeF(chip_font.pointSizeF() * 2.0 / 3.0);
     } else if (chip_font.pixelSize() > 0) {
@@ -557,7 +588,7 @@ void Toolbar::build_doc_chip() {
 
 void Toolbar::build_hidden_font_list() {
     // Never shown: it carries the editor font that is saved with the document.
-    font_combo_container = new QWidget(app_);
+    font_combo_container = new QWidget(window_);
     font_combo_container->hide();
     auto* layout = new QHBoxLayout(font_combo_container);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -574,7 +605,7 @@ void Toolbar::build_hidden_font_list() {
     font_combo->setFixedWidth(
         QFontMetrics(font_combo->font()).horizontalAdvance(QStringLiteral("Arial")) + 7);
     layout->addWidget(font_combo);
-    connect(font_combo, qOverload<int>(&QComboBox::activated), app_->formatting,
+    connect(font_combo, qOverload<int>(&QComboBox::activated), formatting_,
             &FormattingCommands::on_font_changed);
 }
 
@@ -590,7 +621,7 @@ void Toolbar::show_hotkeys(HotkeyManager* hotkeys) {
                 : QStringLiteral("Bookmarks"));
     };
     refresh();
-    connect(hotkeys, &HotkeyManager::hotkeysChanged, bookmarks_button, refresh);
+    connect(hotkeys, &HotkeyManager::hotkeys_changed, bookmarks_button, refresh);
 }
 
 void Toolbar::update_lock_button(bool linked) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include "editor/formatting_commands.h"
 #include "main_window/font_substitutes.h"
 
 class QAction;
@@ -20,9 +21,12 @@ class QWidget;
 
 namespace qv {
 
+class AppServices;
+class ColorPreview;
 class FlowLayout;
+class FormattingCommands;
 class HotkeyManager;
-class TeleprompterApp;
+class PromptState;
 
 // Sizes of the toolbar controls, derived from the application font.
 struct ToolbarMetrics {
@@ -58,13 +62,22 @@ QStringList editor_font_families(const QStringList& installed_families);
 class Toolbar : public QObject {
     Q_OBJECT
 public:
-    explicit Toolbar(TeleprompterApp* app);
+    // `window` carries the toolbar's shortcuts; the controls go into `area`.
+    Toolbar(QWidget* window, QWidget* area, const ToolbarMetrics& metrics,
+            const QFont& standard_font, PromptState* state, AppServices* services,
+            FormattingCommands* formatting, ColorPreview* colors, QObject* parent = nullptr);
 
-    // Construction step 6: BUTTON_SIZE and ICON_SIZE from the application font.
-    static void compute_metrics(TeleprompterApp* app);
+    // BUTTON_SIZE and ICON_SIZE from the application font (construction step 6).
+    static ToolbarMetrics compute_metrics();
+    const ToolbarMetrics& metrics() const { return metrics_; }
 
-    // Creates every control into the app's toolbar area (construction step 10).
+    // Creates every control into the toolbar area (construction step 10).
     void build();
+
+    // The display fonts offered to the prompt.
+    QStringList display_fonts{QStringLiteral("Arial"), QStringLiteral("Helvetica"),
+                              QStringLiteral("Tahoma"), QStringLiteral("Verdana"),
+                              QStringLiteral("Times New Roman")};
 
     // The connected view hides the format group and the connect button and
     // shows the disconnect button; the editing view does the opposite.
@@ -125,6 +138,19 @@ public:
     // Keeps the link button's icon and tooltip in step with its state.
     void update_lock_button(bool linked);
     void update_black_screen_button(bool on);
+    // Shows the cursor's format on the bold/italic/underline and alignment controls.
+    void show_format_state(const FormatState& state);
+    // The lists the formatting commands read and keep up to date.
+    FormatControls format_controls() const;
+
+Q_SIGNALS:
+    // The operator's choices on the prompt controls.
+    void zoom_entered(int zoom);
+    void link_toggled(bool linked);
+    void invert_toggled(bool inverted);
+    void black_screen_toggled(bool on);
+    // The Support button: the main window opens the Support dialog.
+    void support_requested();
 
 private:
     QToolButton* tool_button(const QString& icon_name, const QString& tooltip, bool tight = false,
@@ -143,7 +169,14 @@ private:
     void build_hidden_font_list();
     void add(QWidget* w, bool format = false);
 
-    TeleprompterApp* app_;
+    QWidget* window_;
+    QWidget* area_;
+    ToolbarMetrics metrics_;
+    QFont standard_font_;
+    PromptState* state_;
+    AppServices* services_;
+    FormattingCommands* formatting_;
+    ColorPreview* colors_;
 };
 
 } // namespace qv

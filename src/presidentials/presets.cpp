@@ -110,7 +110,7 @@ QString normalize_preset_color(const QJsonValue& color) {
     return QString();
 }
 
-QMap<int, int> _normalize_heights(const QVariantMap& heights) {
+QMap<int, int> normalize_heights(const QVariantMap& heights) {
     QMap<int, int> out;
     for (auto it = heights.begin(); it != heights.end(); ++it) {
         int stand_id = 0;
@@ -123,7 +123,7 @@ QMap<int, int> _normalize_heights(const QVariantMap& heights) {
     return out;
 }
 
-QMap<int, int> _normalize_heights(const QMap<int, int>& heights) {
+QMap<int, int> normalize_heights(const QMap<int, int>& heights) {
     QMap<int, int> out;
     for (auto it = heights.begin(); it != heights.end(); ++it) {
         out.insert(it.key(), clamp_stand_height(it.value()));
@@ -138,14 +138,14 @@ Preset PresetLibrary::create_preset(const QString& name, const QMap<int, int>& h
     p.preset_id = preset_id.isEmpty() ? new_preset_id() : preset_id;
     p.name = name.isEmpty() ? DEFAULT_PRESET_NAME : name;
     p.style = style.value_or(PresetStyle{});
-    p.heights = _normalize_heights(heights);
+    p.heights = normalize_heights(heights);
     return p;
 }
 
 Preset PresetLibrary::create_preset(const QString& name, const QVariantMap& heights,
                                     const std::optional<PresetStyle>& style,
                                     const QString& preset_id) const {
-    return create_preset(name, _normalize_heights(heights), style, preset_id);
+    return create_preset(name, normalize_heights(heights), style, preset_id);
 }
 
 Preset* PresetLibrary::get_preset_by_id(const QString& preset_id) {
@@ -196,7 +196,7 @@ Preset* PresetLibrary::make_preset(const QMap<int, int>& stand_heights) {
         return nullptr;
     }
     presets.append(create_preset(next_preset_name(), stand_heights, style));
-    _save_global_prez_schema();
+    save_global_prez_schema();
     return &presets.last();
 }
 
@@ -215,7 +215,7 @@ void PresetLibrary::reorder_presets(const QStringList& ordered_ids) {
         }
     }
     presets = ordered + remaining;
-    _save_global_prez_schema();
+    save_global_prez_schema();
 }
 
 int PresetLibrary::delete_preset(const QString& preset_id) {
@@ -223,7 +223,7 @@ int PresetLibrary::delete_preset(const QString& preset_id) {
     presets.erase(std::remove_if(presets.begin(), presets.end(),
                                  [&](const Preset& p) { return p.preset_id == preset_id; }),
                   presets.end());
-    _save_global_prez_schema();
+    save_global_prez_schema();
     return before - presets.size();
 }
 
@@ -236,7 +236,7 @@ bool PresetLibrary::rename_preset(const QString& preset_id, const QString& text)
     if (!trimmed.isEmpty()) {
         p->name = trimmed;
     }
-    _save_global_prez_schema();
+    save_global_prez_schema();
     return true;
 }
 
@@ -251,11 +251,11 @@ bool PresetLibrary::set_preset_height(const QString& preset_id, int stand_id,
         inches = 0;
     }
     p->heights.insert(stand_id, clamp_stand_height(inches));
-    _save_global_prez_schema();
+    save_global_prez_schema();
     return true;
 }
 
-QJsonObject PresetLibrary::_serialize_global_presets() const {
+QJsonObject PresetLibrary::serialize_global_presets() const {
     QJsonArray list;
     for (const Preset& p : presets) {
         QJsonObject obj;
@@ -277,7 +277,7 @@ QJsonObject PresetLibrary::_serialize_global_presets() const {
     return doc;
 }
 
-QList<Preset> PresetLibrary::_load_global_presets(const QJsonValue& document) {
+QList<Preset> PresetLibrary::load_global_presets(const QJsonValue& document) {
     QList<Preset> out;
     if (!document.isObject()) {
         return out;
@@ -336,12 +336,12 @@ QList<Preset> PresetLibrary::load_presets_json(const QString& text) {
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         return {};
     }
-    return _load_global_presets(doc.object());
+    return load_global_presets(doc.object());
 }
 
-void PresetLibrary::_load_global_presets_from_settings() {
+void PresetLibrary::load_global_presets_from_settings() {
     try {
-        auto settings = _prez_settings();
+        auto settings = prez_settings();
         const QVariant raw = settings->value(PRESETS_JSON_KEY);
         presets = raw.userType() == QMetaType::QString || raw.userType() == QMetaType::QByteArray
                       ? load_presets_json(raw.toString())
@@ -351,11 +351,11 @@ void PresetLibrary::_load_global_presets_from_settings() {
     }
 }
 
-void PresetLibrary::_save_global_prez_schema() const {
+void PresetLibrary::save_global_prez_schema() const {
     try {
-        const QJsonObject doc = _serialize_global_presets();
+        const QJsonObject doc = serialize_global_presets();
         const QString text = QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact));
-        auto settings = _prez_settings();
+        auto settings = prez_settings();
         settings->setValue(PRESETS_JSON_KEY, text);
         settings->setValue(PREZ_SCHEMA_VERSION_KEY, doc.value(QStringLiteral("version")).toInt());
     } catch (...) {

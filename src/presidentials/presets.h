@@ -42,8 +42,8 @@ QString normalize_preset_color(const QJsonValue& color);
 
 // Keeps entries whose key and value both convert to integers, the value
 // clamped to 0..24.
-QMap<int, int> _normalize_heights(const QVariantMap& heights);
-QMap<int, int> _normalize_heights(const QMap<int, int>& heights);
+QMap<int, int> normalize_heights(const QVariantMap& heights);
+QMap<int, int> normalize_heights(const QMap<int, int>& heights);
 
 // The user's presets and the operations on them. The marker manager owns one
 // and adds what markers need around these (tooltips, missing markers).
@@ -86,13 +86,13 @@ public:
     // An edited height: not an integer gives 0, then clamped. Saves.
     bool set_preset_height(const QString& preset_id, int stand_id, const QVariant& value);
 
-    QJsonObject _serialize_global_presets() const;
-    static QList<Preset> _load_global_presets(const QJsonValue& document);
+    QJsonObject serialize_global_presets() const;
+    static QList<Preset> load_global_presets(const QJsonValue& document);
     // Parses stored text; anything unreadable gives no presets.
     static QList<Preset> load_presets_json(const QString& text);
 
-    void _load_global_presets_from_settings();
-    void _save_global_prez_schema() const;
+    void load_global_presets_from_settings();
+    void save_global_prez_schema() const;
 };
 
 } // namespace qv

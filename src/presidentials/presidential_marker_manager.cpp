@@ -17,7 +17,7 @@ namespace qv {
 
 PresidentialMarkerManager::PresidentialMarkerManager(QTextEdit* edit, QObject* parent)
     : QObject(parent ? parent : static_cast<QObject*>(edit)), editor(edit) {
-    presets._load_global_presets_from_settings();
+    presets.load_global_presets_from_settings();
     if (!edit) {
         return;
     }

@@ -45,7 +45,7 @@ QStringList normalize_stand_names(const QVariant& stored, bool* was_empty) {
 
 QStringList load_stand_names() {
     try {
-        auto settings = _prez_settings();
+        auto settings = prez_settings();
         bool was_empty = false;
         const QStringList names =
             normalize_stand_names(settings->value(STAND_NAMES_KEY), &was_empty);
@@ -61,7 +61,7 @@ QStringList load_stand_names() {
 
 void save_stand_names(const QStringList& names) {
     try {
-        auto settings = _prez_settings();
+        auto settings = prez_settings();
         settings->setValue(STAND_NAMES_KEY, names);
         settings->setValue(PREZ_SCHEMA_VERSION_KEY, PREZ_SCHEMA_VERSION);
     } catch (...) {

@@ -24,8 +24,8 @@ bool is_bluetoothish_text(const QString& lowered) {
 
 ZivaDirivavController::ZivaDirivavController(QObject* parent) : QObject(parent) {
     port_ = new QSerialPort(this);
-    connect(port_, &QSerialPort::readyRead, this, &ZivaDirivavController::_on_ready_read);
-    connect(port_, &QSerialPort::errorOccurred, this, &ZivaDirivavController::_on_port_error);
+    connect(port_, &QSerialPort::readyRead, this, &ZivaDirivavController::on_ready_read);
+    connect(port_, &QSerialPort::errorOccurred, this, &ZivaDirivavController::on_port_error);
 }
 
 ZivaDirivavController::~ZivaDirivavController() {
@@ -52,14 +52,11 @@ void ZivaDirivavController::set_port_enumerator(SerialPortEnumerator enumerator)
     port_enumerator_ = std::move(enumerator);
 }
 
-void ZivaDirivavController::_log(const QString& text) const {
-    try {
-        if (action_logger_) {
-            action_logger_(text);
-        } else {
-            log(text);
-        }
-    } catch (...) {
+void ZivaDirivavController::log_line(const QString& text) const {
+    if (action_logger_) {
+        action_logger_(text);
+    } else {
+        log(text);
     }
 }
 
@@ -108,27 +105,25 @@ std::optional<SerialPortDescription> ZivaDirivavController::auto_pick_port() {
     }
     QString remembered_serial;
     QString remembered_name;
-    try {
-        auto settings = app_settings();
-        remembered_serial = settings->value(LAST_SERIAL_KEY).toString().trimmed();
-        remembered_name = settings->value(LAST_PORT_NAME_KEY).toString().trimmed();
-        if (is_bluetoothish_remembered_name(remembered_name)) {
-            settings->setValue(LAST_SERIAL_KEY, QString());
-            settings->setValue(LAST_PORT_NAME_KEY, QString());
-            remembered_serial.clear();
-            remembered_name.clear();
-            _log(QStringLiteral("ZivaDirivav cleared remembered Bluetooth-ish port"));
-        }
-    } catch (...) {
+    auto settings = app_settings();
+    remembered_serial = settings->value(LAST_SERIAL_KEY).toString().trimmed();
+    remembered_name = settings->value(LAST_PORT_NAME_KEY).toString().trimmed();
+    if (is_bluetoothish_remembered_name(remembered_name)) {
+        settings->setValue(LAST_SERIAL_KEY, QString());
+        settings->setValue(LAST_PORT_NAME_KEY, QString());
+        remembered_serial.clear();
+        remembered_name.clear();
+        log_line(QStringLiteral("ZivaDirivav cleared remembered Bluetooth-ish port"));
     }
     bool scored = false;
     const auto choice = pick_port(candidates, remembered_serial, remembered_name, &scored);
     if (choice) {
         if (scored) {
-            _log(QStringLiteral("ZivaDirivav auto_pick selected port=%1").arg(choice->port_name));
+            log_line(
+                QStringLiteral("ZivaDirivav auto_pick selected port=%1").arg(choice->port_name));
         }
-        _log(QStringLiteral("ZivaDirivav auto_pick chose port=%1 loc=%2")
-                 .arg(choice->port_name, choice->system_location));
+        log_line(QStringLiteral("ZivaDirivav auto_pick chose port=%1 loc=%2")
+                     .arg(choice->port_name, choice->system_location));
     }
     return choice;
 }
@@ -144,11 +139,11 @@ bool ZivaDirivavController::connect_port(const std::optional<SerialPortDescripti
         }
         port_->setPortName(info->open_name());
         read_errors_since_data_ = 0;
-        _rx_buffer.clear();
+        rx_buffer.clear();
         if (!port_->open(QIODevice::ReadWrite)) {
             last_open_error_ = port_->errorString();
-            _log(QStringLiteral("ZivaDirivav connect failed for %1: %2")
-                     .arg(info->port_name, last_open_error_));
+            log_line(QStringLiteral("ZivaDirivav connect failed for %1: %2")
+                         .arg(info->port_name, last_open_error_));
             return false;
         }
         port_->setBaudRate(QSerialPort::Baud9600);
@@ -157,8 +152,8 @@ bool ZivaDirivavController::connect_port(const std::optional<SerialPortDescripti
         port_->setStopBits(QSerialPort::OneStop);
         port_->setFlowControl(QSerialPort::NoFlowControl);
         last_port_info = info;
-        _log(QStringLiteral("ZivaDirivav connected port=%1 loc=%2")
-                 .arg(info->port_name, info->system_location));
+        log_line(QStringLiteral("ZivaDirivav connected port=%1 loc=%2")
+                     .arg(info->port_name, info->system_location));
         const QString combined = QStringList{info->port_name, info->system_location,
                                              info->description, info->manufacturer}
                                      .join(QLatin1Char(' '))
@@ -173,9 +168,10 @@ bool ZivaDirivavController::connect_port(const std::optional<SerialPortDescripti
         }
         return true;
     } catch (const std::exception& e) {
-        _log(QStringLiteral("ZivaDirivav connect exception: %1").arg(QString::fromUtf8(e.what())));
+        log_line(
+            QStringLiteral("ZivaDirivav connect exception: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {
-        _log(QStringLiteral("ZivaDirivav connect exception: unknown error"));
+        log_line(QStringLiteral("ZivaDirivav connect exception: unknown error"));
     }
     return false;
 }
@@ -187,7 +183,7 @@ bool ZivaDirivavController::auto_connect() {
     const auto info = auto_pick_port();
     if (!info) {
         last_connect_error = ZIVADIRIVAV_NO_ADAPTER_ERROR;
-        _clear_detection_state();
+        clear_detection_state();
         return false;
     }
     last_open_error_.clear();
@@ -197,107 +193,94 @@ bool ZivaDirivavController::auto_connect() {
     }
     last_connect_error =
         last_open_error_.isEmpty() ? QStringLiteral("Unable to open port") : last_open_error_;
-    _clear_detection_state();
+    clear_detection_state();
     return false;
 }
 
 void ZivaDirivavController::disconnect() {
     bool closed = false;
-    try {
-        if (port_->isOpen()) {
-            cancel_pending_moves();
-            const QString name = last_port_info ? last_port_info->port_name : port_->portName();
-            _log(name.isEmpty() ? QStringLiteral("ZivaDirivav disconnecting")
+    if (port_->isOpen()) {
+        cancel_pending_moves();
+        const QString name = last_port_info ? last_port_info->port_name : port_->portName();
+        log_line(name.isEmpty() ? QStringLiteral("ZivaDirivav disconnecting")
                                 : QStringLiteral("ZivaDirivav disconnecting %1").arg(name));
-            port_->close();
-            ++connection_generation_;
-            closed = true;
-            _log(QStringLiteral("ZivaDirivav disconnected"));
-        }
-    } catch (...) {
+        port_->close();
+        ++connection_generation_;
+        closed = true;
+        log_line(QStringLiteral("ZivaDirivav disconnected"));
     }
-    _clear_detection_state();
+    clear_detection_state();
     // A partial line of a closed connection must not be glued to the next
     // connection's first reply.
-    _rx_buffer.clear();
+    rx_buffer.clear();
     if (closed) {
         Q_EMIT disconnected();
     }
 }
 
 bool ZivaDirivavController::is_connected() const {
-    try {
-        return port_ && port_->isOpen();
-    } catch (...) {
-        return false;
-    }
+    return port_ && port_->isOpen();
 }
 
-void ZivaDirivavController::_clear_detection_state() {
+void ZivaDirivavController::clear_detection_state() {
     detected_addrs.clear();
-    _addr_last_seen.clear();
-    _pending_probe_addr.reset();
-    _pending_probe_deadline = 0.0;
+    addr_last_seen.clear();
+    pending_probe_addr.reset();
+    pending_probe_deadline = 0.0;
 }
 
 // ---- receiving ----
 
-void ZivaDirivavController::_on_ready_read() {
-    try {
-        const QByteArray data = port_->readAll();
-        if (data.isEmpty()) {
-            return;
+void ZivaDirivavController::on_ready_read() {
+    const QByteArray data = port_->readAll();
+    if (data.isEmpty()) {
+        return;
+    }
+    read_errors_since_data_ = 0;
+    rx_buffer.append(data);
+    const QStringList lines = take_rx_lines(rx_buffer);
+    if (rx_buffer.size() > MAX_UNTERMINATED_RX_BYTES) {
+        log_line(QStringLiteral("ZivaDirivav RX discarded %1 bytes without a line feed")
+                     .arg(rx_buffer.size()));
+        rx_buffer.clear();
+    }
+    for (const QString& line : lines) {
+        const double now = monotonic();
+        last_rx_line = line;
+        last_rx_monotonic = now;
+        log_line(QStringLiteral("ZivaDirivav RX: %1").arg(line));
+        if (pending_probe_addr && now <= pending_probe_deadline) {
+            const QString addr = *pending_probe_addr;
+            detected_addrs.insert(addr);
+            addr_last_seen.insert(addr, now);
+            pending_probe_addr.reset();
         }
-        read_errors_since_data_ = 0;
-        _rx_buffer.append(data);
-        const QStringList lines = take_rx_lines(_rx_buffer);
-        if (_rx_buffer.size() > MAX_UNTERMINATED_RX_BYTES) {
-            _log(QStringLiteral("ZivaDirivav RX discarded %1 bytes without a line feed")
-                     .arg(_rx_buffer.size()));
-            _rx_buffer.clear();
-        }
-        for (const QString& line : lines) {
-            const double now = monotonic();
-            last_rx_line = line;
-            last_rx_monotonic = now;
-            _log(QStringLiteral("ZivaDirivav RX: %1").arg(line));
-            if (_pending_probe_addr && now <= _pending_probe_deadline) {
-                const QString addr = *_pending_probe_addr;
-                detected_addrs.insert(addr);
-                _addr_last_seen.insert(addr, now);
-                _pending_probe_addr.reset();
-            }
-            Q_EMIT line_received(line);
-        }
-    } catch (...) {
+        Q_EMIT line_received(line);
     }
 }
 
-void ZivaDirivavController::_on_port_error(QSerialPort::SerialPortError error) {
-    try {
-        if (error == QSerialPort::NoError) {
-            return;
-        }
-        // The handshake pulses RTS and DTR, which some lines (pseudo-terminals,
-        // a few adapters) cannot do; that is not a fault of the bus.
-        if (ignoring_line_control_errors_ && error == QSerialPort::UnsupportedOperationError) {
-            port_->clearError();
-            return;
-        }
-        const QString text = port_->errorString();
-        last_connect_error = text.isEmpty() ? QStringLiteral("Serial port error") : text;
-        _log(QStringLiteral("ZivaDirivav port error: %1").arg(last_connect_error));
-        bool lost = error == QSerialPort::ResourceError || error == QSerialPort::PermissionError ||
-                    error == QSerialPort::OpenError;
-        // A line that hung up reads as end-of-file over and over; left open it
-        // would spin the event loop with read errors and still look connected.
-        if (error == QSerialPort::ReadError && ++read_errors_since_data_ >= 2) {
-            lost = true;
-        }
-        if (lost) {
-            disconnect();
-        }
-    } catch (...) {
+void ZivaDirivavController::on_port_error(QSerialPort::SerialPortError error) {
+    if (error == QSerialPort::NoError) {
+        return;
+    }
+    // The handshake pulses RTS and DTR, which some lines (pseudo-terminals,
+    // a few adapters) cannot do; that is not a fault of the bus.
+    if (ignoring_line_control_errors_ && error == QSerialPort::UnsupportedOperationError) {
+        port_->clearError();
+        return;
+    }
+    const QString text = port_->errorString();
+    last_connect_error = text.isEmpty() ? QStringLiteral("Serial port error") : text;
+    log_line(QStringLiteral("ZivaDirivav port error: %1").arg(last_connect_error));
+    bool lost = error == QSerialPort::ResourceError || error == QSerialPort::PermissionError ||
+                error == QSerialPort::OpenError;
+    // A line that hung up reads as end-of-file over and over; left open it
+    // would spin the event loop with read errors and still look connected.
+    if (error == QSerialPort::ReadError && ++read_errors_since_data_ >= 2) {
+        lost = true;
+    }
+    if (lost) {
+        disconnect();
     }
 }
 

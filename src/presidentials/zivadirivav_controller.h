@@ -29,8 +29,9 @@ inline const QString LAST_PORT_NAME_KEY = QStringLiteral("zivadirivav/last_port_
 
 // The link to the stand motor controllers on one serial bus: finds and opens
 // the adapter, speaks the DT protocol, finds out which stands answer and
-// sends height moves. Lives on the main thread; every wait spins a local
-// event loop so serial input, timers and painting go on meanwhile.
+// sends height moves. Lives on the main thread; probes, detection and the
+// handshake are timer-driven runs (one at a time) that report through a
+// completion callback, so nothing waits inside the event loop.
 class ZivaDirivavController : public QObject {
     Q_OBJECT
 public:
@@ -64,23 +65,31 @@ public:
     // ---- presence and detection ----
     void probe_addr(const QString& addr_char, double timeout_s = 0.25);
     int get_detected_count(double max_age_s = 2.0);
-    QList<int> _detect_stands_once(int max_ids);
-    QList<int> detect_stands_stable_light(int max_ids);
-    bool handshake_bus();
-    void _probe_addr_blocking(const QString& addr_char, int timeout_ms = 250);
+    // The runs below start a timer-driven sequence and return at once; `done`
+    // gets the result. While one runs, another is refused (false returned,
+    // `done` never called); a run ends with the controller.
+    // Probes one address and waits for its answer until the timeout.
+    bool probe_addr_timed(const QString& addr_char, int timeout_ms = 250,
+                          std::function<void()> done = {});
     // Clears the buffers, probes once and tells whether that address answered.
-    bool _probe_addr_confirmed_once(const QString& addr_char);
-    void _short_delay(int delay_ms);
+    bool probe_addr_confirmed_once(const QString& addr_char, std::function<void(bool)> done = {});
+    // One pass over ids 1..max_ids; a stand must answer two probes in a row.
+    bool detect_stands_once(int max_ids, std::function<void(QList<int>)> done = {});
+    // Two passes (three when they differ) through the hysteresis.
+    bool detect_stands_stable_light(int max_ids, std::function<void(QList<int>)> done = {});
+    // Wakes the bus, resets it and detects; true when a stand answered.
+    bool handshake_bus(std::function<void(bool)> done = {});
+    bool probe_running() const { return probe_running_; }
     // Empties both port buffers, the receive buffer and the pending probe.
-    void _clear_receive_state();
+    void clear_receive_state();
     // Believes exactly these stands present, seen now.
-    void _set_detected_stand_ids(const QList<int>& stand_ids);
+    void set_detected_stand_ids(const QList<int>& stand_ids);
     QList<int> detected_stand_ids() const;
     int probe_address_count() const;
 
     // ---- sending ----
     void send_dt(const QString& addr_char, const QString& payload);
-    void _write_immediate(const QString& cmd);
+    void write_immediate(const QString& cmd);
     void send_dt_sequence(const QStringList& lines, int delay_ms = 40);
     void move_stand_inches(const QString& addr_char, const QVariant& inches);
     void move_single_inches_immediate(const QVariant& stand_id, const QVariant& inches);
@@ -94,18 +103,18 @@ public:
     double last_throttled_send_ms() const;
 
     // ---- state the stands panel reads ----
-    QByteArray _rx_buffer;
-    std::optional<QString> _pending_probe_addr;
-    double _pending_probe_deadline = 0.0;
+    QByteArray rx_buffer;
+    std::optional<QString> pending_probe_addr;
+    double pending_probe_deadline = 0.0;
     QSet<QString> detected_addrs;
-    QHash<QString, double> _addr_last_seen;
+    QHash<QString, double> addr_last_seen;
     QString last_connect_error;
     QString last_rx_line;
     double last_rx_monotonic = 0.0;
     std::optional<SerialPortDescription> last_port_info;
     DetectionHysteresis detection_hysteresis;
-    QHash<QString, double> _last_send_ms;
-    QHash<QString, int> _pending_steps;
+    QHash<QString, double> last_send_ms;
+    QHash<QString, int> pending_steps;
 
 Q_SIGNALS:
     // One non-empty line received from the bus.
@@ -114,15 +123,33 @@ Q_SIGNALS:
     void disconnected();
 
 private:
-    void _log(const QString& text) const;
-    void _on_ready_read();
-    void _on_port_error(QSerialPort::SerialPortError error);
-    void _clear_detection_state();
-    bool _write_line(const QString& cmd, bool wait_written);
-    void _send_move_now(const QString& addr_char, int steps);
-    void _flush_pending(const QString& addr_char);
+    void log_line(const QString& text) const;
+    // The steps of the runs; each calls its continuation when done.
+    void after(int delay_ms, std::function<void()> step);
+    bool begin_probe_run(const QString& what);
+    void end_probe_run();
+    // `done`, called after the run has ended (so it may start the next one).
+    template <typename... Args>
+    std::function<void(Args...)> ending_run(std::function<void(Args...)> done);
+    void probe_and_wait(const QString& addr_char, int timeout_ms, std::function<void()> done);
+    void poll_probe(const QString& addr_char, std::function<void()> done);
+    void confirm_once(const QString& addr_char, std::function<void(bool)> done);
+    void detect_once(int max_ids, std::function<void(QList<int>)> done);
+    void detect_from(int stand_id, int max_ids, std::shared_ptr<QList<int>> responders,
+                     std::function<void(QList<int>)> done);
+    void detect_stable(int max_ids, std::function<void(QList<int>)> done);
+    QList<int> accept_detection(const QList<int>& chosen);
+    void set_modem_lines(bool level);
+    void handshake(std::function<void(bool)> done);
+    void finish_handshake(std::function<void(bool)> done);
+    void on_ready_read();
+    void on_port_error(QSerialPort::SerialPortError error);
+    void clear_detection_state();
+    bool write_line(const QString& cmd, bool wait_written);
+    void send_move_now(const QString& addr_char, int steps);
+    void flush_pending(const QString& addr_char);
     struct Sequence;
-    void _run_sequence_step(const std::shared_ptr<Sequence>& seq);
+    void run_sequence_step(const std::shared_ptr<Sequence>& seq);
 
     QSerialPort* port_ = nullptr;
     std::function<void(const QString&)> action_logger_;
@@ -135,6 +162,9 @@ private:
     quint64 connection_generation_ = 0;
     int read_errors_since_data_ = 0;
     bool ignoring_line_control_errors_ = false;
+    bool probe_running_ = false;
+    // Bumped when a run starts or ends; a step of an older run is dropped.
+    quint64 probe_run_ = 0;
 };
 
 } // namespace qv

@@ -19,14 +19,14 @@ struct ZivaDirivavController::Sequence {
     quint64 generation = 0;
 };
 
-bool ZivaDirivavController::_write_line(const QString& cmd, bool wait_written) {
+bool ZivaDirivavController::write_line(const QString& cmd, bool wait_written) {
     if (!is_connected()) {
         return false;
     }
     try {
         const qint64 written = port_->write(encode_dt_line(cmd));
         if (written < 0) {
-            _log(QStringLiteral("ZivaDirivav send error: %1").arg(port_->errorString()));
+            log_line(QStringLiteral("ZivaDirivav send error: %1").arg(port_->errorString()));
             return false;
         }
         if (!is_connected()) {
@@ -41,7 +41,7 @@ bool ZivaDirivavController::_write_line(const QString& cmd, bool wait_written) {
         }
         return true;
     } catch (...) {
-        _log(QStringLiteral("ZivaDirivav send error: unexpected failure"));
+        log_line(QStringLiteral("ZivaDirivav send error: unexpected failure"));
         return false;
     }
 }
@@ -51,11 +51,11 @@ void ZivaDirivavController::send_dt(const QString& addr_char, const QString& pay
         return;
     }
     const QString cmd = QStringLiteral("/") + addr_char + payload;
-    _log(QStringLiteral("ZivaDirivav TX: %1").arg(cmd));
-    _write_line(cmd, false);
+    log_line(QStringLiteral("ZivaDirivav TX: %1").arg(cmd));
+    write_line(cmd, false);
 }
 
-void ZivaDirivavController::_write_immediate(const QString& cmd_in) {
+void ZivaDirivavController::write_immediate(const QString& cmd_in) {
     QString cmd = cmd_in.trimmed();
     if (cmd.isEmpty() || !is_connected()) {
         return;
@@ -63,8 +63,8 @@ void ZivaDirivavController::_write_immediate(const QString& cmd_in) {
     if (!cmd.startsWith(QLatin1Char('/'))) {
         cmd.prepend(QLatin1Char('/'));
     }
-    _log(QStringLiteral("ZivaDirivav TX: %1").arg(cmd));
-    _write_line(cmd, true);
+    log_line(QStringLiteral("ZivaDirivav TX: %1").arg(cmd));
+    write_line(cmd, true);
 }
 
 void ZivaDirivavController::send_dt_sequence(const QStringList& lines, int delay_ms) {
@@ -75,15 +75,15 @@ void ZivaDirivavController::send_dt_sequence(const QStringList& lines, int delay
     seq->lines = lines;
     seq->delay_ms = std::max(0, delay_ms);
     seq->generation = connection_generation_;
-    _run_sequence_step(seq);
+    run_sequence_step(seq);
 }
 
-void ZivaDirivavController::_run_sequence_step(const std::shared_ptr<Sequence>& seq) {
+void ZivaDirivavController::run_sequence_step(const std::shared_ptr<Sequence>& seq) {
     if (seq->generation != connection_generation_ || !is_connected()) {
         // The rest of a group move (its execute line above all) must never
         // reach a bus that was closed and reopened in between.
-        _log(QStringLiteral("ZivaDirivav sequence dropped %1 unsent line(s): port closed")
-                 .arg(seq->lines.size() - seq->index));
+        log_line(QStringLiteral("ZivaDirivav sequence dropped %1 unsent line(s): port closed")
+                     .arg(seq->lines.size() - seq->index));
         return;
     }
     QString cmd = seq->lines.at(seq->index).trimmed();
@@ -91,20 +91,20 @@ void ZivaDirivavController::_run_sequence_step(const std::shared_ptr<Sequence>& 
         if (!cmd.startsWith(QLatin1Char('/'))) {
             cmd.prepend(QLatin1Char('/'));
         }
-        _log(QStringLiteral("ZivaDirivav TX: %1").arg(cmd));
-        _write_line(cmd, true);
+        log_line(QStringLiteral("ZivaDirivav TX: %1").arg(cmd));
+        write_line(cmd, true);
     }
     ++seq->index;
     if (seq->index < seq->lines.size()) {
         QTimer::singleShot(seq->delay_ms, Qt::PreciseTimer, this,
-                           [this, seq] { _run_sequence_step(seq); });
+                           [this, seq] { run_sequence_step(seq); });
     }
 }
 
-void ZivaDirivavController::_send_move_now(const QString& addr_char, int steps) {
+void ZivaDirivavController::send_move_now(const QString& addr_char, int steps) {
     send_dt(addr_char, QStringLiteral("A%1").arg(steps));
     send_dt(addr_char, QStringLiteral("R"));
-    _last_send_ms.insert(addr_char, monotonic() * 1000.0);
+    last_send_ms.insert(addr_char, monotonic() * 1000.0);
 }
 
 void ZivaDirivavController::move_stand_inches(const QString& addr_char, const QVariant& inches) {
@@ -112,55 +112,55 @@ void ZivaDirivavController::move_stand_inches(const QString& addr_char, const QV
         return;
     }
     const int steps = inches_to_steps(inches);
-    _log(QStringLiteral("ZivaDirivav MOVE req addr=%1 inches=%2 steps=%3")
-             .arg(addr_char, inches.toString())
-             .arg(steps));
+    log_line(QStringLiteral("ZivaDirivav MOVE req addr=%1 inches=%2 steps=%3")
+                 .arg(addr_char, inches.toString())
+                 .arg(steps));
     const double now_ms = monotonic() * 1000.0;
-    const auto last = _last_send_ms.constFind(addr_char);
-    const double elapsed = last == _last_send_ms.constEnd()
-                               ? std::numeric_limits<double>::infinity()
-                               : now_ms - last.value();
+    const auto last = last_send_ms.constFind(addr_char);
+    const double elapsed = last == last_send_ms.constEnd() ? std::numeric_limits<double>::infinity()
+                                                           : now_ms - last.value();
     if (elapsed >= MIN_SEND_INTERVAL_MS && !flush_timers_.contains(addr_char)) {
-        _log(QStringLiteral("ZivaDirivav MOVE now addr=%1 steps=%2").arg(addr_char).arg(steps));
-        _send_move_now(addr_char, steps);
+        log_line(QStringLiteral("ZivaDirivav MOVE now addr=%1 steps=%2").arg(addr_char).arg(steps));
+        send_move_now(addr_char, steps);
         return;
     }
-    _pending_steps.insert(addr_char, steps);
+    pending_steps.insert(addr_char, steps);
     const int remaining = int(std::max(0.0, MIN_SEND_INTERVAL_MS - elapsed));
-    _log(QStringLiteral("ZivaDirivav MOVE queued addr=%1 steps=%2 remaining_ms=%3")
-             .arg(addr_char)
-             .arg(steps)
-             .arg(remaining));
-    if (flush_timers_.contains(addr_char)) {
-        _log(QStringLiteral("ZivaDirivav MOVE already-queued addr=%1 (updated pending steps to %2)")
+    log_line(QStringLiteral("ZivaDirivav MOVE queued addr=%1 steps=%2 remaining_ms=%3")
                  .arg(addr_char)
-                 .arg(steps));
+                 .arg(steps)
+                 .arg(remaining));
+    if (flush_timers_.contains(addr_char)) {
+        log_line(
+            QStringLiteral("ZivaDirivav MOVE already-queued addr=%1 (updated pending steps to %2)")
+                .arg(addr_char)
+                .arg(steps));
         return;
     }
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(std::max(remaining, 1));
-    connect(timer, &QTimer::timeout, this, [this, addr_char] { _flush_pending(addr_char); });
+    connect(timer, &QTimer::timeout, this, [this, addr_char] { flush_pending(addr_char); });
     flush_timers_.insert(addr_char, timer);
     timer->start();
 }
 
-void ZivaDirivavController::_flush_pending(const QString& addr_char) {
+void ZivaDirivavController::flush_pending(const QString& addr_char) {
     if (QTimer* timer = flush_timers_.take(addr_char)) {
         timer->deleteLater();
     }
-    const auto it = _pending_steps.find(addr_char);
-    if (it == _pending_steps.end()) {
+    const auto it = pending_steps.find(addr_char);
+    if (it == pending_steps.end()) {
         return;
     }
     const int steps = it.value();
-    _pending_steps.erase(it);
-    _log(QStringLiteral("ZivaDirivav MOVE flush addr=%1 steps=%2").arg(addr_char).arg(steps));
+    pending_steps.erase(it);
+    log_line(QStringLiteral("ZivaDirivav MOVE flush addr=%1 steps=%2").arg(addr_char).arg(steps));
     if (!is_connected()) {
         return;
     }
-    _send_move_now(addr_char, steps);
+    send_move_now(addr_char, steps);
 }
 
 void ZivaDirivavController::move_single_inches_immediate(const QVariant& stand_id,
@@ -170,7 +170,7 @@ void ZivaDirivavController::move_single_inches_immediate(const QVariant& stand_i
         id = 1;
     }
     const QString addr = stand_id_to_addr_char(id);
-    _write_immediate(QStringLiteral("/%1A%2R").arg(addr).arg(inches_to_steps(inches)));
+    write_immediate(QStringLiteral("/%1A%2R").arg(addr).arg(inches_to_steps(inches)));
 }
 
 void ZivaDirivavController::move_group_inches(const QVariantMap& stand_id_to_inches) {
@@ -186,7 +186,7 @@ void ZivaDirivavController::move_group_inches(const QVariantMap& stand_id_to_inc
         // Ids without an address of their own would fall back to address "1"
         // and move the wrong stand.
         if (id < 1 || id > 35) {
-            _log(QStringLiteral("ZivaDirivav GROUP skip stand=%1 (no bus address)").arg(id));
+            log_line(QStringLiteral("ZivaDirivav GROUP skip stand=%1 (no bus address)").arg(id));
             continue;
         }
         int inches = 0;
@@ -203,13 +203,13 @@ void ZivaDirivavController::move_group_inches(const QVariantMap& stand_id_to_inc
     for (auto it = moves.begin(); it != moves.end(); ++it) {
         const int steps = inches_to_steps(it.value());
         const QString addr = stand_id_to_addr_char(it.key());
-        _log(QStringLiteral("ZivaDirivav GROUP load addr=%1 steps=%2").arg(addr).arg(steps));
+        log_line(QStringLiteral("ZivaDirivav GROUP load addr=%1 steps=%2").arg(addr).arg(steps));
         lines.append(QStringLiteral("/%1A%2").arg(addr).arg(steps));
         addrs.append(addr);
     }
-    _log(QStringLiteral("ZivaDirivav GROUP MOVE about to execute; loaded_addrs=%1")
-             .arg(format_addr_list(addrs)));
-    _log(QStringLiteral("ZivaDirivav GROUP execute /_R"));
+    log_line(QStringLiteral("ZivaDirivav GROUP MOVE about to execute; loaded_addrs=%1")
+                 .arg(format_addr_list(addrs)));
+    log_line(QStringLiteral("ZivaDirivav GROUP execute /_R"));
     lines.append(QStringLiteral("/_R"));
     send_dt_sequence(lines, 40);
 }
@@ -223,7 +223,7 @@ void ZivaDirivavController::move_group_inches(const QMap<int, int>& stand_id_to_
 }
 
 void ZivaDirivavController::terminate(const QString& addr_char) {
-    _log(QStringLiteral("ZivaDirivav TERM addr=%1").arg(addr_char));
+    log_line(QStringLiteral("ZivaDirivav TERM addr=%1").arg(addr_char));
     send_dt(addr_char, QStringLiteral("T"));
 }
 
@@ -232,17 +232,17 @@ void ZivaDirivavController::cancel_pending_for_addr(const QString& addr_char) {
         timer->stop();
         timer->deleteLater();
     }
-    _pending_steps.remove(addr_char);
+    pending_steps.remove(addr_char);
 }
 
 void ZivaDirivavController::cancel_pending_moves() {
-    _log(QStringLiteral("ZivaDirivav: cancel_pending_moves()"));
+    log_line(QStringLiteral("ZivaDirivav: cancel_pending_moves()"));
     for (QTimer* timer : qAsConst(flush_timers_)) {
         timer->stop();
         timer->deleteLater();
     }
     flush_timers_.clear();
-    _pending_steps.clear();
+    pending_steps.clear();
 }
 
 bool ZivaDirivavController::has_pending_move(const QString& addr_char) const {
@@ -251,7 +251,7 @@ bool ZivaDirivavController::has_pending_move(const QString& addr_char) const {
 
 double ZivaDirivavController::last_throttled_send_ms() const {
     double newest = 0.0;
-    for (double t : _last_send_ms) {
+    for (double t : last_send_ms) {
         newest = std::max(newest, t);
     }
     return newest;

@@ -1,13 +1,13 @@
 #include "prompt/display_manager.h"
 
 #include "app/log.h"
-#include "diagnostics/diagnostics_manager.h"
-#include "main_window/startup_geometry.h"
-#include "main_window/teleprompter_app.h"
 #include "prompt/mirror_window.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
+#include "ui/startup_geometry.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -31,34 +31,39 @@ QString rect_text(const QRect& r) {
 
 } // namespace
 
-DisplayManager::DisplayManager(TeleprompterApp* app) : QObject(app), app_(app) {}
-
-DisplayManager::~DisplayManager() {
-    // The mirror is a top-level window without a Qt parent.
-    if (video_feed_window) {
-        video_feed_window->main_window = nullptr;
-        if (app_->video_feed_window == video_feed_window) {
-            app_->video_feed_window = nullptr;
+DisplayManager::DisplayManager(PromptState* state, AppServices* services,
+                               PromptWindow* prompt_window, PromptSync* sync, QWidget* main_window,
+                               QStackedWidget* editor_row, QObject* parent)
+    : QObject(parent), state_(state), services_(services), prompt_window_(prompt_window),
+      sync_(sync), main_window_(main_window), editor_row_(editor_row) {
+    connect(prompt_window_, &PromptWindow::screen_changed, this,
+            &DisplayManager::handle_prompt_screen_changed);
+    connect(prompt_window_, &PromptWindow::escape_pressed, this, [this] {
+        if (state_->on_external()) {
+            exit_any_fullscreen_state(QStringLiteral("escape_on_external"));
+        } else if (prompt_is_full_screen()) {
+            exit_prompt_full_screen(QStringLiteral("esc"));
         }
-        delete video_feed_window;
-        video_feed_window = nullptr;
-    }
+    });
 }
 
+DisplayManager::~DisplayManager() = default;
+
 void DisplayManager::create_mirror_window() {
-    video_feed_window = new VideoFeedWindow(app_);
-    video_feed_window->maintain_aspect_ratio = false;
-    video_feed_window->hide();
-    app_->video_feed_window = video_feed_window;
+    video_feed_window_ = std::make_unique<VideoFeedWindow>(prompt_window_);
+    video_feed_window_->maintain_aspect_ratio = false;
+    video_feed_window_->hide();
     video_timer = new QTimer(this);
     video_timer->setInterval(33);
     connect(video_timer, &QTimer::timeout, this, &DisplayManager::update_video_label);
-    connect(video_feed_window, &VideoFeedWindow::resized, this, [this] {
+    connect(video_feed_window_.get(), &VideoFeedWindow::resized, this, [this] {
         update_video_label();
         Q_EMIT scroll_controls_position_requested(false);
     });
-    connect(video_feed_window, &VideoFeedWindow::moved, this,
+    connect(video_feed_window_.get(), &VideoFeedWindow::moved, this,
             [this] { Q_EMIT scroll_controls_position_requested(false); });
+    connect(video_feed_window_.get(), &VideoFeedWindow::escape_pressed, this,
+            [this] { exit_any_fullscreen_state(QStringLiteral("escape_failsafe")); });
 }
 
 void DisplayManager::watch_screens() {
@@ -69,29 +74,22 @@ void DisplayManager::watch_screens() {
     };
     connect(qGuiApp, &QGuiApplication::screenAdded, this, queue_update);
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, queue_update);
-    if (app_->monitor_poll_timer) {
-        connect(app_->monitor_poll_timer, &QTimer::timeout, this,
-                &DisplayManager::_poll_monitor_state);
-    }
-    app_->installEventFilter(this);
+    monitor_poll_timer_ = new QTimer(this);
+    monitor_poll_timer_->setInterval(2000);
+    connect(monitor_poll_timer_, &QTimer::timeout, this, &DisplayManager::poll_monitor_state);
+    main_window_->installEventFilter(this);
     update_monitor_info();
+    monitor_poll_timer_->start();
 }
 
 // ---------------------------------------------------------------- screens
 
-std::optional<ScreenSignature> DisplayManager::_screen_signature() const {
-    try {
-        return screen_signature_of(QGuiApplication::screens());
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-void DisplayManager::_poll_monitor_state() {
-    const std::optional<ScreenSignature> signature = _screen_signature();
-    if (!polled_once_ || signature != _last_screen_signature) {
+void DisplayManager::poll_monitor_state() {
+    const std::optional<ScreenSignature> signature =
+        screen_signature_of(QGuiApplication::screens());
+    if (!polled_once_ || signature != last_screen_signature) {
         polled_once_ = true;
-        _last_screen_signature = signature;
+        last_screen_signature = signature;
         update_monitor_info();
     } else {
         update_external_buttons();
@@ -101,7 +99,7 @@ void DisplayManager::_poll_monitor_state() {
 void DisplayManager::update_monitor_info() {
     external_screen = nullptr;
     external_geometry.reset();
-    PromptWindow* pw = app_->prompt_window;
+    PromptWindow* pw = prompt_window_;
     try {
         const QList<QScreen*> screens = QGuiApplication::screens();
         QScreen* chosen = nullptr;
@@ -116,7 +114,7 @@ void DisplayManager::update_monitor_info() {
         }
         // While the prompt is full screen its aspect keeping is saved and off;
         // the saved value is what changes then.
-        const bool keeping_saved = _saved_prompt_maintain_aspect_ratio.has_value();
+        const bool keeping_saved = saved_prompt_maintain_aspect_ratio.has_value();
         if (chosen) {
             external_screen = chosen;
             external_geometry = chosen->availableGeometry();
@@ -124,7 +122,7 @@ void DisplayManager::update_monitor_info() {
                 const double ratio = aspect_ratio_of(*external_geometry);
                 pw->aspect_ratio = ratio;
                 if (keeping_saved) {
-                    _saved_prompt_maintain_aspect_ratio = true;
+                    saved_prompt_maintain_aspect_ratio = true;
                 } else {
                     pw->maintain_aspect_ratio = true;
                     pw->resize(pw->width(), height_for_aspect(pw->width(), ratio));
@@ -132,13 +130,13 @@ void DisplayManager::update_monitor_info() {
             }
         } else if (pw) {
             if (keeping_saved) {
-                _saved_prompt_maintain_aspect_ratio = false;
+                saved_prompt_maintain_aspect_ratio = false;
             } else {
                 pw->maintain_aspect_ratio = false;
             }
         }
-        if (video_feed_window) {
-            video_feed_window->maintain_aspect_ratio = false;
+        if (video_feed_window_) {
+            video_feed_window_->maintain_aspect_ratio = false;
         }
         update_external_buttons();
 
@@ -169,7 +167,7 @@ void DisplayManager::update_monitor_info() {
     // The monitor the prompt was sent to went away: a prompt left full screen
     // and flipped over the laptop would be lost to the talent and the
     // operator alike, so it comes back to the desktop.
-    if (app_->prompt_on_external && !bringing_back_ &&
+    if (state_->on_external() && !bringing_back_ &&
         (sent_to_screen_.isNull() ||
          !QGuiApplication::screens().contains(sent_to_screen_.data()))) {
         log(QStringLiteral("update_monitor_info: external monitor lost while the prompt was on it; "
@@ -181,7 +179,7 @@ void DisplayManager::update_monitor_info() {
 
 void DisplayManager::update_external_buttons() {
     const bool present = !external_screen.isNull();
-    const bool on_external = app_->prompt_on_external;
+    const bool on_external = state_->on_external();
     if (QAbstractButton* button = external_monitor_button) {
         button->show();
         QString tip;
@@ -196,144 +194,128 @@ void DisplayManager::update_external_buttons() {
         button->setToolTip(tip);
         button->setStatusTip(tip);
     }
-    if (app_->diagnostics_manager) {
-        const QString state = !present      ? QStringLiteral("no_signal")
-                              : on_external ? QStringLiteral("external_active")
-                                            : QStringLiteral("internal");
-        app_->diagnostics_manager->record_event(
-            QStringLiteral("monitor_status"),
-            QJsonObject{{QStringLiteral("state"), state},
-                        {QStringLiteral("external_present"), present},
-                        {QStringLiteral("prompt_on_external"), on_external}},
-            false);
-    }
+    const QString status = !present      ? QStringLiteral("no_signal")
+                           : on_external ? QStringLiteral("external_active")
+                                         : QStringLiteral("internal");
+    services_->record_event(QStringLiteral("monitor_status"),
+                            QJsonObject{{QStringLiteral("state"), status},
+                                        {QStringLiteral("external_present"), present},
+                                        {QStringLiteral("prompt_on_external"), on_external}},
+                            false);
 }
 
 // ---------------------------------------------------------------- zoom
 
 void DisplayManager::handle_prompt_screen_changed() {
-    PromptSync* sync = app_->prompt_sync;
-    if (!sync) {
+    if (!sync_) {
         return;
     }
-    const std::optional<double> last = sync->_last_prompt_effective_scale;
+    const std::optional<double> last = sync_->last_effective_scale();
     log(QStringLiteral("handle_prompt_screen_changed: called, last effective scale=%1")
             .arg(last ? QString::number(*last) : QStringLiteral("None")));
-    try {
-        if (!last || !(*last > 0)) {
-            sync->update_prompt_html();
-            return;
-        }
-        const double factor = sync->_get_prompt_zoom_scale_factor();
-        const std::optional<int> zoom = zoom_keeping_scale(last, factor);
-        if (!zoom) {
-            sync->update_prompt_html();
-            return;
-        }
-        Q_EMIT app_->zoom_shown(*zoom);
-        app_->current_zoom = *zoom;
-        sync->_force_prompt_scroll_recalc_on_next_update = true;
-        sync->update_prompt_html();
-        log(QStringLiteral("handle_prompt_screen_changed: factor=%1, zoom=%2%")
-                .arg(factor)
-                .arg(*zoom));
-    } catch (const std::exception& e) {
-        log(QStringLiteral("handle_prompt_screen_changed: error %1, falling back to plain rebuild")
-                .arg(QString::fromUtf8(e.what())));
-        try {
-            sync->update_prompt_html();
-        } catch (...) {
-        }
+    if (!last || !(*last > 0)) {
+        sync_->update_prompt_html();
+        return;
     }
+    const double factor = sync_->zoom_scale_factor();
+    const std::optional<int> zoom = zoom_keeping_scale(last, factor);
+    if (!zoom) {
+        sync_->update_prompt_html();
+        return;
+    }
+    state_->set_zoom(*zoom);
+    sync_->rebuild_recalculating_scroll();
+    log(QStringLiteral("handle_prompt_screen_changed: factor=%1, zoom=%2%").arg(factor).arg(*zoom));
 }
 
 // ---------------------------------------------------------------- mirror
 
 void DisplayManager::update_video_label() {
-    PromptWindow* pw = app_->prompt_window;
-    if (!video_feed_window || !video_feed_window->isVisible() || !pw || !pw->central_widget) {
+    PromptWindow* pw = prompt_window_;
+    if (!video_feed_window_ || !video_feed_window_->isVisible() || !pw || !pw->central_widget) {
         return;
     }
-    QLabel* label = video_feed_window->label;
+    QLabel* label = video_feed_window_->label;
     const QSize size = label->size();
     if (size.isEmpty()) {
         label->clear();
         return;
     }
     const qreal dpr = label->devicePixelRatioF();
-    const bool on_external = app_->prompt_on_external;
+    const bool on_external = state_->on_external();
     // Drawn straight at the label's size rather than grabbed at full size and
     // scaled: the same picture, at a fraction of the cost (it runs 30 times
     // a second while the talent reads).
     const QPixmap picture =
-        mirror_picture_of(pw->central_widget, on_external && app_->prompt_flip_horizontal,
-                          on_external && app_->prompt_flip_vertical, size * dpr,
+        mirror_picture_of(pw->central_widget, on_external && state_->flips().horizontal,
+                          on_external && state_->flips().vertical, size * dpr,
                           largest_visible_font_px(pw->current_edit));
     QPixmap shown = picture;
     shown.setDevicePixelRatio(dpr);
     label->setPixmap(shown);
 }
 
-QWidget* DisplayManager::_get_scroll_anchor_window() const {
-    if (video_feed_window && video_feed_window->isVisible()) {
-        return video_feed_window;
+QWidget* DisplayManager::get_scroll_anchor_window() const {
+    if (video_feed_window_ && video_feed_window_->isVisible()) {
+        return video_feed_window_.get();
     }
-    return app_->prompt_window;
+    return prompt_window_;
 }
 
 // ---------------------------------------------------------------- placement
 
 void DisplayManager::position_prompt_window() {
-    PromptWindow* pw = app_->prompt_window;
+    PromptWindow* pw = prompt_window_;
     if (!pw) {
         return;
     }
     QScreen* primary = QGuiApplication::primaryScreen();
     const auto thirds =
-        _compute_startup_thirds_rects(primary ? primary->availableGeometry() : QRect());
+        compute_startup_thirds_rects(primary ? primary->availableGeometry() : QRect());
     if (thirds && !prompt_placed) {
         pw->setGeometry(thirds->value(QStringLiteral("prompt")));
         Q_EMIT scroll_controls_position_requested(false);
-        offset = pw->pos() - app_->pos();
+        offset = pw->pos() - main_window_->pos();
         prompt_placed = true;
         log(QStringLiteral("Positioned prompt window in middle third (startup tiling)"));
         return;
     }
     QSize row;
-    if (app_->stacked_widget && app_->stacked_widget->currentWidget()) {
-        row = app_->stacked_widget->currentWidget()->size();
+    if (editor_row_ && editor_row_->currentWidget()) {
+        row = editor_row_->currentWidget()->size();
     }
-    const QRect r = prompt_rect_beside_main(app_->frameGeometry(), row,
+    const QRect r = prompt_rect_beside_main(main_window_->frameGeometry(), row,
                                             primary ? primary->geometry() : QRect());
     pw->setGeometry(r);
     Q_EMIT scroll_controls_position_requested(false);
-    offset = pw->pos() - app_->pos();
+    offset = pw->pos() - main_window_->pos();
     prompt_placed = true;
     log(QStringLiteral("Positioned prompt window at top of edit window title bar"));
 }
 
 bool DisplayManager::prompt_follows_main_window() const {
-    PromptWindow* pw = app_->prompt_window;
+    PromptWindow* pw = prompt_window_;
     // A full-screen prompt stays on its monitor whatever the editor does.
-    return pw && !app_->prompt_on_external && !prompt_is_full_screen();
+    return pw && !state_->on_external() && !prompt_is_full_screen();
 }
 
 void DisplayManager::magnetize_prompt_window() {
-    PromptWindow* pw = app_->prompt_window;
+    PromptWindow* pw = prompt_window_;
     if (!pw || !pw->isVisible() || !prompt_follows_main_window()) {
         return;
     }
-    const std::optional<int> x = magnetized_prompt_x(app_->frameGeometry(), pw->frameGeometry());
+    const std::optional<int> x =
+        magnetized_prompt_x(main_window_->frameGeometry(), pw->frameGeometry());
     if (!x) {
         return;
     }
     pw->move(*x, pw->frameGeometry().y());
-    offset = pw->pos() - app_->pos();
+    offset = pw->pos() - main_window_->pos();
 }
 
 void DisplayManager::main_window_moved() {
     if (offset && prompt_follows_main_window()) {
-        app_->prompt_window->move(app_->pos() + *offset);
+        prompt_window_->move(main_window_->pos() + *offset);
         log(QStringLiteral("Moved main window, adjusted prompt window position"));
         Q_EMIT scroll_controls_position_requested(false);
     }
@@ -346,11 +328,8 @@ void DisplayManager::main_window_resized() {
 }
 
 void DisplayManager::record_window_state(const QString& reason) {
-    if (!app_->diagnostics_manager) {
-        return;
-    }
-    const QRect g = app_->geometry();
-    app_->diagnostics_manager->record_event(
+    const QRect g = main_window_->geometry();
+    services_->record_event(
         QStringLiteral("window_state"),
         QJsonObject{{QStringLiteral("reason"), reason},
                     {QStringLiteral("geometry"), QJsonObject{{QStringLiteral("x"), g.x()},
@@ -361,24 +340,21 @@ void DisplayManager::record_window_state(const QString& reason) {
 }
 
 bool DisplayManager::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == app_) {
-        try {
-            if (event->type() == QEvent::Move) {
-                main_window_moved();
-            } else if (event->type() == QEvent::Resize) {
-                main_window_resized();
-            }
-        } catch (...) {
+    if (watched == main_window_) {
+        if (event->type() == QEvent::Move) {
+            main_window_moved();
+        } else if (event->type() == QEvent::Resize) {
+            main_window_resized();
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
 QScreen* DisplayManager::main_window_screen() const {
-    if (QWindow* w = app_->windowHandle()) {
+    if (QWindow* w = main_window_->windowHandle()) {
         return w->screen();
     }
-    return app_->screen();
+    return main_window_->screen();
 }
 
 } // namespace qv

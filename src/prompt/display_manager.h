@@ -8,16 +8,21 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
 class QScreen;
+class QStackedWidget;
 class QTimer;
 class QWidget;
 
 namespace qv {
 
-class TeleprompterApp;
+class AppServices;
+class PromptState;
+class PromptSync;
+class PromptWindow;
 class VideoFeedWindow;
 
 // Screens, the external monitor, full screen and the mirror window: which
@@ -28,7 +33,11 @@ class VideoFeedWindow;
 class DisplayManager : public QObject {
     Q_OBJECT
 public:
-    explicit DisplayManager(TeleprompterApp* app);
+    // `main_window` is the operator's window the prompt is placed beside and
+    // follows; `editor_row` the part of it whose size the placement uses.
+    DisplayManager(PromptState* state, AppServices* services, PromptWindow* prompt_window,
+                   PromptSync* sync, QWidget* main_window, QStackedWidget* editor_row,
+                   QObject* parent = nullptr);
     ~DisplayManager() override;
 
     // Construction step 14: the mirror window (hidden) and its timer.
@@ -40,19 +49,19 @@ public:
     void position_prompt_window();
 
     // ---- state ----
-    VideoFeedWindow* video_feed_window = nullptr;
+    VideoFeedWindow* video_feed_window() const { return video_feed_window_.get(); }
     QTimer* video_timer = nullptr;
     QPointer<QScreen> external_screen;
     std::optional<QRect> external_geometry;
-    std::optional<QRect> _prompt_geom_before_external;
-    QPointer<QScreen> _prompt_screen_before_external;
-    std::optional<int> _prompt_zoom_before_external;
-    std::optional<bool> _saved_prompt_maintain_aspect_ratio;
-    std::optional<QRect> _prompt_fullscreen_geom;
-    std::optional<int> _prompt_fullscreen_zoom;
-    std::optional<int> _prompt_fullscreen_lines;
-    QPointer<QScreen> _prompt_fullscreen_screen;
-    std::optional<ScreenSignature> _last_screen_signature;
+    std::optional<QRect> prompt_geom_before_external;
+    QPointer<QScreen> prompt_screen_before_external;
+    std::optional<int> prompt_zoom_before_external;
+    std::optional<bool> saved_prompt_maintain_aspect_ratio;
+    std::optional<QRect> prompt_fullscreen_geom;
+    std::optional<int> prompt_fullscreen_zoom;
+    std::optional<int> prompt_fullscreen_lines;
+    QPointer<QScreen> prompt_fullscreen_screen;
+    std::optional<ScreenSignature> last_screen_signature;
     std::optional<QPoint> offset;
     bool prompt_placed = false;
 
@@ -61,23 +70,22 @@ public:
     QPointer<QAbstractButton> external_monitor_button;
     QPointer<QAbstractButton> full_screen_button;
 
-    std::optional<ScreenSignature> _screen_signature() const;
     bool prompt_is_full_screen() const;
     // The window the scroll-controls panel sits under: the mirror window
     // while it is visible, else the prompt window.
-    QWidget* _get_scroll_anchor_window() const;
+    QWidget* get_scroll_anchor_window() const;
 
 public Q_SLOTS:
     // ---- screens ----
     void update_monitor_info();
-    void _poll_monitor_state();
+    void poll_monitor_state();
     void update_external_buttons();
 
     // ---- external monitor ----
     void on_external_monitor_button_clicked();
     void send_to_external();
     void bring_back_to_desktop();
-    void _set_mac_kiosk_presentation(bool enable);
+    void set_mac_kiosk_presentation(bool enable);
 
     // ---- full screen ----
     void make_prompt_full_screen();
@@ -121,7 +129,15 @@ private:
     bool prompt_follows_main_window() const;
     void record_window_state(const QString& reason);
     QScreen* main_window_screen() const;
-    TeleprompterApp* app_;
+    PromptState* state_;
+    AppServices* services_;
+    QPointer<PromptWindow> prompt_window_;
+    QPointer<PromptSync> sync_;
+    QPointer<QWidget> main_window_;
+    QPointer<QStackedWidget> editor_row_;
+    // A top-level window without a Qt parent.
+    std::unique_ptr<VideoFeedWindow> video_feed_window_;
+    QTimer* monitor_poll_timer_ = nullptr;
     bool polled_once_ = false;
     // Lines the prompt showed on the external monitor, measured once the zoom
     // there settled; used when the monitor is gone before the prompt returns.

@@ -1,7 +1,6 @@
 #include "prompt/mirror_window.h"
 
 #include "app/log.h"
-#include "main_window/teleprompter_app.h"
 #include "prompt/display_manager.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
@@ -21,8 +20,8 @@
 
 namespace qv {
 
-VideoFeedWindow::VideoFeedWindow(TeleprompterApp* main_window_, QWidget* parent)
-    : QMainWindow(parent), main_window(main_window_) {
+VideoFeedWindow::VideoFeedWindow(PromptWindow* prompt_window, QWidget* parent)
+    : QMainWindow(parent), prompt(prompt_window) {
     setWindowTitle(QStringLiteral("Prompt Window Mirror"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setObjectName(QStringLiteral("prompt_mirror_window"));
@@ -89,7 +88,6 @@ void VideoFeedWindow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void VideoFeedWindow::wheelEvent(QWheelEvent* event) {
-    PromptWindow* prompt = main_window ? main_window->prompt_window : nullptr;
     if (prompt && prompt->current_edit) {
         QApplication::sendEvent(prompt->current_edit->viewport(), event);
         return;
@@ -100,8 +98,8 @@ void VideoFeedWindow::wheelEvent(QWheelEvent* event) {
 void VideoFeedWindow::keyPressEvent(QKeyEvent* event) {
     // The operator looks at the mirror: Escape here must also bring the
     // prompt back.
-    if (event->key() == Qt::Key_Escape && main_window && main_window->displays) {
-        main_window->displays->exit_any_fullscreen_state(QStringLiteral("escape_failsafe"));
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT escape_pressed();
         return;
     }
     QMainWindow::keyPressEvent(event);

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 
 class QLabel;
 class QSizeGrip;
@@ -10,7 +11,7 @@ class QTextEdit;
 
 namespace qv {
 
-class TeleprompterApp;
+class PromptWindow;
 
 // The operator's live copy of the prompt on the laptop while the prompt is
 // full screen on the external monitor: a picture that fills the window, a
@@ -19,11 +20,12 @@ class TeleprompterApp;
 class VideoFeedWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit VideoFeedWindow(TeleprompterApp* main_window, QWidget* parent = nullptr);
+    // The mirror of `prompt`: the wheel here scrolls that window's view.
+    explicit VideoFeedWindow(PromptWindow* prompt, QWidget* parent = nullptr);
 
     QLabel* label = nullptr;
     QSizeGrip* size_grip = nullptr;
-    TeleprompterApp* main_window = nullptr;
+    QPointer<PromptWindow> prompt;
     bool dragging = false;
     QPoint drag_position;
     double aspect_ratio = 16.0 / 9.0;
@@ -34,6 +36,8 @@ public:
 Q_SIGNALS:
     void resized();
     void moved();
+    // Escape on the mirror: the prompt should come back from full screen.
+    void escape_pressed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -2,12 +2,13 @@
 
 #include "app/log.h"
 #include "editor/custom_text_edit.h"
-#include "main_window/teleprompter_app.h"
+#include "editor/editor_pair.h"
 #include "prompt/eyeline_geometry.h"
 #include "prompt/prompt_html.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
-#include "scroll/custom_scrollbar.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
@@ -91,27 +92,53 @@ double ratio_of(QScreen* s) {
 
 } // namespace
 
-PromptSync::PromptSync(TeleprompterApp* app)
-    : QObject(app), app_(app), prompt_edit_differ_(mapping_options()) {}
+PromptSync::PromptSync(PromptState* state, AppServices* services, EditorPair* editors,
+                       PromptWindow* prompt_window, QScrollBar* edit_bar, QScrollBar* prompt_bar,
+                       QObject* parent)
+    : QObject(parent), state_(state), services_(services), editors_(editors),
+      prompt_window_(prompt_window), edit_bar_(edit_bar), prompt_bar_(prompt_bar),
+      prompt_edit_differ_(mapping_options()) {
+    update_timer_ = new QTimer(this);
+    update_timer_->setSingleShot(true);
+    connect(update_timer_, &QTimer::timeout, this, &PromptSync::update_prompt_html);
+}
+
+void PromptSync::cancel_scheduled_update() {
+    update_timer_->stop();
+}
+
+bool PromptSync::update_scheduled() const {
+    return update_timer_->isActive();
+}
+
+int PromptSync::update_delay_ms() const {
+    return update_timer_->interval();
+}
+
+void PromptSync::rebuild_recalculating_scroll() {
+    force_prompt_scroll_recalc_on_next_update_ = true;
+    update_prompt_html();
+}
 
 int PromptSync::calculate_debounce_time(int text_length) {
     return std::max(50, int(100 + 0.001 * text_length));
 }
 
 void PromptSync::text_changed_slot() {
-    if (app_->is_connected) {
+    if (state_->connected()) {
         return;
     }
-    app_->edit_window->setHtml(app_->html_edit->toHtml());
+    editors_->edit_window()->setHtml(editors_->html_edit()->toHtml());
     log(QStringLiteral("Text changed in edit window"));
 }
 
 void PromptSync::update_prompt_from_edit() {
-    if (app_->is_connected) {
+    if (state_->connected()) {
         return;
     }
-    const int debounce_time = calculate_debounce_time(app_->edit_window->toPlainText().size());
-    app_->prompt_update_timer->start(debounce_time);
+    const int debounce_time =
+        calculate_debounce_time(editors_->edit_window()->toPlainText().size());
+    update_timer_->start(debounce_time);
     log(QStringLiteral("Scheduled prompt update with debounce time %1ms").arg(debounce_time));
 }
 
@@ -122,36 +149,32 @@ double PromptSync::density_factor(double editor_ratio, double prompt_ratio) {
     return std::clamp(editor_ratio / prompt_ratio * 1.1, 0.5, 3.0);
 }
 
-double PromptSync::_get_prompt_zoom_scale_factor() {
-    try {
-        if (_returning_from_external) {
-            log(QStringLiteral("[ZOOM] returning from external: density factor 1.0"));
-            return 1.0;
-        }
-        PromptWindow* pw = app_->prompt_window;
-        if (!pw || !pw->current_edit || !app_->html_edit) {
-            return 1.0;
-        }
-        QScreen* prompt_screen = screen_of(pw->current_edit);
-        QScreen* edit_screen = screen_of(app_->html_edit);
-        if (!prompt_screen || !edit_screen || prompt_screen == edit_screen) {
-            return 1.0;
-        }
-        const double factor = density_factor(ratio_of(edit_screen), ratio_of(prompt_screen));
-        log(QStringLiteral("[ZOOM] density factor %1 (edit %2 ratio %3, prompt %4 ratio %5)")
-                .arg(factor)
-                .arg(edit_screen->name())
-                .arg(ratio_of(edit_screen))
-                .arg(prompt_screen->name())
-                .arg(ratio_of(prompt_screen)));
-        return factor;
-    } catch (...) {
+double PromptSync::zoom_scale_factor() {
+    if (returning_from_external_) {
+        log(QStringLiteral("[ZOOM] returning from external: density factor 1.0"));
         return 1.0;
     }
+    PromptWindow* pw = prompt_window_;
+    if (!pw || !pw->current_edit) {
+        return 1.0;
+    }
+    QScreen* prompt_screen = screen_of(pw->current_edit);
+    QScreen* edit_screen = screen_of(editors_->html_edit());
+    if (!prompt_screen || !edit_screen || prompt_screen == edit_screen) {
+        return 1.0;
+    }
+    const double factor = density_factor(ratio_of(edit_screen), ratio_of(prompt_screen));
+    log(QStringLiteral("[ZOOM] density factor %1 (edit %2 ratio %3, prompt %4 ratio %5)")
+            .arg(factor)
+            .arg(edit_screen->name())
+            .arg(ratio_of(edit_screen))
+            .arg(prompt_screen->name())
+            .arg(ratio_of(prompt_screen)));
+    return factor;
 }
 
 void PromptSync::update_prompt_html() {
-    PromptWindow* pw = app_->prompt_window;
+    PromptWindow* pw = prompt_window_;
     if (!pw || !pw->isVisible() || !pw->current_edit) {
         return;
     }
@@ -162,44 +185,45 @@ void PromptSync::update_prompt_html() {
     const QString old_text = old_view->toPlainText();
     const int vh = old_view->viewport()->height();
     const int old_top_pos = old_view->cursorForPosition(QPoint(0, 0)).position();
-    const int old_bottom_pos = old_view->cursorForPosition(QPoint(0, std::max(0, vh - 1))).position();
+    const int old_bottom_pos =
+        old_view->cursorForPosition(QPoint(0, std::max(0, vh - 1))).position();
     const QString old_slice = old_text.mid(old_top_pos, old_bottom_pos - old_top_pos);
     const int old_top_rect_y = cursor_y(old_view, old_top_pos);
     QScrollBar* old_bar = old_view->verticalScrollBar();
     const int old_scroll = old_bar->value();
     const double old_ratio = double(old_scroll) / std::max(1, old_bar->maximum());
-    const bool forced = _force_prompt_scroll_recalc_on_next_update;
-    _force_prompt_scroll_recalc_on_next_update = false;
+    const bool forced = force_prompt_scroll_recalc_on_next_update_;
+    force_prompt_scroll_recalc_on_next_update_ = false;
 
-    const QString new_source_text = app_->html_edit->toPlainText();
-    const bool visible_same = new_source_text.mid(old_top_pos, old_bottom_pos - old_top_pos) == old_slice;
+    const QString new_source_text = editors_->html_edit()->toPlainText();
+    const bool visible_same =
+        new_source_text.mid(old_top_pos, old_bottom_pos - old_top_pos) == old_slice;
     const bool above_changed = new_source_text.left(old_top_pos) != old_text.left(old_top_pos);
 
-    const double scale = app_->current_zoom / 100.0 * _get_prompt_zoom_scale_factor();
-    _last_prompt_effective_scale = scale;
-    _last_prompt_zoom_percent = app_->current_zoom;
+    const double scale = state_->zoom() / 100.0 * zoom_scale_factor();
+    last_prompt_effective_scale_ = scale;
 
-    const PromptHtml built = build_prompt_html(app_->html_edit->toHtml(), scale, app_->is_inverted,
-                                               app_->page_background_color);
+    const PromptHtml built = build_prompt_html(editors_->html_edit()->toHtml(), scale,
+                                               state_->inverted(), state_->page_background());
     pw->central_widget->setStyleSheet(
         QStringLiteral("background-color: %1;").arg(built.background));
 
     old_view->setUpdatesEnabled(false);
     {
         QSignalBlocker block(old_bar);
-        pw->setHtml(built.html);
+        pw->setHtml(built.html, center_char_pos_.has_value());
     }
     NonScrollableTextEdit* view = pw->current_edit;
     QScrollBar* bar = view->verticalScrollBar();
     force_layout(view->document());
 
-    if (app_->center_char_pos) {
-        const int new_pos = clamp_pos(view->document(), *app_->center_char_pos);
+    if (center_char_pos_) {
+        const int new_pos = clamp_pos(view->document(), *center_char_pos_);
         const int doc_y = cursor_y(view, new_pos) + bar->value();
         const int proposed_scroll =
             std::clamp(doc_y - view->viewport()->height() / 2, 0, bar->maximum());
         bar->setValue(proposed_scroll);
-        app_->center_char_pos.reset();
+        center_char_pos_.reset();
         last_placement_ = QStringLiteral("centered");
         log(QStringLiteral("Updated prompt HTML (centered on char pos=%1, scroll=%2)")
                 .arg(new_pos)
@@ -269,48 +293,47 @@ void PromptSync::update_prompt_html() {
                     .arg(bar->value()));
         }
     }
-    app_->html_edit->update_shading();
+    editors_->html_edit()->update_shading();
     old_view->setUpdatesEnabled(true);
     view->viewport()->update();
 }
 
 void PromptSync::ensure_left_margin_for_play_marker() {
-    if (margin_updates_suppressed || !app_->eyeline_focus_enabled ||
-        app_->eyeline_indicator_shape != QLatin1String("play_left")) {
+    const Eyeline& eyeline = state_->eyeline();
+    if (margin_updates_suppressed || !eyeline.focus ||
+        eyeline.shape != QLatin1String("play_left")) {
         return;
     }
-    const int required = required_left_margin_for_play_marker(app_->eyeline_play_marker_scale);
-    if (app_->prompt_left_margin >= required) {
+    const int required = required_left_margin_for_play_marker(eyeline.marker_scale);
+    if (state_->margins().left >= required) {
         return;
     }
-    app_->prompt_left_margin = required;
-    for (PromptWindow* pw : app_->prompt_windows) {
-        pw->apply_document_margins(app_->prompt_left_margin, app_->prompt_right_margin);
-    }
+    // The prompt windows follow the margins through the state's signal.
+    state_->set_margins({required, state_->margins().right});
 }
 
 void PromptSync::update_zoom_from_spin(int value) {
-    PromptWindow* pw = app_->prompt_window;
+    PromptWindow* pw = prompt_window_;
     int before_lines = 0;
     if (pw && pw->current_edit) {
-        app_->center_char_pos = pw->get_center_char_pos();
+        center_char_pos_ = pw->get_center_char_pos();
         before_lines = pw->get_visible_lines();
     } else {
-        app_->center_char_pos.reset();
+        center_char_pos_.reset();
     }
     log(QStringLiteral("update_zoom_from_spin: requested=%1%, old_zoom=%2%, before_lines=%3")
             .arg(value)
-            .arg(app_->current_zoom)
+            .arg(state_->zoom())
             .arg(before_lines));
-    app_->current_zoom = value <= 6 ? 7 : value;
+    state_->set_zoom(value <= 6 ? 7 : value);
     update_prompt_html();
     log(QStringLiteral("update_zoom_from_spin: applied zoom=%1%, after_lines=%2")
-            .arg(app_->current_zoom)
+            .arg(state_->zoom())
             .arg(pw ? pw->get_visible_lines() : 0));
 }
 
 void PromptSync::adjust_zoom(int target_lines) {
-    PromptWindow* pw = app_->prompt_window;
+    PromptWindow* pw = prompt_window_;
     if (target_lines <= 0 || !pw || !pw->current_edit) {
         return;
     }
@@ -319,22 +342,21 @@ void PromptSync::adjust_zoom(int target_lines) {
         return;
     }
     const int zoom = std::clamp(
-        int(std::nearbyint(app_->current_zoom * double(current_lines) / target_lines)), 10, 600);
-    app_->current_zoom = zoom;
-    _force_prompt_scroll_recalc_on_next_update = true;
-    Q_EMIT app_->zoom_shown(zoom);
-    update_prompt_html();
+        int(std::nearbyint(state_->zoom() * double(current_lines) / target_lines)), 10, 600);
+    state_->set_zoom(zoom);
+    rebuild_recalculating_scroll();
     log(QStringLiteral("Adjusted zoom to show %1 lines (measured %2 before), current_zoom=%3%")
             .arg(target_lines)
             .arg(current_lines)
-            .arg(app_->current_zoom));
+            .arg(state_->zoom()));
 }
 
 void PromptSync::on_invert_colors_toggled(bool checked) {
-    app_->is_inverted = checked;
+    state_->set_inverted(checked);
     update_prompt_html();
-    app_->log_action(QStringLiteral("Invert colors %1")
-                         .arg(checked ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+    services_->log_action(
+        QStringLiteral("Invert colors %1")
+            .arg(checked ? QStringLiteral("enabled") : QStringLiteral("disabled")));
 }
 
 double PromptSync::get_relative_scroll(const QScrollBar* bar) {
@@ -345,67 +367,70 @@ double PromptSync::get_relative_scroll(const QScrollBar* bar) {
 }
 
 void PromptSync::on_lock_toggled(bool checked) {
-    linked = checked;
     QObject::disconnect(lock_connection_);
     if (checked) {
-        const double edit_rel = get_relative_scroll(app_->custom_scrollbar);
-        const double prompt_rel = get_relative_scroll(app_->prompt_scrollbar);
+        const double edit_rel = get_relative_scroll(edit_bar_);
+        const double prompt_rel = get_relative_scroll(prompt_bar_);
         if (std::abs(edit_rel - prompt_rel) > 0.01) {
-            app_->custom_scrollbar->setValue(int(prompt_rel * app_->custom_scrollbar->maximum()));
+            edit_bar_->setValue(int(prompt_rel * edit_bar_->maximum()));
         }
-        lock_connection_ = connect(app_->prompt_scrollbar, &QScrollBar::valueChanged, this,
+        lock_connection_ = connect(prompt_bar_, &QScrollBar::valueChanged, this,
                                    &PromptSync::sync_edit_to_prompt_scroll);
     }
-    Q_EMIT app_->link_state_changed(checked);
-    app_->log_action(
-        QStringLiteral("Lock %1").arg(checked ? QStringLiteral("linked") : QStringLiteral("unlinked")));
+    state_->set_linked(checked);
+    services_->log_action(QStringLiteral("Lock %1").arg(checked ? QStringLiteral("linked")
+                                                                : QStringLiteral("unlinked")));
 }
 
 int PromptSync::map_prompt_to_edit(int prompt_pos) {
-    const QString prompt_text = app_->prompt_window->current_edit->toPlainText();
-    const QString edit_text = app_->html_edit->toPlainText();
+    const QString prompt_text = prompt_window_->current_edit->toPlainText();
+    const QString edit_text = editors_->html_edit()->toPlainText();
     const int mapped = prompt_edit_differ_.map_position(prompt_text, edit_text, prompt_pos);
     return mapped >= 0 ? mapped : prompt_pos;
 }
 
 int PromptSync::map_edit_to_prompt(int edit_pos) {
-    const QString prompt_text = app_->prompt_window->current_edit->toPlainText();
-    const QString edit_text = app_->html_edit->toPlainText();
+    const QString prompt_text = prompt_window_->current_edit->toPlainText();
+    const QString edit_text = editors_->html_edit()->toPlainText();
     // The cached script serves both directions.
     const int mapped = prompt_edit_differ_.map_position(edit_text, prompt_text, edit_pos);
     return mapped >= 0 ? mapped : edit_pos;
 }
 
 void PromptSync::sync_edit_to(const QString& label) {
-    PromptWindow* pw = app_->prompt_window;
-    if (!linked || !pw || !pw->current_edit) {
+    PromptWindow* pw = prompt_window_;
+    if (!state_->linked() || !pw || !pw->current_edit) {
         return;
     }
     NonScrollableTextEdit* view = pw->current_edit;
     const int prompt_top_pos = first_block_below(view, view->verticalScrollBar()->value());
-    const int edit_top_pos = clamp_pos(app_->html_edit->document(), map_prompt_to_edit(prompt_top_pos));
-    QScrollBar* edit_bar = app_->custom_scrollbar;
+    CustomTextEdit* edit = editors_->html_edit();
+    const int edit_top_pos = clamp_pos(edit->document(), map_prompt_to_edit(prompt_top_pos));
+    QScrollBar* edit_bar = edit_bar_;
     const int old_value = edit_bar->value();
-    const int target = std::clamp(cursor_y(app_->html_edit, edit_top_pos) +
-                                      app_->html_edit->verticalScrollBar()->value(),
+    const int target = std::clamp(cursor_y(edit, edit_top_pos) + edit->verticalScrollBar()->value(),
                                   edit_bar->minimum(), edit_bar->maximum());
     edit_bar->setValue(target);
     log(QStringLiteral("%1: %2 -> %3").arg(label).arg(old_value).arg(target));
 }
 
-void PromptSync::sync_edit_to_prompt_scroll(int) { sync_edit_to(QStringLiteral("Synced edit to prompt scroll")); }
+void PromptSync::sync_edit_to_prompt_scroll(int) {
+    sync_edit_to(QStringLiteral("Synced edit to prompt scroll"));
+}
 
-void PromptSync::sync_edit_to_prompt() { sync_edit_to(QStringLiteral("Synced edit to prompt")); }
+void PromptSync::sync_edit_to_prompt() {
+    sync_edit_to(QStringLiteral("Synced edit to prompt"));
+}
 
 void PromptSync::sync_prompt_to_edit() {
-    PromptWindow* pw = app_->prompt_window;
-    if (!linked || !pw || !pw->current_edit) {
+    PromptWindow* pw = prompt_window_;
+    if (!state_->linked() || !pw || !pw->current_edit) {
         return;
     }
-    CustomTextEdit* edit = app_->html_edit;
+    CustomTextEdit* edit = editors_->html_edit();
     const int edit_scroll = edit->verticalScrollBar()->value();
     int edit_pos = first_block_below(edit, edit_scroll);
-    if (app_->current_zoom > 140 && edit_scroll > 0) {
+    if (state_->zoom() > 140 && edit_scroll > 0) {
         const int probe_y = edit_scroll + int(0.2 * edit->viewport()->height());
         QAbstractTextDocumentLayout* layout = edit->document()->documentLayout();
         int chosen = -1;
@@ -422,7 +447,7 @@ void PromptSync::sync_prompt_to_edit() {
     }
     NonScrollableTextEdit* view = pw->current_edit;
     const int prompt_pos = clamp_pos(view->document(), map_edit_to_prompt(edit_pos));
-    QScrollBar* bar = app_->prompt_scrollbar;
+    QScrollBar* bar = prompt_bar_;
     const int old_value = bar->value();
     const int target = std::clamp(cursor_y(view, prompt_pos) + view->verticalScrollBar()->value(),
                                   bar->minimum(), bar->maximum());

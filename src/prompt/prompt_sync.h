@@ -2,15 +2,22 @@
 
 #include "text/text_differ.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QScrollBar>
 #include <QString>
 
 #include <optional>
 
+class QTimer;
+
 namespace qv {
 
-class TeleprompterApp;
+class AppServices;
+class EditorPair;
+class PromptState;
+class PromptWindow;
 
 // Keeps the prompt a transformed copy of the editor: the debounced rebuild,
 // the scroll placement that holds the reading position across rebuilds, the
@@ -19,26 +26,40 @@ class TeleprompterApp;
 class PromptSync : public QObject {
     Q_OBJECT
 public:
-    explicit PromptSync(TeleprompterApp* app);
+    // `edit_bar` and `prompt_bar` are the editor row's two scrollbars: the
+    // editor's, and the one that mirrors the prompt's view.
+    PromptSync(PromptState* state, AppServices* services, EditorPair* editors,
+               PromptWindow* prompt_window, QScrollBar* edit_bar, QScrollBar* prompt_bar,
+               QObject* parent = nullptr);
 
     static constexpr int SCAN_AHEAD_MAX = 200;
     static constexpr int ANCHOR_LEN_MAX = 64;
     static constexpr int ANCHOR_LEN_MIN = 12;
 
-    bool _force_prompt_scroll_recalc_on_next_update = false;
-    std::optional<double> _last_prompt_effective_scale;
-    std::optional<int> _last_prompt_zoom_percent;
-    bool _returning_from_external = false;
     bool margin_updates_suppressed = false;
-    bool linked = false;
 
     static int calculate_debounce_time(int text_length);
 
     void text_changed_slot();
     void update_prompt_from_edit();
+    // Drops a rebuild the debounce timer still holds.
+    void cancel_scheduled_update();
+    bool update_scheduled() const;
+    // The delay of the rebuild last scheduled.
+    int update_delay_ms() const;
     void update_prompt_html();
+    // A rebuild that re-anchors the view on its top words even when the
+    // visible text did not change (the zoom changed under it).
+    void rebuild_recalculating_scroll();
     void ensure_left_margin_for_play_marker();
-    double _get_prompt_zoom_scale_factor();
+    double zoom_scale_factor();
+    // Scale of the last rebuild (zoom times screen density).
+    std::optional<double> last_effective_scale() const { return last_prompt_effective_scale_; }
+    // While the prompt comes back from the external monitor, the density
+    // factor is 1 (the screens' ratios are in flux).
+    void set_returning_from_external(bool returning) { returning_from_external_ = returning; }
+    // The character the next rebuild centres the view on (set by a zoom change).
+    std::optional<int> pending_centre() const { return center_char_pos_; }
     void update_zoom_from_spin(int value);
     void adjust_zoom(int target_lines);
     void on_invert_colors_toggled(bool checked);
@@ -58,7 +79,17 @@ private:
     int map_prompt_to_edit(int prompt_pos);
     int map_edit_to_prompt(int edit_pos);
     void sync_edit_to(const QString& label);
-    TeleprompterApp* app_;
+    PromptState* state_;
+    AppServices* services_;
+    EditorPair* editors_;
+    QPointer<PromptWindow> prompt_window_;
+    QPointer<QScrollBar> edit_bar_;
+    QPointer<QScrollBar> prompt_bar_;
+    QTimer* update_timer_ = nullptr;
+    bool force_prompt_scroll_recalc_on_next_update_ = false;
+    std::optional<double> last_prompt_effective_scale_;
+    bool returning_from_external_ = false;
+    std::optional<int> center_char_pos_;
     TextDiffer prompt_edit_differ_;
     QString last_placement_;
     QMetaObject::Connection lock_connection_;

@@ -1,9 +1,9 @@
 #include "prompt/prompt_view.h"
 
-#include "main_window/teleprompter_app.h"
 #include "prompt/eyeline_geometry.h"
 #include "prompt/prompt_window.h"
 #include "prompt/resizable_rect.h"
+#include "state/prompt_state.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
@@ -83,16 +83,16 @@ void NonScrollableTextEdit::draw_document(QPainter& painter, int sy) {
 }
 
 bool NonScrollableTextEdit::flip_vertical() const {
-    const TeleprompterApp* app = window_ ? window_->main_window : nullptr;
-    return app && app->prompt_on_external && app->prompt_flip_vertical;
+    const PromptState* state = window_ ? window_->state() : nullptr;
+    return state && state->on_external() && state->flips().vertical;
 }
 
 bool NonScrollableTextEdit::flip_horizontal() const {
-    const TeleprompterApp* app = window_ ? window_->main_window : nullptr;
-    return app && app->prompt_on_external && app->prompt_flip_horizontal;
+    const PromptState* state = window_ ? window_->state() : nullptr;
+    return state && state->on_external() && state->flips().horizontal;
 }
 
-void NonScrollableTextEdit::_apply_flip(QPainter& painter) const {
+void NonScrollableTextEdit::apply_flip(QPainter& painter) const {
     const QWidget* vp = viewport();
     if (flip_horizontal()) {
         painter.translate(vp->width(), 0);
@@ -134,38 +134,38 @@ bool NonScrollableTextEdit::paint_flipped() {
         document()->setTextWidth(vp->width());
     }
     painter.save();
-    _apply_flip(painter);
+    apply_flip(painter);
     const int sx = horizontalScrollBar()->value();
     const int sy = verticalScrollBar()->value();
     painter.translate(-sx, -sy);
     draw_document(painter, sy);
     painter.restore();
     painter.save();
-    _apply_flip(painter);
+    apply_flip(painter);
     draw_indicator(painter);
     painter.restore();
     return true;
 }
 
 void NonScrollableTextEdit::draw_indicator(QPainter& painter) const {
-    if (!window_ || !window_->main_window || !window_->eyeline_rect ||
+    if (!window_ || !window_->state() || !window_->eyeline_rect ||
         !window_->eyeline_rect->isVisible()) {
         return;
     }
-    const TeleprompterApp* app = window_->main_window;
+    const Eyeline& eyeline = window_->state()->eyeline();
     const ResizableRect* region = window_->eyeline_rect;
     const QRect r(window_->central_to_viewport(this, region->pos()), region->size());
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QColor color = region->bg_color;
-    if (app->eyeline_indicator_shape == QLatin1String("circle")) {
-        const RingGeometry ring = ring_geometry(r, app->eyeline_play_marker_scale);
+    if (eyeline.shape == QLatin1String("circle")) {
+        const RingGeometry ring = ring_geometry(r, eyeline.marker_scale);
         QPen pen(color, ring.pen_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(ring.bounds);
         return;
     }
-    const PlayMarkerSize size = play_marker_size(app->eyeline_play_marker_scale);
+    const PlayMarkerSize size = play_marker_size(eyeline.marker_scale);
     const int cy = r.y() + r.height() / 2;
     QPen pen(color, play_marker_pen_width(size));
     painter.setPen(pen);
@@ -174,7 +174,7 @@ void NonScrollableTextEdit::draw_indicator(QPainter& painter) const {
 }
 
 void NonScrollableTextEdit::mousePressEvent(QMouseEvent* event) {
-    if (window_ && window_->main_window && window_->view_mouse_press(this, event)) {
+    if (window_ && window_->state() && window_->view_mouse_press(this, event)) {
         event->accept();
         return;
     }
@@ -182,7 +182,7 @@ void NonScrollableTextEdit::mousePressEvent(QMouseEvent* event) {
 }
 
 void NonScrollableTextEdit::mouseMoveEvent(QMouseEvent* event) {
-    if (window_ && window_->main_window && window_->view_mouse_move(this, event)) {
+    if (window_ && window_->state() && window_->view_mouse_move(this, event)) {
         event->accept();
         return;
     }
@@ -190,7 +190,7 @@ void NonScrollableTextEdit::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void NonScrollableTextEdit::mouseReleaseEvent(QMouseEvent* event) {
-    if (window_ && window_->main_window && window_->view_mouse_release(this, event)) {
+    if (window_ && window_->state() && window_->view_mouse_release(this, event)) {
         event->accept();
         return;
     }

@@ -39,7 +39,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void _apply_flip(QPainter& painter) const;
+    void apply_flip(QPainter& painter) const;
     void draw_indicator(QPainter& painter) const;
     bool paint_flipped();
     // Draws the document's visible part in document coordinates (the painter

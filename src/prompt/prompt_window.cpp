@@ -1,12 +1,10 @@
 #include "prompt/prompt_window.h"
 
 #include "app/log.h"
-#include "hotkeys/in_app_shortcuts.h"
-#include "main_window/teleprompter_app.h"
-#include "prompt/display_manager.h"
 #include "prompt/eyeline_geometry.h"
 #include "prompt/prompt_view.h"
 #include "prompt/resizable_rect.h"
+#include "state/prompt_state.h"
 #include "text/text_differ.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -88,6 +86,36 @@ PromptWindow::PromptWindow(const QString& title, QWidget* parent) : QMainWindow(
     size_grip->resize(20, 20);
 }
 
+void PromptWindow::set_state(PromptState* state) {
+    if (state_) {
+        disconnect(state_, nullptr, this, nullptr);
+    }
+    state_ = state;
+    if (state_) {
+        connect(state_, &PromptState::margins_changed, this,
+                [this](const Margins& m) { apply_document_margins(m.left, m.right); });
+    }
+}
+
+void PromptWindow::store_eyeline_rect(const QRect& r) {
+    if (!state_) {
+        return;
+    }
+    Eyeline e = state_->eyeline();
+    const EyelinePercentages p = eyeline_percentages(r, size());
+    e.center_x_percent = p.center_x;
+    e.y_slider_value = p.y_slider;
+    e.width_percent = p.width;
+    e.height_percent = p.height;
+    e.rect = r;
+    state_->set_eyeline(e);
+}
+
+void PromptWindow::apply_eyeline(const Eyeline& e) {
+    set_eyeline_focus(e.focus, e.rect.x(), e.rect.y(), e.rect.width(), e.rect.height(), e.color,
+                      e.alpha);
+}
+
 NonScrollableTextEdit* PromptWindow::make_view() {
     auto* view = new NonScrollableTextEdit(this);
     view->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -121,8 +149,8 @@ void PromptWindow::set_eyeline_focus(bool enabled, int x, int y, int width, int 
     if (!eyeline_initialized) {
         const QRect r = first_eyeline_rect(size());
         eyeline_rect->setGeometry(r);
-        QColor c(main_window ? main_window->eyeline_rect_color : QStringLiteral("#00FF7F"));
-        c.setAlpha(main_window ? std::clamp(main_window->eyeline_rect_alpha, 0, 255) : 255);
+        QColor c(state_ ? state_->eyeline().color : QStringLiteral("#00FF7F"));
+        c.setAlpha(state_ ? std::clamp(state_->eyeline().alpha, 0, 255) : 255);
         eyeline_rect->bg_color = c;
         eyeline_initialized = true;
         log(QStringLiteral("Initializing eyeline: x=%1 y=%2 w=%3 h=%4 (window %5x%6)")
@@ -132,17 +160,7 @@ void PromptWindow::set_eyeline_focus(bool enabled, int x, int y, int width, int 
                 .arg(r.height())
                 .arg(this->width())
                 .arg(this->height()));
-        if (main_window) {
-            const EyelinePercentages p = eyeline_percentages(r, size());
-            main_window->eyeline_center_x_percent = p.center_x;
-            main_window->eyeline_y_slider_value = p.y_slider;
-            main_window->eyeline_width_percent = p.width;
-            main_window->eyeline_height_percent = p.height;
-            main_window->eyeline_rect_x = r.x();
-            main_window->eyeline_rect_y = r.y();
-            main_window->eyeline_rect_width = r.width();
-            main_window->eyeline_rect_height = r.height();
-        }
+        store_eyeline_rect(r);
     } else if (x >= 0 && y >= 0 && width > 0 && height > 0) {
         eyeline_rect->setGeometry(clamp_eyeline_rect(QRect(x, y, width, height), size()));
         QColor c(color);
@@ -198,7 +216,7 @@ int PromptWindow::get_visible_lines() const {
     return current_edit->viewport()->height() / spacing;
 }
 
-void PromptWindow::setHtml(const QString& html) {
+void PromptWindow::setHtml(const QString& html, bool centre_pending) {
     NonScrollableTextEdit* old_view = current_edit;
     const QString old_text = old_view->toPlainText();
     QScrollBar* old_bar = old_view->verticalScrollBar();
@@ -214,12 +232,12 @@ void PromptWindow::setHtml(const QString& html) {
     inactive_edit->setHtml(html);
     stack->setCurrentWidget(inactive_edit);
     std::swap(current_edit, inactive_edit);
-    if (main_window) {
-        apply_document_margins(main_window->prompt_left_margin, main_window->prompt_right_margin);
+    if (state_) {
+        apply_document_margins(state_->margins().left, state_->margins().right);
     } else {
         apply_end_room();
     }
-    if (main_window && main_window->center_char_pos) {
+    if (centre_pending) {
         return;
     }
     // First frame close to the final placement: the old top character at the
@@ -344,28 +362,23 @@ void PromptWindow::restore_reading_anchor(const ReadingAnchor& anchor) {
     restored_scroll_ = bar->value();
 }
 
-void PromptWindow::_connect_screen_changed() {
+void PromptWindow::connect_screen_changed() {
     if (screen_connected_ || !windowHandle()) {
         return;
     }
     screen_connected_ = true;
     connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen*) {
         // Queued: the window finishes its move before the zoom is recomputed.
-        QTimer::singleShot(0, this, [this] {
-            if (main_window && main_window->displays) {
-                main_window->displays->handle_prompt_screen_changed();
-            }
-        });
+        QTimer::singleShot(0, this, [this] { Q_EMIT screen_changed(); });
     });
 }
 
 std::optional<QRect> PromptWindow::play_marker_hit_rect() const {
-    if (!main_window || !main_window->eyeline_focus_enabled ||
-        main_window->eyeline_indicator_shape != QLatin1String("play_left") ||
-        !eyeline_rect->isVisible()) {
+    if (!state_ || !state_->eyeline().focus ||
+        state_->eyeline().shape != QLatin1String("play_left") || !eyeline_rect->isVisible()) {
         return std::nullopt;
     }
-    const PlayMarkerSize size = play_marker_size(main_window->eyeline_play_marker_scale);
+    const PlayMarkerSize size = play_marker_size(state_->eyeline().marker_scale);
     return play_marker_rect(0, region_centre_y_in(current_edit), size);
 }
 
@@ -413,9 +426,10 @@ bool PromptWindow::view_mouse_move(NonScrollableTextEdit* view, QMouseEvent* eve
         const int top_in_central = viewport_to_central(view, QPoint(0, desired - half)).y();
         eyeline_rect->move(eyeline_rect->x(), top_in_central);
         eyeline_rect->raise();
-        if (main_window && vh > 0) {
-            main_window->eyeline_y_slider_value =
-                std::clamp(100.0 - double(desired) / vh * 100.0, 0.0, 100.0);
+        if (state_ && vh > 0) {
+            Eyeline e = state_->eyeline();
+            e.y_slider_value = std::clamp(100.0 - double(desired) / vh * 100.0, 0.0, 100.0);
+            state_->set_eyeline(e);
         }
         repaint_views();
         return true;
@@ -464,34 +478,26 @@ void PromptWindow::resizeEvent(QResizeEvent* event) {
             .arg(height())
             .arg(current_edit->document()->findBlock(reading).blockNumber() + 1)
             .arg(reading));
-    Q_EMIT geometryChanged();
+    Q_EMIT geometry_changed();
 }
 
 void PromptWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    Q_EMIT geometryChanged();
+    Q_EMIT geometry_changed();
 }
 
 void PromptWindow::keyPressEvent(QKeyEvent* event) {
     // Space plays and pauses, as in a player, while the prompt has the
     // keyboard; typing in the editor never reaches this window.
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && main_window &&
-        main_window->in_app_shortcuts) {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && state_) {
         if (!event->isAutoRepeat()) {
-            main_window->in_app_shortcuts->toggle_pause_scrolling(
-                QStringLiteral("keyboard"), QStringLiteral("space on prompt"));
+            Q_EMIT play_pause_pressed();
         }
         return;
     }
-    if (event->key() == Qt::Key_Escape && main_window) {
-        if (main_window->prompt_on_external && main_window->displays) {
-            main_window->displays->exit_any_fullscreen_state(QStringLiteral("escape_on_external"));
-            return;
-        }
-        if (isFullScreen() && main_window->displays) {
-            main_window->displays->exit_prompt_full_screen(QStringLiteral("esc"));
-            return;
-        }
+    if (event->key() == Qt::Key_Escape && state_ && (state_->on_external() || isFullScreen())) {
+        Q_EMIT escape_pressed();
+        return;
     }
     QMainWindow::keyPressEvent(event);
 }

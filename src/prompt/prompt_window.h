@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSizeGrip>
 
@@ -13,8 +14,9 @@ class QStackedWidget;
 namespace qv {
 
 class NonScrollableTextEdit;
+class PromptState;
 class ResizableRect;
-class TeleprompterApp;
+struct Eyeline;
 
 // A size grip that paints nothing: the corner stays black on the prompt.
 class TransparentSizeGrip : public QSizeGrip {
@@ -44,7 +46,6 @@ public:
     NonScrollableTextEdit* current_edit = nullptr;
     NonScrollableTextEdit* inactive_edit = nullptr;
     TransparentSizeGrip* size_grip = nullptr;
-    TeleprompterApp* main_window = nullptr;
     bool dragging = false;
     QPoint drag_position;
     bool play_marker_dragging = false;
@@ -53,8 +54,14 @@ public:
     bool maintain_aspect_ratio = false;
     bool adjusting_size = false;
 
+    // The shared prompt state this window shows (margins, flips, eyeline);
+    // without it the window draws no indicator and ignores marker drags.
+    void set_state(PromptState* state);
+    PromptState* state() const { return state_; }
+
     void set_eyeline_focus(bool enabled, int x, int y, int width, int height, const QString& color,
                            int alpha);
+    void apply_eyeline(const Eyeline& eyeline);
     std::optional<QRect> get_eyeline_geometry() const;
     void show_black_screen();
     void hide_black_screen();
@@ -63,10 +70,11 @@ public:
     int get_visible_lines() const;
 
     // Loads a document into the hidden view and swaps, keeping the same text
-    // at the same height for the first frame.
-    void setHtml(const QString& html);
+    // at the same height for the first frame (unless the caller will centre
+    // a remembered character itself).
+    void setHtml(const QString& html, bool centre_pending = false);
     void apply_document_margins(int left_px, int right_px);
-    void _connect_screen_changed();
+    void connect_screen_changed();
 
     // The play marker's hit rectangle in the current view's viewport, when
     // the marker is shown.
@@ -96,7 +104,13 @@ public:
 
 Q_SIGNALS:
     void resized();
-    void geometryChanged();
+    void geometry_changed();
+    // The window moved to another screen (queued until the move finished).
+    void screen_changed();
+    // Escape while on the external monitor or in full screen.
+    void escape_pressed();
+    // Space while the prompt has the keyboard: play or pause.
+    void play_pause_pressed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -121,6 +135,10 @@ private:
     int restored_scroll_ = -1;
 
     NonScrollableTextEdit* make_view();
+    // Stores a placement of the eyeline region in the shared state.
+    void store_eyeline_rect(const QRect& r);
+    friend class ResizableRect;
+    PromptState* state_ = nullptr;
     bool screen_connected_ = false;
 };
 

@@ -1,6 +1,5 @@
 #include "prompt/resizable_rect.h"
 
-#include "main_window/teleprompter_app.h"
 #include "prompt/eyeline_geometry.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
@@ -88,17 +87,7 @@ void ResizableRect::mouseReleaseEvent(QMouseEvent* event) {
     dragging = false;
     resizing = false;
     if (event->button() == Qt::LeftButton && was_gesture) {
-        if (TeleprompterApp* app = window_->main_window) {
-            const EyelinePercentages p = eyeline_percentages(geometry(), window_->size());
-            app->eyeline_center_x_percent = p.center_x;
-            app->eyeline_y_slider_value = p.y_slider;
-            app->eyeline_width_percent = p.width;
-            app->eyeline_height_percent = p.height;
-            app->eyeline_rect_x = x();
-            app->eyeline_rect_y = y();
-            app->eyeline_rect_width = width();
-            app->eyeline_rect_height = height();
-        }
+        window_->store_eyeline_rect(geometry());
         window_->apply_end_room();
     }
     window_->repaint_views();

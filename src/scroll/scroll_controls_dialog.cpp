@@ -2,9 +2,9 @@
 
 #include "app/log.h"
 #include "hotkeys/hotkey_manager.h"
-#include "main_window/teleprompter_app.h"
 #include "scroll/scroll_controls_placement.h"
 #include "scroll/scroll_manager.h"
+#include "state/app_services.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -52,9 +52,9 @@ QString native_text(const std::optional<QKeySequence>& seq) {
 
 } // namespace
 
-AnchorResizeGrip::AnchorResizeGrip(std::function<QWidget*()> anchor, TeleprompterApp* app,
-                                   QWidget* parent)
-    : QWidget(parent), anchor_(std::move(anchor)), app_(app) {
+AnchorResizeGrip::AnchorResizeGrip(std::function<QWidget*()> anchor,
+                                   ScrollControlsPlacement* placement, QWidget* parent)
+    : QWidget(parent), anchor_(std::move(anchor)), placement_(placement) {
     setFixedSize(16, 16);
     setCursor(Qt::SizeFDiagCursor);
     setFocusPolicy(Qt::NoFocus);
@@ -88,9 +88,10 @@ void AnchorResizeGrip::mouseMoveEvent(QMouseEvent* event) {
     }
     const QPoint delta = event->globalPos() - start_pos_;
     const QSize min = anchor->minimumSize().expandedTo(QSize(1, 1));
-    anchor->resize(QSize(start_size_.width() + delta.x(), start_size_.height() + delta.y()).expandedTo(min));
-    if (app_ && app_->scroll_controls) {
-        app_->scroll_controls->update_scroll_controls_position(true);
+    anchor->resize(
+        QSize(start_size_.width() + delta.x(), start_size_.height() + delta.y()).expandedTo(min));
+    if (placement_) {
+        placement_->update_scroll_controls_position(true);
     }
 }
 
@@ -102,8 +103,8 @@ void AnchorResizeGrip::mouseReleaseEvent(QMouseEvent* event) {
     dragging_ = false;
 }
 
-ScrollControlsDialog::ScrollControlsDialog(TeleprompterApp* app, QWidget* anchor)
-    : QDialog(anchor), parent_app(app), anchor_window(anchor) {
+ScrollControlsDialog::ScrollControlsDialog(ScrollControlsPlacement* owner, QWidget* anchor)
+    : QDialog(anchor), placement(owner), anchor_window(anchor) {
     setObjectName(QStringLiteral("scroll_controls_dialog"));
     setWindowTitle(QStringLiteral("Scroll Controls"));
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
@@ -122,37 +123,36 @@ ScrollControlsDialog::ScrollControlsDialog(TeleprompterApp* app, QWidget* anchor
     play_pause_btn->setFixedSize(32, 32);
     play_pause_btn->setIconSize(QSize(32, 32));
     play_pause_btn->setFocusPolicy(Qt::NoFocus);
-    play_pause_btn->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    play_pause_btn->setStyleSheet(
+        QStringLiteral("QToolButton { background: transparent; border: none; }"));
     set_button_icon(false);
     speed_slider = new QSlider(Qt::Horizontal, this);
     speed_slider->setRange(0, 1000);
     speed_slider->setValue(28);
     speed_slider->setFocusPolicy(Qt::NoFocus);
     resize_grip = new AnchorResizeGrip(
-        [this] { return parent_app && parent_app->scroll_controls
-                            ? parent_app->scroll_controls->_get_scroll_anchor_window()
-                            : anchor_window; },
-        app, this);
+        [this] { return placement ? placement->get_scroll_anchor_window() : anchor_window; },
+        placement, this);
     row->addWidget(play_pause_btn);
     row->addWidget(speed_slider, 1);
     row->addWidget(resize_grip, 0, Qt::AlignBottom | Qt::AlignRight);
 
     connect(play_pause_btn, &QToolButton::toggled, this, &ScrollControlsDialog::on_play_pause);
     connect(speed_slider, &QSlider::valueChanged, this, &ScrollControlsDialog::on_speed_changed);
-    if (app && app->scroll_manager) {
-        connect(app->scroll_manager, &ScrollManager::speed_changed, this,
+    if (placement && placement->scroll_manager()) {
+        connect(placement->scroll_manager(), &ScrollManager::speed_changed, this,
                 &ScrollControlsDialog::update_speed_slider);
-        connect(app->scroll_manager, &ScrollManager::scroll_stopped, this,
+        connect(placement->scroll_manager(), &ScrollManager::scroll_stopped, this,
                 &ScrollControlsDialog::update_play_pause_state);
     }
-    if (app && app->hotkey_manager) {
-        connect(app->hotkey_manager, &HotkeyManager::hotkeysChanged, this,
+    if (placement && placement->hotkey_manager()) {
+        connect(placement->hotkey_manager(), &HotkeyManager::hotkeys_changed, this,
                 &ScrollControlsDialog::refresh_hotkey_display);
     }
     refresh_hotkey_display();
 }
 
-double ScrollControlsDialog::_slider_value_to_speed_factor(int value, int maximum) {
+double ScrollControlsDialog::slider_value_to_speed_factor(int value, int maximum) {
     if (maximum <= 0) {
         return 0.0;
     }
@@ -164,7 +164,8 @@ double ScrollControlsDialog::_slider_value_to_speed_factor(int value, int maximu
     return percent / 100.0 * MAX_SPEED_FACTOR;
 }
 
-int ScrollControlsDialog::_speed_factor_to_slider_value(double speed_factor, int minimum, int maximum) {
+int ScrollControlsDialog::speed_factor_to_slider_value(double speed_factor, int minimum,
+                                                       int maximum) {
     if (speed_factor <= 0 || maximum <= 0) {
         return minimum;
     }
@@ -176,56 +177,60 @@ int ScrollControlsDialog::_speed_factor_to_slider_value(double speed_factor, int
     return std::clamp(int(std::nearbyint(p * maximum)), minimum, maximum);
 }
 
-void ScrollControlsDialog::set_button_icon(bool playing) { play_pause_btn->setIcon(play_pause_icon(playing)); }
+void ScrollControlsDialog::set_button_icon(bool playing) {
+    play_pause_btn->setIcon(play_pause_icon(playing));
+}
 
 void ScrollControlsDialog::on_play_pause(bool checked) {
-    parent_app->register_scroll_input(QStringLiteral("ui"));
+    placement->scroll_manager()->register_input(QStringLiteral("ui"));
     if (checked) {
         if (speed == 0.0) {
-            speed = std::clamp(_last_nonzero_speed > 0 ? 3.0 * _last_nonzero_speed : MIN_PLAY_SPEED_FACTOR,
+            speed = std::clamp(last_nonzero_speed > 0 ? 3.0 * last_nonzero_speed
+                                                      : MIN_PLAY_SPEED_FACTOR,
                                MIN_PLAY_SPEED_FACTOR, MAX_SPEED_FACTOR);
             const QSignalBlocker block(speed_slider);
-            speed_slider->setValue(_speed_factor_to_slider_value(speed, speed_slider->minimum(),
-                                                                 speed_slider->maximum()));
+            speed_slider->setValue(speed_factor_to_slider_value(speed, speed_slider->minimum(),
+                                                                speed_slider->maximum()));
             log(QStringLiteral("Speed was 0 on Play; bumped to %1").arg(speed));
         }
         if (speed > 0) {
-            _last_nonzero_speed = speed;
+            last_nonzero_speed = speed;
         }
         is_playing = true;
         set_button_icon(true);
-        parent_app->scroll_manager->set_speed(speed, QStringLiteral("ui"));
-        parent_app->log_action(QStringLiteral("Started scrolling via controls"));
+        placement->scroll_manager()->set_speed(speed, QStringLiteral("ui"));
+        placement->services()->log_action(QStringLiteral("Started scrolling via controls"));
     } else {
         is_playing = false;
         set_button_icon(false);
-        parent_app->scroll_manager->stop_scrolling(QStringLiteral("ui"), false);
-        parent_app->log_action(QStringLiteral("Paused scrolling via controls"));
+        placement->scroll_manager()->stop_scrolling(QStringLiteral("ui"), false);
+        placement->services()->log_action(QStringLiteral("Paused scrolling via controls"));
     }
 }
 
 void ScrollControlsDialog::on_speed_changed(int value) {
-    speed = _slider_value_to_speed_factor(value, speed_slider->maximum());
+    speed = slider_value_to_speed_factor(value, speed_slider->maximum());
     if (speed > 0) {
-        _last_nonzero_speed = speed;
+        last_nonzero_speed = speed;
     }
-    parent_app->register_scroll_input(QStringLiteral("ui"));
+    placement->scroll_manager()->register_input(QStringLiteral("ui"));
     if (is_playing) {
-        parent_app->scroll_manager->set_speed(speed, QStringLiteral("ui"));
+        placement->scroll_manager()->set_speed(speed, QStringLiteral("ui"));
     }
-    parent_app->log_action(QStringLiteral("Changed scroll speed to %1 via slider").arg(speed));
+    placement->services()->log_action(
+        QStringLiteral("Changed scroll speed to %1 via slider").arg(speed));
 }
 
 void ScrollControlsDialog::update_speed_slider(double speed_factor) {
-    const int value = _speed_factor_to_slider_value(speed_factor, speed_slider->minimum(),
-                                                    speed_slider->maximum());
+    const int value = speed_factor_to_slider_value(speed_factor, speed_slider->minimum(),
+                                                   speed_slider->maximum());
     {
         const QSignalBlocker block(speed_slider);
         speed_slider->setValue(value);
     }
     speed = speed_factor;
     if (speed_factor > 0) {
-        _last_nonzero_speed = speed_factor;
+        last_nonzero_speed = speed_factor;
     }
     is_playing = speed_factor != 0.0;
     {
@@ -250,15 +255,15 @@ void ScrollControlsDialog::update_play_pause_state() {
 }
 
 void ScrollControlsDialog::refresh_hotkey_display() {
-    HotkeyManager* hm = parent_app ? parent_app->hotkey_manager : nullptr;
+    HotkeyManager* hm = placement ? placement->hotkey_manager() : nullptr;
     auto seq = [hm](const char* id) {
         return hm ? hm->sequence_for(QString::fromLatin1(id)) : std::nullopt;
     };
     play_pause_btn->setToolTip(
         QStringLiteral("Play / Pause (%1)").arg(native_text(seq("stop_scrolling"))));
-    speed_slider->setToolTip(QStringLiteral("Speed: %1 slower, %2 faster")
-                                 .arg(native_text(seq("decrease_speed")),
-                                      native_text(seq("increase_speed"))));
+    speed_slider->setToolTip(
+        QStringLiteral("Speed: %1 slower, %2 faster")
+            .arg(native_text(seq("decrease_speed")), native_text(seq("increase_speed"))));
 }
 
 void ScrollControlsDialog::sync_transient_parent() {
@@ -282,15 +287,15 @@ bool ScrollControlsDialog::event(QEvent* e) {
 
 void ScrollControlsDialog::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
-    if (parent_app && parent_app->scroll_controls) {
-        parent_app->scroll_controls->on_panel_moved();
+    if (placement) {
+        placement->on_panel_moved();
     }
 }
 
 void ScrollControlsDialog::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
-    if (parent_app && parent_app->scroll_controls) {
-        parent_app->scroll_controls->forget_panel(this);
+    if (placement) {
+        placement->forget_panel(this);
     }
 }
 

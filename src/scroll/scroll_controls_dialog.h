@@ -11,13 +11,15 @@ class QToolButton;
 
 namespace qv {
 
-class TeleprompterApp;
+class ScrollControlsPlacement;
 
 // A small grip that resizes the window the panel is anchored to.
 class AnchorResizeGrip : public QWidget {
     Q_OBJECT
 public:
-    AnchorResizeGrip(std::function<QWidget*()> anchor, TeleprompterApp* app, QWidget* parent);
+    // Each drag step asks `placement` to put the panel back under the anchor.
+    AnchorResizeGrip(std::function<QWidget*()> anchor, ScrollControlsPlacement* placement,
+                     QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,7 +29,7 @@ protected:
 
 private:
     std::function<QWidget*()> anchor_;
-    TeleprompterApp* app_;
+    ScrollControlsPlacement* placement_;
     bool dragging_ = false;
     QPoint start_pos_;
     QSize start_size_;
@@ -42,20 +44,20 @@ public:
     static constexpr double MAX_SPEED_FACTOR = 4.5;
     static constexpr double MIN_PLAY_SPEED_FACTOR = 0.02;
 
-    ScrollControlsDialog(TeleprompterApp* app, QWidget* anchor);
+    ScrollControlsDialog(ScrollControlsPlacement* placement, QWidget* anchor);
 
-    TeleprompterApp* parent_app;
+    ScrollControlsPlacement* placement;
     QWidget* anchor_window;
     QToolButton* play_pause_btn = nullptr;
     QSlider* speed_slider = nullptr;
     AnchorResizeGrip* resize_grip = nullptr;
     bool is_playing = false;
     double speed = 0.125;
-    double _last_nonzero_speed = 0.125;
+    double last_nonzero_speed = 0.125;
 
-    static double _slider_value_to_speed_factor(int value, int maximum = 1000);
-    static int _speed_factor_to_slider_value(double speed_factor, int minimum = 0,
-                                             int maximum = 1000);
+    static double slider_value_to_speed_factor(int value, int maximum = 1000);
+    static int speed_factor_to_slider_value(double speed_factor, int minimum = 0,
+                                            int maximum = 1000);
 
     void on_play_pause(bool checked);
     void on_speed_changed(int value);

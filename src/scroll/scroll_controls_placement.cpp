@@ -1,10 +1,9 @@
 #include "scroll/scroll_controls_placement.h"
 
 #include "app/log.h"
-#include "main_window/teleprompter_app.h"
-#include "main_window/window_placement.h"
-#include "prompt/prompt_window.h"
+#include "prompt/display_manager.h"
 #include "scroll/scroll_controls_dialog.h"
+#include "ui/window_placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -14,13 +13,18 @@
 
 namespace qv {
 
-ScrollControlsPlacement::ScrollControlsPlacement(TeleprompterApp* app) : QObject(app), app_(app) {}
+ScrollControlsPlacement::ScrollControlsPlacement(ScrollManager* scroll, AppServices* services,
+                                                 HotkeyManager* hotkeys, DisplayManager* displays,
+                                                 QObject* parent)
+    : QObject(parent), scroll_(scroll), services_(services), hotkeys_(hotkeys),
+      displays_(displays) {}
 
-QWidget* ScrollControlsPlacement::_get_scroll_anchor_window() const {
-    if (app_->video_feed_window && app_->video_feed_window->isVisible()) {
-        return app_->video_feed_window;
-    }
-    return app_->prompt_window;
+ScrollControlsDialog* ScrollControlsPlacement::panel() const {
+    return panel_.data();
+}
+
+QWidget* ScrollControlsPlacement::get_scroll_anchor_window() const {
+    return displays_ ? displays_->get_scroll_anchor_window() : nullptr;
 }
 
 QRect ScrollControlsPlacement::anchor_screen_rect(QWidget* anchor) const {
@@ -57,7 +61,7 @@ QPoint ScrollControlsPlacement::clamp_to_screen(QPoint pos, int width, int heigh
 }
 
 void ScrollControlsPlacement::toggle_scroll_controls() {
-    ScrollControlsDialog* panel = app_->scroll_controls_dialog;
+    ScrollControlsDialog* panel = panel_;
     if (panel) {
         if (!panel->isVisible()) {
             panel->show();
@@ -66,21 +70,21 @@ void ScrollControlsPlacement::toggle_scroll_controls() {
         update_scroll_controls_position(true);
         return;
     }
-    QWidget* anchor = _get_scroll_anchor_window();
+    QWidget* anchor = get_scroll_anchor_window();
     if (!anchor) {
         return;
     }
-    panel = new ScrollControlsDialog(app_, anchor);
-    app_->scroll_controls_dialog = panel;
-    _scroll_controls_anchor = anchor;
+    panel = new ScrollControlsDialog(this, anchor);
+    panel_ = panel;
+    scroll_controls_anchor_ = anchor;
     const QRect frame = anchor->frameGeometry();
     const int width = std::max(50, frame.width());
     const int height = std::max(24, panel->minimumSizeHint().height());
-    const QPoint pos = clamp_to_screen(QPoint(frame.x(), frame.bottom() + 1 + app_->scroll_controls_gap),
+    const QPoint pos = clamp_to_screen(QPoint(frame.x(), frame.bottom() + 1 + scroll_controls_gap),
                                        width, height, anchor_screen_rect(anchor), false);
-    _scroll_controls_programmatic_move = true;
-    app_->scroll_controls_locked = true;
-    app_->scroll_controls_offset = pos - frame.topLeft();
+    scroll_controls_programmatic_move_ = true;
+    scroll_controls_locked = true;
+    scroll_controls_offset = pos - frame.topLeft();
     panel->setGeometry(QRect(pos, QSize(width, height)));
     panel->show();
     panel->sync_transient_parent();
@@ -88,23 +92,23 @@ void ScrollControlsPlacement::toggle_scroll_controls() {
 }
 
 void ScrollControlsPlacement::ensure_scroll_controls_visible_default() {
-    if (!app_->scroll_controls_dialog) {
+    if (!panel_) {
         toggle_scroll_controls();
     }
     update_scroll_controls_position(true);
 }
 
 void ScrollControlsPlacement::update_scroll_controls_position(bool force) {
-    ScrollControlsDialog* panel = app_->scroll_controls_dialog;
-    if (!panel || (!force && !app_->scroll_controls_locked)) {
+    ScrollControlsDialog* panel = panel_;
+    if (!panel || (!force && !scroll_controls_locked)) {
         return;
     }
-    QWidget* anchor = _get_scroll_anchor_window();
+    QWidget* anchor = get_scroll_anchor_window();
     if (!anchor) {
         return;
     }
-    if (anchor != _scroll_controls_anchor) {
-        _scroll_controls_anchor = anchor;
+    if (anchor != scroll_controls_anchor_) {
+        scroll_controls_anchor_ = anchor;
         panel->anchor_window = anchor;
         panel->setParent(anchor);
         panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
@@ -114,37 +118,37 @@ void ScrollControlsPlacement::update_scroll_controls_position(bool force) {
     const QRect frame = anchor->frameGeometry();
     const int width = frame.width();
     const int height = panel->height() > 0 ? panel->height() : 24;
-    const QPoint under(frame.x(), frame.bottom() + 1 + app_->scroll_controls_gap);
-    QPoint pos = (force || !app_->scroll_controls_offset) ? under
-                                                          : frame.topLeft() + *app_->scroll_controls_offset;
+    const QPoint under(frame.x(), frame.bottom() + 1 + scroll_controls_gap);
+    QPoint pos =
+        (force || !scroll_controls_offset) ? under : frame.topLeft() + *scroll_controls_offset;
     pos = clamp_to_screen(pos, width, height, anchor_screen_rect(anchor), true);
-    _scroll_controls_programmatic_move = true;
+    scroll_controls_programmatic_move_ = true;
     panel->setGeometry(QRect(pos, QSize(width, height)));
     panel->sync_transient_parent();
     panel->raise();
-    app_->scroll_controls_offset = pos - frame.topLeft();
+    scroll_controls_offset = pos - frame.topLeft();
     if (force || (std::abs(pos.x() - under.x()) <= 20 && std::abs(pos.y() - under.y()) <= 20)) {
-        app_->scroll_controls_locked = true;
+        scroll_controls_locked = true;
     }
 }
 
 void ScrollControlsPlacement::sync_scroll_controls_zorder() {
-    qv::sync_scroll_controls_zorder(app_->scroll_controls_dialog, _get_scroll_anchor_window());
+    qv::sync_scroll_controls_zorder(panel_, get_scroll_anchor_window());
 }
 
 void ScrollControlsPlacement::on_panel_moved() {
-    if (_scroll_controls_programmatic_move) {
-        _scroll_controls_programmatic_move = false;
+    if (scroll_controls_programmatic_move_) {
+        scroll_controls_programmatic_move_ = false;
         return;
     }
     // The window system moved it: it stays where it was put.
-    app_->scroll_controls_locked = false;
-    app_->scroll_controls_offset.reset();
+    scroll_controls_locked = false;
+    scroll_controls_offset.reset();
 }
 
 void ScrollControlsPlacement::forget_panel(ScrollControlsDialog* panel) {
-    if (app_->scroll_controls_dialog == panel) {
-        app_->scroll_controls_dialog = nullptr;
+    if (panel_ == panel) {
+        panel_ = nullptr;
     }
 }
 

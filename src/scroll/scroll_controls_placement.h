@@ -11,20 +11,36 @@ class QWidget;
 
 namespace qv {
 
+class AppServices;
+class DisplayManager;
+class HotkeyManager;
 class ScrollControlsDialog;
-class TeleprompterApp;
+class ScrollManager;
 
 // Keeps the scroll-controls panel right under the window the operator
 // watches (the prompt, or the mirror while the prompt is external).
 class ScrollControlsPlacement : public QObject {
     Q_OBJECT
 public:
-    explicit ScrollControlsPlacement(TeleprompterApp* app);
+    // The panel drives `scroll`; `displays` tells which window it sits under.
+    ScrollControlsPlacement(ScrollManager* scroll, AppServices* services, HotkeyManager* hotkeys,
+                            DisplayManager* displays, QObject* parent = nullptr);
 
-    bool _scroll_controls_programmatic_move = false;
-    QPointer<QWidget> _scroll_controls_anchor;
+    ScrollManager* scroll_manager() const { return scroll_; }
+    AppServices* services() const { return services_; }
+    HotkeyManager* hotkey_manager() const { return hotkeys_; }
+    // The hotkeys exist only after the panel's placement (construction step 17).
+    void set_hotkey_manager(HotkeyManager* hotkeys) { hotkeys_ = hotkeys; }
+    // The panel while it is open.
+    ScrollControlsDialog* panel() const;
 
-    QWidget* _get_scroll_anchor_window() const;
+    // The panel follows its anchor while locked; a move by the window system
+    // unlocks it until it is put back under the anchor.
+    bool scroll_controls_locked = true;
+    int scroll_controls_gap = 0;
+    std::optional<QPoint> scroll_controls_offset;
+
+    QWidget* get_scroll_anchor_window() const;
     void toggle_scroll_controls();
     void ensure_scroll_controls_visible_default();
     void update_scroll_controls_position(bool force = false);
@@ -41,7 +57,13 @@ public:
 
 private:
     QRect anchor_screen_rect(QWidget* anchor) const;
-    TeleprompterApp* app_;
+    ScrollManager* scroll_;
+    AppServices* services_;
+    HotkeyManager* hotkeys_;
+    DisplayManager* displays_;
+    QPointer<ScrollControlsDialog> panel_;
+    QPointer<QWidget> scroll_controls_anchor_;
+    bool scroll_controls_programmatic_move_ = false;
 };
 
 } // namespace qv

@@ -2,12 +2,10 @@
 
 #include "app/clock.h"
 #include "app/log.h"
-#include "diagnostics/diagnostics_manager.h"
-#include "diagnostics/telemetry.h"
-#include "main_window/teleprompter_app.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
-#include "scroll/custom_scrollbar.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
 
 #include <QJsonObject>
 #include <QScrollBar>
@@ -23,24 +21,40 @@ double round3(double v) {
 }
 } // namespace
 
-ScrollManager::ScrollManager(QList<PromptWindow*>& windows, TeleprompterApp* main_app)
-    : QObject(main_app), prompt_windows(windows), app(main_app) {
+ScrollManager::ScrollManager(QList<PromptWindow*>& windows, PromptState* state,
+                             AppServices* services, QScrollBar* edit_bar, QObject* parent)
+    : QObject(parent), prompt_windows(windows), state_(state), services_(services),
+      edit_bar_(edit_bar) {
     scroll_timer = new QTimer(this);
     scroll_timer->setTimerType(Qt::PreciseTimer);
     connect(scroll_timer, &QTimer::timeout, this, &ScrollManager::scroll_prompts);
 }
 
-bool ScrollManager::updating() const {
-    return app && app->is_updating;
+void ScrollManager::record_source(const QString& source) {
+    if (!source.isEmpty()) {
+        register_input(source);
+    }
 }
 
-void ScrollManager::record_source(const QString& source) {
-    if (source.isEmpty()) {
-        return;
+void ScrollManager::register_input(const QString& source) {
+    const bool switched = !source.isEmpty() && (!last_input_source || *last_input_source != source);
+    if (switched) {
+        log(QStringLiteral("Scroll control source switched to %1").arg(source));
     }
     last_input_source = source;
-    if (app) {
-        app->register_scroll_input(source);
+    if (switched) {
+        Q_EMIT input_source_changed(source);
+    }
+}
+
+void ScrollManager::trigger_action(const QString& action, const QString& source) {
+    register_input(source);
+    if (action == QLatin1String("increase")) {
+        increase_speed(source);
+    } else if (action == QLatin1String("decrease")) {
+        decrease_speed(source);
+    } else if (action == QLatin1String("stop")) {
+        stop_scrolling(source);
     }
 }
 
@@ -60,45 +74,45 @@ void ScrollManager::set_speed(double speed_factor, const QString& source) {
     const double previous = scroll_speed_factor;
     scroll_speed_factor = std::max(0.0, speed_factor);
     if (scroll_speed_factor != 0.0) {
-        _last_nonzero_speed_factor = scroll_speed_factor;
+        last_nonzero_speed_factor = scroll_speed_factor;
     }
     update_scroll_speed();
     Q_EMIT speed_changed(scroll_speed_factor);
     if (previous != 0.0 && scroll_speed_factor == 0.0) {
         Q_EMIT scroll_stopped();
     }
-    try {
-        if (app && app->telemetry) {
-            const double now = monotonic();
-            if (previous <= 0.0 && scroll_speed_factor > 0.0) {
-                _scroll_started_at = now;
-                const QString method =
-                    source.contains(QLatin1String("hotkey")) ? QStringLiteral("hotkey")
-                    : (source == QLatin1String("ui") || source == QLatin1String("button"))
-                        ? QStringLiteral("button")
-                        : QStringLiteral("hotkey");
-                app->telemetry->capture(QStringLiteral("scroll started"),
-                                        {{QStringLiteral("start_method"), method},
-                                         {QStringLiteral("speed"), round3(scroll_speed_factor)},
-                                         {QStringLiteral("direction"), QStringLiteral("down")}});
-            }
-            if (now - _last_speed_capture_at > 0.5 &&
-                std::abs(scroll_speed_factor - previous) >= 0.02) {
-                app->telemetry->capture(
-                    QStringLiteral("speed changed"),
-                    {{QStringLiteral("from_speed"), round3(previous)},
-                     {QStringLiteral("to_speed"), round3(scroll_speed_factor)},
-                     {QStringLiteral("method"), source == QLatin1String("ui")
-                                                    ? QStringLiteral("slider")
-                                                    : QStringLiteral("hotkey")}});
-                _last_speed_capture_at = now;
-            }
-        }
-    } catch (...) {
-    }
+    capture_speed_change(previous, source);
     log(QStringLiteral("Set scroll speed to %1 via %2")
             .arg(scroll_speed_factor, 0, 'f', 3)
             .arg(source.isEmpty() ? QStringLiteral("unknown") : source));
+}
+
+void ScrollManager::capture_speed_change(double previous, const QString& source) {
+    if (!services_) {
+        return;
+    }
+    const double now = monotonic();
+    if (previous <= 0.0 && scroll_speed_factor > 0.0) {
+        scroll_started_at = now;
+        const QString method =
+            source.contains(QLatin1String("hotkey")) ? QStringLiteral("hotkey")
+            : (source == QLatin1String("ui") || source == QLatin1String("button"))
+                ? QStringLiteral("button")
+                : QStringLiteral("hotkey");
+        services_->capture(QStringLiteral("scroll started"),
+                           {{QStringLiteral("start_method"), method},
+                            {QStringLiteral("speed"), round3(scroll_speed_factor)},
+                            {QStringLiteral("direction"), QStringLiteral("down")}});
+    }
+    if (now - last_speed_capture_at > 0.5 && std::abs(scroll_speed_factor - previous) >= 0.02) {
+        services_->capture(
+            QStringLiteral("speed changed"),
+            {{QStringLiteral("from_speed"), round3(previous)},
+             {QStringLiteral("to_speed"), round3(scroll_speed_factor)},
+             {QStringLiteral("method"), source == QLatin1String("ui") ? QStringLiteral("slider")
+                                                                      : QStringLiteral("hotkey")}});
+        last_speed_capture_at = now;
+    }
 }
 
 void ScrollManager::stop_scrolling(const QString& source, bool emit_speed_changed) {
@@ -107,25 +121,22 @@ void ScrollManager::stop_scrolling(const QString& source, bool emit_speed_change
     }
     record_source(source);
     if (scroll_speed_factor != 0.0) {
-        _last_nonzero_speed_factor = scroll_speed_factor;
+        last_nonzero_speed_factor = scroll_speed_factor;
     }
-    const double run_time = _scroll_started_at ? monotonic() - *_scroll_started_at : 0.0;
-    _scroll_started_at.reset();
+    const double run_time = scroll_started_at ? monotonic() - *scroll_started_at : 0.0;
+    scroll_started_at.reset();
     scroll_speed_factor = 0.0;
     scroll_timer->stop();
     if (emit_speed_changed) {
         Q_EMIT speed_changed(0.0);
     }
     Q_EMIT scroll_stopped();
-    try {
-        if (app && app->telemetry) {
-            app->telemetry->capture(QStringLiteral("scroll stopped"),
-                                    {{QStringLiteral("stop_method"),
-                                      source == QLatin1String("ui") ? QStringLiteral("slider")
-                                                                    : QStringLiteral("hotkey")},
-                                     {QStringLiteral("scroll_time_sec"), round3(run_time)}});
-        }
-    } catch (...) {
+    if (services_) {
+        services_->capture(
+            QStringLiteral("scroll stopped"),
+            {{QStringLiteral("stop_method"),
+              source == QLatin1String("ui") ? QStringLiteral("slider") : QStringLiteral("hotkey")},
+             {QStringLiteral("scroll_time_sec"), round3(run_time)}});
     }
     log(QStringLiteral("Stopped scrolling via %1")
             .arg(source.isEmpty() ? QStringLiteral("unknown") : source));
@@ -139,13 +150,13 @@ bool ScrollManager::toggle_pause(const QString& source) {
         stop_scrolling(source, false);
         return false;
     }
-    set_speed(_last_nonzero_speed_factor > 0.0 ? _last_nonzero_speed_factor : DEFAULT_RESUME_SPEED,
+    set_speed(last_nonzero_speed_factor > 0.0 ? last_nonzero_speed_factor : DEFAULT_RESUME_SPEED,
               source);
     return true;
 }
 
-double ScrollManager::_hotkey_speed_delta() const {
-    const int s = std::clamp(app ? app->scroll_speed_magnitude : 0, 0, 10);
+double ScrollManager::hotkey_speed_delta() const {
+    const int s = std::clamp(state_ ? state_->scroll_sensitivity() : 0, 0, 10);
     return MAX_SPEED / (100.0 - 9.0 * s);
 }
 
@@ -153,20 +164,20 @@ void ScrollManager::step_speed(double delta, const QString& source, const QStrin
     if (updating()) {
         return;
     }
-    const double base = scroll_speed_factor != 0.0
-                            ? scroll_speed_factor
-                            : (_last_nonzero_speed_factor > 0.0 ? _last_nonzero_speed_factor
-                                                                : DEFAULT_RESUME_SPEED);
+    const double base =
+        scroll_speed_factor != 0.0
+            ? scroll_speed_factor
+            : (last_nonzero_speed_factor > 0.0 ? last_nonzero_speed_factor : DEFAULT_RESUME_SPEED);
     set_speed(std::clamp(base + delta, 0.0, MAX_SPEED), source);
     log(log_text);
 }
 
 void ScrollManager::increase_speed(const QString& source) {
-    step_speed(_hotkey_speed_delta(), source, QStringLiteral("Increased scroll speed"));
+    step_speed(hotkey_speed_delta(), source, QStringLiteral("Increased scroll speed"));
 }
 
 void ScrollManager::decrease_speed(const QString& source) {
-    step_speed(-_hotkey_speed_delta(), source, QStringLiteral("Decreased scroll speed"));
+    step_speed(-hotkey_speed_delta(), source, QStringLiteral("Decreased scroll speed"));
 }
 
 void ScrollManager::scroll_prompts() {
@@ -203,19 +214,16 @@ void ScrollManager::scroll_prompts() {
                     .arg(new_scroll)
                     .arg(max_scroll));
         }
-        if (app) {
-            app->notify_autoscroll_tick(pw);
-            if (moved && app->diagnostics_manager) {
-                QJsonObject payload{{QStringLiteral("source"), QStringLiteral("scroll_manager")},
-                                    {QStringLiteral("old_prompt_scroll"), old_value},
-                                    {QStringLiteral("new_prompt_scroll"), new_scroll},
-                                    {QStringLiteral("edit_scroll"), app->custom_scrollbar->value()},
-                                    {QStringLiteral("amount"), amount},
-                                    {QStringLiteral("window_index"), i},
-                                    {QStringLiteral("speed_factor"), scroll_speed_factor}};
-                app->diagnostics_manager->record_event(QStringLiteral("scroll_sync"), payload,
-                                                       false);
-            }
+        Q_EMIT ticked(pw);
+        if (moved && services_ && services_->diagnostics()) {
+            QJsonObject payload{{QStringLiteral("source"), QStringLiteral("scroll_manager")},
+                                {QStringLiteral("old_prompt_scroll"), old_value},
+                                {QStringLiteral("new_prompt_scroll"), new_scroll},
+                                {QStringLiteral("edit_scroll"), edit_bar_ ? edit_bar_->value() : 0},
+                                {QStringLiteral("amount"), amount},
+                                {QStringLiteral("window_index"), i},
+                                {QStringLiteral("speed_factor"), scroll_speed_factor}};
+            services_->record_event(QStringLiteral("scroll_sync"), payload, false);
         }
         if (at_end_[size_t(i)] && !was_at_end && scroll_speed_factor > 0) {
             log(QStringLiteral("Scroll reached top or bottom"));

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QScrollBar>
 #include <QString>
 #include <QTimer>
 
@@ -10,8 +12,9 @@
 
 namespace qv {
 
+class AppServices;
+class PromptState;
 class PromptWindow;
-class TeleprompterApp;
 
 // Moves the prompt upward at a steady speed in viewport heights per second.
 // Fractions of a pixel are carried between ticks so slow speeds stay smooth.
@@ -21,38 +24,55 @@ public:
     static constexpr double MAX_SPEED = 4.5;
     static constexpr double DEFAULT_RESUME_SPEED = 0.125;
 
-    ScrollManager(QList<PromptWindow*>& prompt_windows, TeleprompterApp* app);
+    // The prompt windows it moves; the edit scrollbar is only read for the
+    // diagnostics record of each tick (either may be absent in tests).
+    ScrollManager(QList<PromptWindow*>& prompt_windows, PromptState* state, AppServices* services,
+                  QScrollBar* edit_bar, QObject* parent = nullptr);
 
     QList<PromptWindow*>& prompt_windows;
-    TeleprompterApp* app;
     int scroll_speed = 10;
     double scroll_speed_factor = 0.0;
     std::vector<double> scroll_accumulators;
     QTimer* scroll_timer = nullptr;
     bool connected = false;
     std::optional<QString> last_input_source;
-    std::optional<double> _scroll_started_at;
-    double _last_speed_capture_at = 0.0;
-    double _last_nonzero_speed_factor = DEFAULT_RESUME_SPEED;
+    std::optional<double> scroll_started_at;
+    double last_speed_capture_at = 0.0;
+    double last_nonzero_speed_factor = DEFAULT_RESUME_SPEED;
 
     void set_speed(double speed_factor, const QString& source = QString());
     void stop_scrolling(const QString& source = QString(), bool emit_speed_changed = true);
     bool toggle_pause(const QString& source = QString());
     void increase_speed(const QString& source = QString());
     void decrease_speed(const QString& source = QString());
-    double _hotkey_speed_delta() const;
+    double hotkey_speed_delta() const;
     void update_scroll_speed();
     void scroll_prompts();
     void set_connected(bool connected);
+    // While set (the script is being replaced), speed commands are ignored.
+    void set_updating(bool updating) { updating_ = updating; }
+    // Notes which input drives the scroll (keyboard, ui, wheel ...).
+    void register_input(const QString& source);
+    // One scroll command by name ("increase", "decrease", "stop") from a source.
+    void trigger_action(const QString& action, const QString& source = QStringLiteral("keyboard"));
 
 Q_SIGNALS:
     void speed_changed(double speed);
     void scroll_stopped();
+    // Another input took over the scroll.
+    void input_source_changed(const QString& source);
+    // One scroll step moved the prompt window's view.
+    void ticked(qv::PromptWindow* window);
 
 private:
-    bool updating() const;
+    bool updating() const { return updating_; }
+    void capture_speed_change(double previous, const QString& source);
     void record_source(const QString& source);
     void step_speed(double delta, const QString& source, const QString& log_text);
+    PromptState* state_;
+    AppServices* services_;
+    QPointer<QScrollBar> edit_bar_;
+    bool updating_ = false;
     // Per prompt window: whether the last tick left it at the end, so the
     // arrival is reported once rather than on every tick spent there.
     std::vector<bool> at_end_;

@@ -154,8 +154,8 @@ EditScript diff_texts(const QString& from, const QString& to, const DiffOptions&
                     .arg(to.size())
                     .arg(script.edits_.size()));
     }
-    qv::_perf(QStringLiteral("text diff"), t0,
-              QStringLiteral("chars=%1/%2").arg(from.size()).arg(to.size()));
+    qv::perf(QStringLiteral("text diff"), t0,
+             QStringLiteral("chars=%1/%2").arg(from.size()).arg(to.size()));
     return script;
 }
 

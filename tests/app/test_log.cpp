@@ -109,7 +109,8 @@ void TestLog::joins_arguments() {
     qputenv("QVLITH_LOG", "1");
     LogCapture capture;
     log(QStringLiteral("a"), 1, 2.5, true);
-    log_sep(QStringLiteral("|"), QStringLiteral("!"), true, QStringLiteral("x"), QStringLiteral("y"));
+    log_sep(QStringLiteral("|"), QStringLiteral("!"), true, QStringLiteral("x"),
+            QStringLiteral("y"));
     QCOMPARE(capture.printed(), QStringLiteral("a 1 2.5 True\nx|y!"));
 }
 
@@ -118,7 +119,8 @@ void TestLog::perf_threshold_data() {
     QTest::addColumn<QString>("extra");
     QTest::addColumn<QString>("expected");
     QTest::newRow("9.9 ms is quiet") << 9.9 << QString() << QString();
-    QTest::newRow("exactly 10.0 ms") << 10.0 << QString() << QStringLiteral("[PERF] detect ms=10.0");
+    QTest::newRow("exactly 10.0 ms")
+        << 10.0 << QString() << QStringLiteral("[PERF] detect ms=10.0");
     QTest::newRow("with extra") << 123.456 << QStringLiteral("n=3")
                                 << QStringLiteral("[PERF] detect ms=123.5 n=3");
 }
@@ -130,7 +132,7 @@ void TestLog::perf_threshold() {
     const double t0 = 5000.0;
     set_monotonic_clock([&] { return t0 + elapsed_ms / 1000.0; });
     LogCapture capture;
-    _perf(QStringLiteral("detect"), t0, extra);
+    perf(QStringLiteral("detect"), t0, extra);
     QCOMPARE(capture.recorded, expected.isEmpty() ? QStringList() : QStringList{expected});
 }
 
@@ -149,7 +151,10 @@ void TestLog::concurrent_lines_do_not_interleave() {
     for (int t = 0; t < 4; ++t) {
         threads << QThread::create([t] {
             for (int i = 0; i < 200; ++i) {
-                log(QStringLiteral("thread-%1-line-%2-%3").arg(t).arg(i).arg(QString(40, QLatin1Char('x'))));
+                log(QStringLiteral("thread-%1-line-%2-%3")
+                        .arg(t)
+                        .arg(i)
+                        .arg(QString(40, QLatin1Char('x'))));
             }
         });
         threads.last()->start();

@@ -33,11 +33,11 @@ void TestSettings::env_flag_data() {
     QTest::newRow("nominal: yes") << QVariant(QStringLiteral("yes")) << false << true;
     QTest::newRow("off: no") << QVariant(QStringLiteral("no")) << true << false;
     QTest::newRow("off: 0") << QVariant(QStringLiteral("0")) << true << false;
-    QTest::newRow("robustness: empty is off, not the default") << QVariant(QString(""))
-                                                               << true << false;
+    QTest::newRow("robustness: empty is off, not the default")
+        << QVariant(QString("")) << true << false;
     QTest::newRow("robustness: null gives the default") << QVariant() << true << true;
-    QTest::newRow("robustness: other text is off") << QVariant(QStringLiteral("enabled")) << true
-                                                   << false;
+    QTest::newRow("robustness: other text is off")
+        << QVariant(QStringLiteral("enabled")) << true << false;
 }
 
 void TestSettings::env_flag() {
@@ -75,26 +75,27 @@ void TestSettings::persisted_read_data() {
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<QVariant>("def");
     QTest::addColumn<QVariant>("expected");
-    QTest::newRow("bool from text true") << QVariant(QStringLiteral("true")) << QVariant(false)
-                                         << QVariant(true);
-    QTest::newRow("bool from TRUE blank") << QVariant(QStringLiteral("TRUE ")) << QVariant(false)
-                                          << QVariant(true);
+    QTest::newRow("bool from text true")
+        << QVariant(QStringLiteral("true")) << QVariant(false) << QVariant(true);
+    QTest::newRow("bool from TRUE blank")
+        << QVariant(QStringLiteral("TRUE ")) << QVariant(false) << QVariant(true);
     QTest::newRow("bool from no") << QVariant(QStringLiteral("no")) << QVariant(true)
                                   << QVariant(false);
-    QTest::newRow("bool from false") << QVariant(QStringLiteral("false")) << QVariant(true)
-                                     << QVariant(false);
-    QTest::newRow("int from whole text") << QVariant(QStringLiteral("42")) << QVariant(0)
-                                         << QVariant(42);
-    QTest::newRow("int from abc is default") << QVariant(QStringLiteral("abc")) << QVariant(100)
-                                             << QVariant(100);
-    QTest::newRow("int from 3.5 text is default") << QVariant(QStringLiteral("3.5"))
-                                                  << QVariant(7) << QVariant(7);
-    QTest::newRow("int from stored decimal truncates") << QVariant(-3.7) << QVariant(0)
-                                                       << QVariant(-3);
-    QTest::newRow("string kept") << QVariant(QStringLiteral("ring")) << QVariant(QStringLiteral("play_left"))
+    QTest::newRow("bool from false")
+        << QVariant(QStringLiteral("false")) << QVariant(true) << QVariant(false);
+    QTest::newRow("int from whole text")
+        << QVariant(QStringLiteral("42")) << QVariant(0) << QVariant(42);
+    QTest::newRow("int from abc is default")
+        << QVariant(QStringLiteral("abc")) << QVariant(100) << QVariant(100);
+    QTest::newRow("int from 3.5 text is default")
+        << QVariant(QStringLiteral("3.5")) << QVariant(7) << QVariant(7);
+    QTest::newRow("int from stored decimal truncates")
+        << QVariant(-3.7) << QVariant(0) << QVariant(-3);
+    QTest::newRow("string kept") << QVariant(QStringLiteral("ring"))
+                                 << QVariant(QStringLiteral("play_left"))
                                  << QVariant(QStringLiteral("ring"));
-    QTest::newRow("string from number") << QVariant(12) << QVariant(QStringLiteral("x"))
-                                        << QVariant(QStringLiteral("12"));
+    QTest::newRow("string from number")
+        << QVariant(12) << QVariant(QStringLiteral("x")) << QVariant(QStringLiteral("12"));
 }
 
 void TestSettings::persisted_read() {
@@ -108,7 +109,7 @@ void TestSettings::persisted_read() {
     }
     {
         auto s = app_settings();
-        const QVariant got = _load_persistent_setting(*s, QStringLiteral("k"), def);
+        const QVariant got = load_persistent_setting(*s, QStringLiteral("k"), def);
         QCOMPARE(got, expected);
         QCOMPARE(got.userType(), expected.userType());
     }
@@ -120,7 +121,7 @@ void TestSettings::persisted_read() {
 void TestSettings::absent_key_writes_default() {
     qvtest::TempSettings temp;
     auto s = app_settings();
-    QCOMPARE(_load_persistent_setting(*s, QStringLiteral("prompt_left_margin"), 0), QVariant(0));
+    QCOMPARE(load_persistent_setting(*s, QStringLiteral("prompt_left_margin"), 0), QVariant(0));
     s->sync();
     QVERIFY(QFile::exists(temp.app_store_file()));
     auto again = app_settings();
@@ -145,9 +146,11 @@ void TestSettings::garbage_store_falls_back_to_defaults() {
             "=====\n\xc3\x28 broken utf8\n");
     f.close();
     auto s = app_settings();
-    const int margin = _load_persistent_setting(*s, QStringLiteral("prompt_left_margin"), 0).toInt();
-    const int scale = _load_persistent_setting(*s, QStringLiteral("eyeline/play_marker_scale"), 100).toInt();
-    const bool flip = _load_persistent_setting(*s, QStringLiteral("prompt_flip_vertical"), false).toBool();
+    const int margin = load_persistent_setting(*s, QStringLiteral("prompt_left_margin"), 0).toInt();
+    const int scale =
+        load_persistent_setting(*s, QStringLiteral("eyeline/play_marker_scale"), 100).toInt();
+    const bool flip =
+        load_persistent_setting(*s, QStringLiteral("prompt_flip_vertical"), false).toBool();
     QCOMPARE(margin, 0);
     QCOMPARE(scale, 100);
     QCOMPARE(flip, false);

@@ -32,10 +32,10 @@ void TestStartupRules::demo_flag_data() {
     QTest::addColumn<bool>("demo");
     QTest::newRow("absent") << QStringList{"prog", "-x"} << QStringList{"prog", "-x"} << false;
     QTest::newRow("once") << QStringList{"prog", "--demo"} << QStringList{"prog"} << true;
-    QTest::newRow("twice, both removed") << QStringList{"prog", "--demo", "a", "--demo"}
-                                         << QStringList{"prog", "a"} << true;
-    QTest::newRow("similar flag kept") << QStringList{"prog", "--demo=1"}
-                                       << QStringList{"prog", "--demo=1"} << false;
+    QTest::newRow("twice, both removed")
+        << QStringList{"prog", "--demo", "a", "--demo"} << QStringList{"prog", "a"} << true;
+    QTest::newRow("similar flag kept")
+        << QStringList{"prog", "--demo=1"} << QStringList{"prog", "--demo=1"} << false;
 }
 
 void TestStartupRules::demo_flag() {
@@ -47,7 +47,7 @@ void TestStartupRules::demo_flag() {
     for (const QString& a : argv) {
         args.push_back(a.toStdString());
     }
-    _apply_demo_cli_flags(args);
+    apply_demo_cli_flags(args);
     QStringList got;
     for (const auto& a : args) {
         got << QString::fromStdString(a);
@@ -64,7 +64,8 @@ void TestStartupRules::os_year_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("refused");
     QTest::newRow("Linux: no year") << false << false << "11.0" << 0 << "macOS" << false;
-    QTest::newRow("Big Sur 11.7 refused") << true << false << "11.7.10" << 2020 << "Big Sur" << true;
+    QTest::newRow("Big Sur 11.7 refused")
+        << true << false << "11.7.10" << 2020 << "Big Sur" << true;
     QTest::newRow("Monterey accepted") << true << false << "12.0" << 2021 << "Monterey" << false;
     QTest::newRow("Sequoia") << true << false << " 15.1 " << 2024 << "Sequoia" << false;
     QTest::newRow("10.15 not in table") << true << false << "10.15.7" << 0 << "macOS" << false;
@@ -80,40 +81,43 @@ void TestStartupRules::os_year() {
     QFETCH(int, year);
     QFETCH(QString, name);
     QFETCH(bool, refused);
-    const OsInfo info = _mac_os_info(is_mac, allow_old, version);
+    const OsInfo info = mac_os_info(is_mac, allow_old, version);
     QCOMPARE(info.year.value_or(0), year);
     QCOMPARE(info.name, name);
     QCOMPARE(!min_os_refusal_message(info, MIN_SUPPORTED_OS_YEAR).isEmpty(), refused);
 }
 
 void TestStartupRules::refusal_message() {
-    const OsInfo info = _mac_os_info(true, false, QStringLiteral("11.6"));
+    const OsInfo info = mac_os_info(true, false, QStringLiteral("11.6"));
     QCOMPARE(min_os_refusal_message(info, 2021),
              QStringLiteral("Quorvelith requires macOS Monterey (OS year 2021) or newer.\n\n"
                             "This Mac is running macOS Big Sur (OS year 2020), version 11.6.\n\n"
                             "Please update the OS or use a different Mac."));
     // A minimum year outside the table names plain "macOS".
-    QVERIFY(min_os_refusal_message(info, 2030).startsWith(
-        QStringLiteral("Quorvelith requires macOS macOS (OS year 2030) or newer.")));
+    QVERIFY(min_os_refusal_message(info, 2030)
+                .startsWith(
+                    QStringLiteral("Quorvelith requires macOS macOS (OS year 2030) or newer.")));
     // No version text: no ", version" part.
     OsInfo bare = info;
     bare.version.clear();
-    QVERIFY(min_os_refusal_message(bare, 2021).contains(
-        QStringLiteral("running macOS Big Sur (OS year 2020).\n")));
+    QVERIFY(min_os_refusal_message(bare, 2021)
+                .contains(QStringLiteral("running macOS Big Sur (OS year 2020).\n")));
 }
 
 void TestStartupRules::title_prefix_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("current") << CURRENT_VERSION << "Quorvelith v1.1.3";
-    QTest::newRow("blanks trimmed") << " 2.0 " << "Quorvelith v2.0";
-    QTest::newRow("empty") << "  " << "Quorvelith";
+    QTest::newRow("current") << CURRENT_VERSION << QStringLiteral("Quorvelith v") + CURRENT_VERSION;
+    QTest::newRow("blanks trimmed") << " 2.0 "
+                                    << "Quorvelith v2.0";
+    QTest::newRow("empty") << "  "
+                           << "Quorvelith";
 }
 
 void TestStartupRules::title_prefix() {
     QFETCH(QString, version);
     QFETCH(QString, prefix);
-    QCOMPARE(_app_title_prefix(version), prefix);
+    QCOMPARE(app_title_prefix(version), prefix);
 }
 
 void TestStartupRules::ui_scale_data() {
@@ -148,11 +152,12 @@ void TestStartupRules::tooltip_style() {
     QVERIFY(sheet.contains(QStringLiteral("border: 1px solid white")));
     QVERIFY(sheet.contains(QStringLiteral("\"DejaVu Sans\"")));
     // Never below 6 pt.
-    QVERIFY(tooltip_style_sheet(4.0, QStringLiteral("x")).contains(QStringLiteral("font-size: 6.0pt")));
+    QVERIFY(
+        tooltip_style_sheet(4.0, QStringLiteral("x")).contains(QStringLiteral("font-size: 6.0pt")));
 }
 
 void TestStartupRules::version_off_mac_is_default() {
-    QCOMPARE(_detect_app_version(QStringLiteral("fallback")), QStringLiteral("fallback"));
+    QCOMPARE(detect_app_version(QStringLiteral("fallback")), QStringLiteral("fallback"));
 }
 
 void TestStartupRules::wayland_platform_data() {
@@ -161,19 +166,20 @@ void TestStartupRules::wayland_platform_data() {
     QTest::addColumn<QStringList>("env");
     QTest::addColumn<QByteArray>("platform");
     QTest::addColumn<bool>("logged");
-    QTest::newRow("nominal: X11 session untouched") << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"}
-                                                    << QByteArray() << false;
-    QTest::newRow("nominal: Wayland with XWayland") << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1"}
-                                                    << QByteArray("xcb") << true;
-    QTest::newRow("nominal: session type only") << QStringList{"XDG_SESSION_TYPE=Wayland", "DISPLAY=:1"}
-                                                << QByteArray("xcb") << true;
-    QTest::newRow("user choice wins") << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1",
-                                                     "QT_QPA_PLATFORM=wayland"}
-                                      << QByteArray() << true;
-    QTest::newRow("robustness: no X display to fall back to") << QStringList{"WAYLAND_DISPLAY=wayland-0"}
-                                                              << QByteArray() << true;
-    QTest::newRow("robustness: empty values") << QStringList{"WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=", "DISPLAY=:0"}
-                                              << QByteArray() << false;
+    QTest::newRow("nominal: X11 session untouched")
+        << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << QByteArray() << false;
+    QTest::newRow("nominal: Wayland with XWayland")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1"} << QByteArray("xcb") << true;
+    QTest::newRow("nominal: session type only")
+        << QStringList{"XDG_SESSION_TYPE=Wayland", "DISPLAY=:1"} << QByteArray("xcb") << true;
+    QTest::newRow("user choice wins")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1", "QT_QPA_PLATFORM=wayland"}
+        << QByteArray() << true;
+    QTest::newRow("robustness: no X display to fall back to")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QByteArray() << true;
+    QTest::newRow("robustness: empty values")
+        << QStringList{"WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=", "DISPLAY=:0"} << QByteArray()
+        << false;
     QTest::newRow("nothing set") << QStringList{} << QByteArray() << false;
 }
 

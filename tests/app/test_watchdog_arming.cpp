@@ -25,7 +25,7 @@ private:
 void TestWatchdogArming::init() {
     now_ = 1000.0;
     lines_.clear();
-    _QVLITH_LAST_STALL_DUMP.store(0.0);
+    QVLITH_LAST_STALL_DUMP.store(0.0);
     set_monotonic_clock([this] { return now_; });
     set_log_recorder([this](const QString& m) { lines_ << m; });
     owner_ = std::make_unique<QObject>();
@@ -50,7 +50,7 @@ void TestWatchdogArming::quiet_while_windows_are_built() {
 void TestWatchdogArming::freeze_after_the_first_turn_is_reported() {
     now_ += 30.0;
     QCoreApplication::processEvents();
-    QCOMPARE(_QVLITH_HEARTBEAT.load(), 1030.0);
+    QCOMPARE(QVLITH_HEARTBEAT.load(), 1030.0);
     now_ += STALL_THRESHOLD_S / 2;
     QVERIFY(!watchdog_pass(now_));
     // The loop stops turning: reported as before.

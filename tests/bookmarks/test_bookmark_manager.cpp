@@ -244,7 +244,7 @@ void TestBookmarkManager::navigation() {
     for (int i = 0; i < count; ++i) {
         f.add_at(i * 5);
     }
-    f.manager._select_index(current);
+    f.manager.select_index(current);
     next ? f.manager.goto_next() : f.manager.goto_prev();
     QCOMPARE(f.manager.current_index, expected);
     for (int i = 0; i < count; ++i) {
@@ -385,7 +385,7 @@ void TestBookmarkManager::undo_records_and_modes() {
     QCOMPARE(rec.ops.at(2).label, rec.ops.at(0).label);
     QCOMPARE(rec.ops.at(3).pos, 1);
     // A selected bookmark inserted before keeps pointing at the same bookmark.
-    f.manager._select_index(1);
+    f.manager.select_index(1);
     QPointer<BookmarkButton> chosen = f.manager.bookmarks.at(1).label;
     f.manager.create_bookmark_at(0, QStringLiteral("front"), false);
     QCOMPARE(f.manager.bookmarks.at(f.manager.current_index).label, chosen);
@@ -395,7 +395,7 @@ void TestBookmarkManager::undo_records_and_modes() {
 void TestBookmarkManager::buffered_changes_replay_in_order() {
     Fixture f;
     f.add_at(8);
-    f.manager._begin_buffer_contents_change();
+    f.manager.begin_buffer_contents_change();
     QTextCursor c(f.edit.document());
     c.setPosition(0);
     c.insertText(QStringLiteral("abc"));
@@ -403,12 +403,12 @@ void TestBookmarkManager::buffered_changes_replay_in_order() {
     c.setPosition(12, QTextCursor::KeepAnchor);
     c.removeSelectedText();
     QCOMPARE(f.positions(), QList<int>{8});
-    QCOMPARE(f.manager._buffered_changes.size(), 2);
-    f.manager._flush_buffered_contents_change();
+    QCOMPARE(f.manager.buffered_changes.size(), 2);
+    f.manager.flush_buffered_contents_change();
     // Shifted to 11 by the insert, then removed with its character.
     QVERIFY(f.positions().isEmpty());
-    QVERIFY(f.manager._buffer_contents_change);
-    QVERIFY(f.manager._buffered_changes.isEmpty());
+    QVERIFY(f.manager.buffer_contents_change);
+    QVERIFY(f.manager.buffered_changes.isEmpty());
 }
 
 void TestBookmarkManager::out_of_range_indices_ignored() {
@@ -418,7 +418,7 @@ void TestBookmarkManager::out_of_range_indices_ignored() {
     f.manager.delete_bookmark(-2);
     f.manager.delete_bookmark(); // none selected
     f.manager.rename_bookmark(1, QStringLiteral("x"));
-    f.manager._select_index(3);
+    f.manager.select_index(3);
     QCOMPARE(f.positions(), QList<int>{3});
     QCOMPARE(f.manager.bookmarks.at(0).name, QStringLiteral("Unnamed"));
     QCOMPARE(f.manager.current_index, -1);

@@ -1,6 +1,7 @@
 #include "bookmarks/bookmark_dialog.h"
 #include "bookmarks/bookmark_manager.h"
 #include "editor/custom_text_edit.h"
+#include "editor/editor_pair.h"
 #include "hotkeys/in_app_shortcuts.h"
 #include "main_window/teleprompter_app.h"
 #include "main_window/toolbar.h"
@@ -8,6 +9,8 @@
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
 #include "scroll/custom_scrollbar.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
 #include "support/temp_settings.h"
 
 #include <QCheckBox>
@@ -44,15 +47,15 @@ struct Fixture {
     FakeRecorder recorder;
     explicit Fixture(const QString& text) {
         app.show();
-        app.prompt_window->resize(800, 600);
-        app.html_edit->setPlainText(text);
-        app.prompt_update_timer->stop();
-        app.prompt_sync->update_prompt_html();
+        app.prompt_window()->resize(800, 600);
+        app.html_edit()->setPlainText(text);
+        app.prompt_sync()->cancel_scheduled_update();
+        app.prompt_sync()->update_prompt_html();
         manager()->clear_bookmarks();
         manager()->undo_recorder = &recorder;
     }
-    BookmarkManager* manager() const { return app.bookmark_manager; }
-    CustomTextEdit* edit() const { return app.html_edit; }
+    BookmarkManager* manager() const { return app.bookmark_manager(); }
+    CustomTextEdit* edit() const { return app.html_edit(); }
     void cursor_to(int pos) {
         QTextCursor c = edit()->textCursor();
         c.setPosition(pos);
@@ -69,8 +72,8 @@ struct Fixture {
         manager()->add_bookmark(UndoMode::None);
     }
     BookmarkDialog* open_dialog() {
-        app.toolbar->bookmarks_button->click();
-        return app.bookmark_dialog;
+        app.toolbar()->bookmarks_button->click();
+        return app.bookmark_dialog();
     }
 };
 
@@ -186,23 +189,23 @@ void TestBookmarksInApp::badges_sit_in_the_gutter_beside_the_text() {
 
 void TestBookmarksInApp::hotkey_hooks_and_toolbar_button() {
     Fixture f(QStringLiteral("alpha beta gamma delta"));
-    QVERIFY(f.app.in_app_shortcuts->create_bookmark);
+    QVERIFY(f.app.in_app_shortcuts()->create_bookmark);
     f.cursor_to(6);
-    f.app.in_app_shortcuts->create_bookmark();
+    f.app.in_app_shortcuts()->create_bookmark();
     f.cursor_to(17);
-    f.app.in_app_shortcuts->create_bookmark();
+    f.app.in_app_shortcuts()->create_bookmark();
     QCOMPARE(f.manager()->bookmarks.size(), 2);
     QCOMPARE(f.recorder.calls, (QStringList{"bookmark_add/standalone", "bookmark_add/standalone"}));
     f.cursor_to(0);
-    f.app.in_app_shortcuts->next_bookmark();
+    f.app.in_app_shortcuts()->next_bookmark();
     QCOMPARE(f.manager()->current_index, 0);
-    f.app.in_app_shortcuts->next_bookmark();
+    f.app.in_app_shortcuts()->next_bookmark();
     QCOMPARE(f.manager()->current_index, 1);
     QCOMPARE(f.edit()->textCursor().position(), 17);
-    f.app.in_app_shortcuts->previous_bookmark();
+    f.app.in_app_shortcuts()->previous_bookmark();
     QCOMPARE(f.manager()->current_index, 0);
 
-    QVERIFY(!f.app.bookmark_dialog);
+    QVERIFY(!f.app.bookmark_dialog());
     BookmarkDialog* dialog = f.open_dialog();
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
@@ -210,15 +213,15 @@ void TestBookmarksInApp::hotkey_hooks_and_toolbar_button() {
     QVERIFY(!(dialog->windowFlags() & Qt::WindowStaysOnTopHint));
     QCOMPARE(f.manager()->bookmark_dialog.data(), dialog);
     QPointer<BookmarkDialog> guard(dialog);
-    f.app.toolbar->bookmarks_button->click();
-    QVERIFY(!f.app.bookmark_dialog);
+    f.app.toolbar()->bookmarks_button->click();
+    QVERIFY(!f.app.bookmark_dialog());
     QVERIFY(!f.manager()->bookmark_dialog);
     QTRY_VERIFY(!guard);
     // Closing by the window itself forgets it too.
     dialog = f.open_dialog();
     guard = dialog;
     dialog->reject();
-    QVERIFY(!f.app.bookmark_dialog);
+    QVERIFY(!f.app.bookmark_dialog());
     QTRY_VERIFY(!guard);
     QVERIFY(f.open_dialog());
 }
@@ -233,27 +236,29 @@ void TestBookmarksInApp::linked_jump_lands_on_anchor_line() {
     QFETCH(bool, play_marker);
     Fixture f(long_script(300));
     if (!play_marker) {
-        f.app.eyeline_indicator_shape = QStringLiteral("ring");
+        Eyeline eyeline = f.app.state()->eyeline();
+        eyeline.shape = QStringLiteral("ring");
+        f.app.state()->set_eyeline(eyeline);
     }
     const QString words = QStringLiteral("Paragraph 150 tells");
     const int edit_pos = f.edit()->toPlainText().indexOf(words);
     f.add_at(edit_pos);
     f.add_at(f.edit()->toPlainText().indexOf(QStringLiteral("Paragraph 20 tells")));
-    f.app.toolbar->lock_button->setChecked(true);
-    QVERIFY(f.app.prompt_sync->linked);
+    f.app.toolbar()->lock_button->setChecked(true);
+    QVERIFY(f.app.state()->linked());
     f.cursor_to(0);
     const int edit_cursor_before = f.edit()->textCursor().position();
 
-    PromptWindow* pw = f.app.prompt_window;
+    PromptWindow* pw = f.app.prompt_window();
     NonScrollableTextEdit* view = pw->current_edit;
-    const auto [anchor, used_marker] = f.manager()->_get_prompt_anchor_y(pw, view);
+    const auto [anchor, used_marker] = f.manager()->get_prompt_anchor_y(pw, view);
     QCOMPARE(used_marker, play_marker);
     if (play_marker) {
         QCOMPARE(anchor, pw->play_marker_hit_rect()->center().y());
     } else {
         QCOMPARE(anchor, int(view->viewport()->height() * 0.4));
     }
-    f.manager()->_select_index(1);
+    f.manager()->select_index(1);
     QCOMPARE(f.manager()->current_index, 1);
 
     const int prompt_pos = view->toPlainText().indexOf(words);
@@ -263,28 +268,28 @@ void TestBookmarksInApp::linked_jump_lands_on_anchor_line() {
     QCOMPARE(view->cursorRect(c).top(), anchor);
     // The prompt moved, the editor's text cursor did not.
     QCOMPARE(f.edit()->textCursor().position(), edit_cursor_before);
-    QCOMPARE(f.app.prompt_scrollbar->value(), view->verticalScrollBar()->value());
+    QCOMPARE(f.app.prompt_scrollbar()->value(), view->verticalScrollBar()->value());
 }
 
 void TestBookmarksInApp::dialog_mirrors_link_both_ways() {
     Fixture f(QStringLiteral("some words"));
     BookmarkDialog* dialog = f.open_dialog();
     QVERIFY(!dialog->prompt_tracks_checkbox->isChecked());
-    f.app.toolbar->lock_button->click();
-    QVERIFY(f.app.prompt_sync->linked);
+    f.app.toolbar()->lock_button->click();
+    QVERIFY(f.app.state()->linked());
     QVERIFY(dialog->prompt_tracks_checkbox->isChecked());
     dialog->prompt_tracks_checkbox->click();
-    QVERIFY(!f.app.prompt_sync->linked);
-    QVERIFY(!f.app.toolbar->lock_button->isChecked());
+    QVERIFY(!f.app.state()->linked());
+    QVERIFY(!f.app.toolbar()->lock_button->isChecked());
     dialog->prompt_tracks_checkbox->click();
-    QVERIFY(f.app.prompt_sync->linked);
-    QVERIFY(f.app.toolbar->lock_button->isChecked());
+    QVERIFY(f.app.state()->linked());
+    QVERIFY(f.app.toolbar()->lock_button->isChecked());
     // Unlinking from elsewhere (dragging the editor's scroll bar) reaches the box.
-    f.app.prompt_sync->on_lock_toggled(false);
+    f.app.prompt_sync()->on_lock_toggled(false);
     QVERIFY(!dialog->prompt_tracks_checkbox->isChecked());
     // A dialog opened while linked starts checked.
-    f.app.toolbar->lock_button->click();
-    f.app.toolbar->bookmarks_button->click();
+    f.app.toolbar()->lock_button->click();
+    f.app.toolbar()->bookmarks_button->click();
     QVERIFY(f.open_dialog()->prompt_tracks_checkbox->isChecked());
 }
 
@@ -345,7 +350,7 @@ void TestBookmarksInApp::dialog_rename_rules() {
     BookmarkDialog* dialog = f.open_dialog();
     QCOMPARE(dialog->row_widget(0)->name_field->text(), long_name.left(25));
 
-    f.manager()->_select_index(0);
+    f.manager()->select_index(0);
     // Entering and leaving the field without typing keeps the whole name.
     Q_EMIT dialog->row_widget(0)->name_field->editingFinished();
     QCOMPARE(f.manager()->bookmarks.at(0).name, long_name);

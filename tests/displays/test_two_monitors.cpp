@@ -1,10 +1,13 @@
 #include "editor/custom_text_edit.h"
+#include "editor/editor_pair.h"
 #include "main_window/teleprompter_app.h"
 #include "prompt/display_manager.h"
 #include "prompt/mirror_window.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
 #include "support/program_run.h"
 #include "support/temp_settings.h"
 #include "support/xorg_dummy.h"
@@ -111,13 +114,13 @@ struct Running {
     QPushButton full_screen_button;
 
     Running() {
-        app.displays->external_monitor_button = &external_button;
-        app.displays->full_screen_button = &full_screen_button;
-        app.displays->update_external_buttons();
+        app.displays()->external_monitor_button = &external_button;
+        app.displays()->full_screen_button = &full_screen_button;
+        app.displays()->update_external_buttons();
         app.show();
     }
-    PromptWindow* prompt() { return app.prompt_window; }
-    VideoFeedWindow* mirror() { return app.displays->video_feed_window; }
+    PromptWindow* prompt() { return app.prompt_window(); }
+    VideoFeedWindow* mirror() { return app.displays()->video_feed_window(); }
 };
 
 } // namespace
@@ -177,15 +180,15 @@ void TestTwoMonitors::cleanup() {
 void TestTwoMonitors::start(Running& r) {
     QVERIFY(QTest::qWaitForWindowExposed(&r.app));
     QVERIFY(QTest::qWaitForWindowExposed(r.prompt()));
-    r.app.html_edit->setHtml(long_script());
+    r.app.html_edit()->setHtml(long_script());
     // Placement is queued at construction; the rebuild is debounced.
-    QTRY_VERIFY_WITH_TIMEOUT(r.app.displays->prompt_placed, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(r.app.displays()->prompt_placed, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(
         r.prompt()->current_edit->toPlainText().startsWith(QStringLiteral("Line 1:")), 5000);
 }
 
 void TestTwoMonitors::send(Running& r) {
-    r.app.displays->on_external_monitor_button_clicked();
+    r.app.displays()->on_external_monitor_button_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(r.prompt()->isFullScreen() && screen_of(r.prompt()) == "DUMMY1" &&
                                  r.prompt()->geometry() == QRect(1280, 0, 1920, 1080),
                              5000);
@@ -196,7 +199,7 @@ void TestTwoMonitors::send(Running& r) {
 void TestTwoMonitors::detects_external_and_takes_its_shape() {
     Running r;
     STEP(start(r));
-    DisplayManager* d = r.app.displays;
+    DisplayManager* d = r.app.displays();
     QVERIFY(d->external_screen);
     QCOMPARE(d->external_screen->name(), QStringLiteral("DUMMY1"));
     QCOMPARE(*d->external_geometry, QRect(1280, 0, 1920, 1080));
@@ -208,8 +211,8 @@ void TestTwoMonitors::detects_external_and_takes_its_shape() {
     QVERIFY(r.external_button.isEnabled());
     QCOMPARE(r.external_button.toolTip(), QStringLiteral("Connect to external monitor"));
     QVERIFY(!r.mirror()->isVisible());
-    QVERIFY(!r.app.prompt_on_external);
-    QCOMPARE(d->_get_scroll_anchor_window(), static_cast<QWidget*>(r.prompt()));
+    QVERIFY(!r.app.state()->on_external());
+    QCOMPARE(d->get_scroll_anchor_window(), static_cast<QWidget*>(r.prompt()));
     QVERIFY(!shot(QStringLiteral("01_start")).isNull());
 }
 
@@ -224,17 +227,17 @@ void TestTwoMonitors::send_mirror_flip_and_back() {
     const double lines_before = prompt_text_lines(pw);
     QVERIFY(lines_before > 5);
 
-    QSignalSpy anchor(r.app.displays, &DisplayManager::scroll_anchor_changed);
+    QSignalSpy anchor(r.app.displays(), &DisplayManager::scroll_anchor_changed);
     STEP(send(r));
-    QVERIFY(r.app.prompt_on_external);
+    QVERIFY(r.app.state()->on_external());
     QVERIFY(!r.full_screen_button.isEnabled());
     QCOMPARE(r.external_button.toolTip(), QStringLiteral("Disconnect from external monitor"));
     // The mirror takes the prompt's place on the laptop and carries the panel.
     QVERIFY(r.mirror()->isVisible());
     QCOMPARE(screen_of(r.mirror()), QStringLiteral("DUMMY0"));
     QCOMPARE(r.mirror()->geometry(), laptop_geometry);
-    QVERIFY(r.app.displays->video_timer->isActive());
-    QCOMPARE(r.app.displays->_get_scroll_anchor_window(), static_cast<QWidget*>(r.mirror()));
+    QVERIFY(r.app.displays()->video_timer->isActive());
+    QCOMPARE(r.app.displays()->get_scroll_anchor_window(), static_cast<QWidget*>(r.mirror()));
     QVERIFY(!anchor.isEmpty());
     QCOMPARE(anchor.last().at(0).value<QWidget*>(), static_cast<QWidget*>(r.mirror()));
     // Kiosk presentation: above every other window, full screen.
@@ -265,8 +268,7 @@ void TestTwoMonitors::send_mirror_flip_and_back() {
                  QStringLiteral("mirror vs prompt %1, vs turned prompt %2").arg(same).arg(turned)));
 
     // Both flips: upside down and mirrored on the glass, the mirror still reads.
-    r.app.prompt_flip_horizontal = true;
-    r.app.prompt_flip_vertical = true;
+    r.app.state()->set_flips({true, true});
     pw->repaint_views();
     QTest::qWait(200);
     const QImage s1 = shot(QStringLiteral("03_external_flipped"));
@@ -295,15 +297,15 @@ void TestTwoMonitors::send_mirror_flip_and_back() {
     QTRY_VERIFY(bar->value() > scroll_before);
 
     // Back with the same button: the prompt's place, no kiosk, no mirror.
-    r.app.displays->on_external_monitor_button_clicked();
+    r.app.displays()->on_external_monitor_button_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(!pw->isFullScreen() && screen_of(pw) == "DUMMY0", 5000);
     QTRY_COMPARE_WITH_TIMEOUT(pw->geometry(), laptop_geometry, 5000);
-    QVERIFY(!r.app.prompt_on_external);
+    QVERIFY(!r.app.state()->on_external());
     QVERIFY(!r.mirror()->isVisible());
-    QVERIFY(!r.app.displays->video_timer->isActive());
+    QVERIFY(!r.app.displays()->video_timer->isActive());
     QVERIFY(r.full_screen_button.isEnabled());
     QVERIFY(pw->maintain_aspect_ratio);
-    QCOMPARE(r.app.displays->_get_scroll_anchor_window(), static_cast<QWidget*>(pw));
+    QCOMPARE(r.app.displays()->get_scroll_anchor_window(), static_cast<QWidget*>(pw));
     QTest::qWait(900);
     const QString back_state =
         g_x->run(QStringLiteral("xprop"),
@@ -317,8 +319,7 @@ void TestTwoMonitors::send_mirror_flip_and_back() {
 
     // On the laptop the flip settings change nothing.
     const QImage l1 = region(shot(QStringLiteral("04_back_flips_on")), pw->geometry());
-    r.app.prompt_flip_horizontal = false;
-    r.app.prompt_flip_vertical = false;
+    r.app.state()->set_flips({false, false});
     pw->repaint_views();
     const QImage l0 = region(shot(QStringLiteral("05_back_flips_off")), pw->geometry());
     QVERIFY(bright_share(l0) > 0.02);
@@ -341,12 +342,12 @@ void TestTwoMonitors::unplug_brings_prompt_back_and_replug_enables_button() {
     QVERIFY(!shot(QStringLiteral("06_before_unplug")).isNull());
 
     QVERIFY(g_x->unplug_external());
-    QTRY_VERIFY_WITH_TIMEOUT(!r.app.prompt_on_external, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!r.app.state()->on_external(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!pw->isFullScreen() && screen_of(pw) == "DUMMY0", 5000);
     QTRY_COMPARE_WITH_TIMEOUT(pw->geometry(), laptop_geometry, 5000);
     QVERIFY(pw->isVisible());
     QVERIFY(!r.mirror()->isVisible());
-    QVERIFY(!r.app.displays->external_screen);
+    QVERIFY(!r.app.displays()->external_screen);
     QVERIFY(!r.external_button.isEnabled());
     QCOMPARE(r.external_button.toolTip(), QStringLiteral("No external monitor detected"));
     QCOMPARE(r.external_button.statusTip(), QStringLiteral("No external monitor detected"));
@@ -366,15 +367,15 @@ void TestTwoMonitors::unplug_brings_prompt_back_and_replug_enables_button() {
     QVERIFY(g_x->plug_external());
     QTRY_VERIFY_WITH_TIMEOUT(r.external_button.isEnabled(), 5000);
     QCOMPARE(r.external_button.toolTip(), QStringLiteral("Connect to external monitor"));
-    QCOMPARE(r.app.displays->external_screen->name(), QStringLiteral("DUMMY1"));
-    QVERIFY(!r.app.prompt_on_external);
+    QCOMPARE(r.app.displays()->external_screen->name(), QStringLiteral("DUMMY1"));
+    QVERIFY(!r.app.state()->on_external());
     QVERIFY(!shot(QStringLiteral("08_replugged")).isNull());
 }
 
 void TestTwoMonitors::poll_notices_monitors_without_signals() {
     Running r;
     STEP(start(r));
-    DisplayManager* d = r.app.displays;
+    DisplayManager* d = r.app.displays();
     // Only the 2-second poll is left to notice the change.
     QObject::disconnect(qGuiApp, &QGuiApplication::screenAdded, d, nullptr);
     QObject::disconnect(qGuiApp, &QGuiApplication::screenRemoved, d, nullptr);
@@ -392,10 +393,10 @@ void TestTwoMonitors::escape_leaves_every_full_screen_state() {
     PromptWindow* pw = r.prompt();
     QTest::qWait(200);
     const QRect desktop = pw->geometry();
-    const int zoom = r.app.current_zoom;
+    const int zoom = r.app.state()->zoom();
 
     // Laptop full screen, then Escape.
-    r.app.displays->make_prompt_full_screen();
+    r.app.displays()->make_prompt_full_screen();
     QTRY_VERIFY2_WITH_TIMEOUT(pw->isFullScreen() && pw->geometry() == QRect(0, 0, 1280, 800),
                               qPrintable(QStringLiteral("full screen %1, geometry %2,%3 %4x%5")
                                              .arg(pw->isFullScreen())
@@ -405,41 +406,41 @@ void TestTwoMonitors::escape_leaves_every_full_screen_state() {
                                              .arg(pw->height())),
                               5000);
     QTest::qWait(300);
-    QVERIFY(r.app.current_zoom > zoom);
+    QVERIFY(r.app.state()->zoom() > zoom);
     QVERIFY(!shot(QStringLiteral("09_laptop_full_screen")).isNull());
     QTest::keyClick(pw, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!pw->isFullScreen() && pw->geometry() == desktop, 5000);
-    QTRY_COMPARE(r.app.current_zoom, zoom);
+    QTRY_COMPARE(r.app.state()->zoom(), zoom);
     QVERIFY(pw->maintain_aspect_ratio);
 
     // External, then Escape on the prompt.
     STEP(send(r));
     // Full screen is refused while the prompt is on the external monitor.
-    r.app.displays->make_prompt_full_screen();
+    r.app.displays()->make_prompt_full_screen();
     QTest::qWait(100);
-    QVERIFY(r.app.prompt_on_external);
+    QVERIFY(r.app.state()->on_external());
     QCOMPARE(pw->geometry(), QRect(1280, 0, 1920, 1080));
     QTest::keyClick(pw, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(
-        !r.app.prompt_on_external && !pw->isFullScreen() && pw->geometry() == desktop, 5000);
+        !r.app.state()->on_external() && !pw->isFullScreen() && pw->geometry() == desktop, 5000);
 
     // External, then Escape where the operator looks: the mirror.
     STEP(send(r));
     QTest::keyClick(r.mirror(), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!r.app.prompt_on_external && pw->geometry() == desktop, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!r.app.state()->on_external() && pw->geometry() == desktop, 5000);
     QVERIFY(!r.mirror()->isVisible());
 
     // Laptop full screen, then external: back returns to the desktop window.
-    r.app.displays->make_prompt_full_screen();
+    r.app.displays()->make_prompt_full_screen();
     QTRY_VERIFY_WITH_TIMEOUT(pw->isFullScreen(), 5000);
     QTest::qWait(300);
-    r.app.displays->on_external_monitor_button_clicked();
+    r.app.displays()->on_external_monitor_button_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(
         screen_of(pw) == "DUMMY1" && pw->geometry() == QRect(1280, 0, 1920, 1080), 5000);
     QTest::qWait(300);
-    r.app.displays->exit_any_fullscreen_state(QStringLiteral("escape_failsafe"));
+    r.app.displays()->exit_any_fullscreen_state(QStringLiteral("escape_failsafe"));
     QTRY_VERIFY_WITH_TIMEOUT(
-        !r.app.prompt_on_external && screen_of(pw) == "DUMMY0" && !pw->isFullScreen(), 5000);
+        !r.app.state()->on_external() && screen_of(pw) == "DUMMY0" && !pw->isFullScreen(), 5000);
     QVERIFY(QRect(0, 0, 1280, 800).contains(pw->geometry()));
     QVERIFY(!shot(QStringLiteral("10_after_escapes")).isNull());
 }
@@ -448,8 +449,8 @@ void TestTwoMonitors::prompt_follows_main_window_only_on_desktop() {
     Running r;
     STEP(start(r));
     PromptWindow* pw = r.prompt();
-    QVERIFY(r.app.displays->offset);
-    const QPoint offset = *r.app.displays->offset;
+    QVERIFY(r.app.displays()->offset);
+    const QPoint offset = *r.app.displays()->offset;
     r.app.move(r.app.pos() + QPoint(40, 30));
     QTRY_COMPARE_WITH_TIMEOUT(pw->pos(), r.app.pos() + offset, 5000);
 

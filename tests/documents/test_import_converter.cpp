@@ -264,7 +264,7 @@ void TestImportConverter::select_converter() {
         const bool here = present.split(QLatin1Char(' ')).contains(name);
         tools[name] = ConverterTool{here, here ? QStringLiteral("/x/") + name : QString()};
     }
-    QCOMPARE(_select_import_converter(ext, tools, macos), chosen);
+    QCOMPARE(select_import_converter(ext, tools, macos), chosen);
 }
 
 void TestImportConverter::detect_tools_on_search_path() {
@@ -310,7 +310,7 @@ void TestImportConverter::real_soffice_doc() {
     QVERIFY(texts_of(html, QStringLiteral("i")).contains(QStringLiteral("italic")));
     QVERIFY(texts_of(html, QStringLiteral("u")).contains(QStringLiteral("under")));
     // The DOC import then keeps only inline formatting.
-    const QString clean = quorvelith_html::_sanitize_inline_only_html(html);
+    const QString clean = quorvelith_html::sanitize_inline_only_html(html);
     HtmlTree tree = HtmlTree::parse(clean);
     QVERIFY(tree.find_all(QStringLiteral("style")).empty());
     QVERIFY(tree.find_by_attribute(QStringLiteral("class")).empty());
@@ -436,9 +436,9 @@ void TestImportConverter::command_lines() {
     bin = fake_bin(QStringLiteral("textutil"), record + "printf '<p>textutil</p>' > \"$5\"\n");
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(dir_.path());
-    const QString html = _convert_with_tool(QStringLiteral("textutil"),
-                                            QDir(bin).filePath(QStringLiteral("textutil")),
-                                            QFileInfo(input).fileName());
+    const QString html = convert_with_tool(QStringLiteral("textutil"),
+                                           QDir(bin).filePath(QStringLiteral("textutil")),
+                                           QFileInfo(input).fileName());
     QDir::setCurrent(cwd);
     QCOMPARE(html, QStringLiteral("<p>textutil</p>"));
     args = read_lines(args_file);
@@ -466,8 +466,8 @@ void TestImportConverter::converter_that_never_exits_is_killed() {
 
 void TestImportConverter::converter_that_cannot_start() {
     const QString message = error_of([&] {
-        _convert_with_tool(QStringLiteral("pandoc"), dir_.filePath(QStringLiteral("missing-tool")),
-                           rtf_);
+        convert_with_tool(QStringLiteral("pandoc"), dir_.filePath(QStringLiteral("missing-tool")),
+                          rtf_);
     });
     QVERIFY2(message.startsWith(QStringLiteral("pandoc failed: ")), qPrintable(message));
 }

@@ -89,7 +89,7 @@ void TestImportedHtml::font_shorthand_data() {
 void TestImportedHtml::font_shorthand() {
     QFETCH(QString, value);
     QFETCH(QString, expected);
-    QCOMPARE(_parse_font_shorthand(value).to_string(), expected);
+    QCOMPARE(parse_font_shorthand(value).to_string(), expected);
 }
 
 void TestImportedHtml::default_parser_data() {
@@ -110,7 +110,7 @@ void TestImportedHtml::default_parser_data() {
 void TestImportedHtml::default_parser() {
     QFETCH(QString, style);
     QFETCH(QString, expected);
-    QCOMPARE(_default_parse_style(style).to_string(), expected);
+    QCOMPARE(default_parse_style(style).to_string(), expected);
 }
 
 void TestImportedHtml::px_to_pt_data() {
@@ -139,7 +139,7 @@ void TestImportedHtml::px_to_pt_data() {
 void TestImportedHtml::px_to_pt() {
     QFETCH(QString, value);
     QFETCH(QString, expected);
-    QCOMPARE(_convert_px_to_pt(value), expected);
+    QCOMPARE(convert_px_to_pt(value), expected);
 }
 
 void TestImportedHtml::explicit_font_sizes_data() {
@@ -270,7 +270,7 @@ void TestImportedHtml::inline_only_sanitiser() {
         "<script>bad()</script><a id=l1 href=' java&#9;script:alert(1)'>l</a>"
         "<a id=l2 href='https://example.org/'>ok</a><img id=i1 src='VBScript:x' onerror='e()'>"
         "<iframe src='x'></iframe><object data=x><embed src=y></object></p></body></html>");
-    const QString out = _sanitize_inline_only_html(html);
+    const QString out = sanitize_inline_only_html(html);
     HtmlTree tree = HtmlTree::parse(out);
     QVERIFY2(tree.find_all(QStringLiteral("style")).empty(), qPrintable(out));
     QCOMPARE(tree.find_all(QStringLiteral("link")).size(), size_t(1));
@@ -301,7 +301,7 @@ void TestImportedHtml::docx_sanitiser() {
         "<span id=b style='mso-bidi-font-family: Arial' onmouseover='x()'>y</span>"
         "<a id=c href='javascript:void(0)' style='font-weight: bold'>z</a>"
         "<iframe></iframe><object><embed></object></body></html>");
-    const QString out = _sanitize_docx_html_preserve_styles(html);
+    const QString out = sanitize_docx_html_preserve_styles(html);
     HtmlTree tree = HtmlTree::parse(out);
     for (const QString& gone : {"script", "iframe", "object", "embed", "link", "meta"}) {
         QVERIFY2(tree.find_all(gone).empty(), qPrintable(gone));
@@ -331,7 +331,7 @@ void TestImportedHtml::docx_style_filter_data() {
 void TestImportedHtml::docx_style_filter() {
     QFETCH(QString, style);
     QFETCH(QString, expected);
-    QCOMPARE(_filter_docx_inline_style(style), expected);
+    QCOMPARE(filter_docx_inline_style(style), expected);
 }
 
 void TestImportedHtml::list_tags_data() {
@@ -349,7 +349,7 @@ void TestImportedHtml::list_tags_data() {
 void TestImportedHtml::list_tags() {
     QFETCH(QString, html);
     QFETCH(bool, expected);
-    QCOMPARE(_docx_html_has_list_tags(html), expected);
+    QCOMPARE(docx_html_has_list_tags(html), expected);
 }
 
 void TestImportedHtml::list_conversion_data() {
@@ -409,20 +409,20 @@ void TestImportedHtml::list_conversion_data() {
 void TestImportedHtml::list_conversion() {
     QFETCH(QString, body);
     QFETCH(QString, expected);
-    QCOMPARE(body_of(_docx_convert_list_like_paragraphs(QStringLiteral("<html><body>") + body +
-                                                        QStringLiteral("</body></html>"))),
+    QCOMPARE(body_of(docx_convert_list_like_paragraphs(QStringLiteral("<html><body>") + body +
+                                                       QStringLiteral("</body></html>"))),
              expected);
 }
 
 void TestImportedHtml::empty_and_unparsable_inputs() {
     QCOMPARE(prepare_imported_html_for_editing(QString()), QString());
     QVERIFY(prepare_imported_html_for_editing(QStringLiteral("")).isEmpty());
-    QCOMPARE(_sanitize_inline_only_html(QString()), QString());
-    QCOMPARE(_sanitize_docx_html_preserve_styles(QString()), QString());
-    QCOMPARE(_docx_convert_list_like_paragraphs(QString()), QString());
+    QCOMPARE(sanitize_inline_only_html(QString()), QString());
+    QCOMPARE(sanitize_docx_html_preserve_styles(QString()), QString());
+    QCOMPARE(docx_convert_list_like_paragraphs(QString()), QString());
     QCOMPARE(_prepare_imported_html_for_editing(QString()), QString());
     // Plain text becomes a paragraph and keeps its words.
-    QCOMPARE(HtmlTree::parse(_sanitize_inline_only_html(QStringLiteral("just & text"))).text(),
+    QCOMPARE(HtmlTree::parse(sanitize_inline_only_html(QStringLiteral("just & text"))).text(),
              QStringLiteral("just & text"));
 }
 

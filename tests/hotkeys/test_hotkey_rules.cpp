@@ -31,18 +31,23 @@ void TestHotkeyRules::text_forms_data() {
     QTest::addColumn<bool>("mac");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("compact");
-    QTest::newRow("default increase, Linux") << QKeySequence(CHORD | Qt::Key_L) << false
-                                             << "Control + Meta + Alt + L" << "Control+Meta+Alt+L";
-    QTest::newRow("default increase, macOS") << QKeySequence(CHORD | Qt::Key_L) << true
-                                             << "Command + Control + Option + L"
-                                             << "Command+Control+Option+L";
-    QTest::newRow("Command+O on macOS") << QKeySequence(Qt::CTRL | Qt::Key_O) << true << "Command + O"
-                                        << "Command+O";
-    QTest::newRow("shift order last") << QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Right) << false
-                                      << "Control + Shift + Right" << "Control+Shift+Right";
-    QTest::newRow("two chords: first only") << QKeySequence(Qt::CTRL | Qt::Key_A, Qt::Key_B) << false
-                                            << "Control + A" << "Control+A";
-    QTest::newRow("empty") << QKeySequence() << false << "" << "";
+    QTest::newRow("default increase, Linux")
+        << QKeySequence(CHORD | Qt::Key_L) << false << "Control + Meta + Alt + L"
+        << "Control+Meta+Alt+L";
+    QTest::newRow("default increase, macOS")
+        << QKeySequence(CHORD | Qt::Key_L) << true << "Command + Control + Option + L"
+        << "Command+Control+Option+L";
+    QTest::newRow("Command+O on macOS")
+        << QKeySequence(Qt::CTRL | Qt::Key_O) << true << "Command + O"
+        << "Command+O";
+    QTest::newRow("shift order last")
+        << QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Right) << false << "Control + Shift + Right"
+        << "Control+Shift+Right";
+    QTest::newRow("two chords: first only")
+        << QKeySequence(Qt::CTRL | Qt::Key_A, Qt::Key_B) << false << "Control + A"
+        << "Control+A";
+    QTest::newRow("empty") << QKeySequence() << false << ""
+                           << "";
 }
 
 void TestHotkeyRules::text_forms() {
@@ -50,9 +55,9 @@ void TestHotkeyRules::text_forms() {
     QFETCH(bool, mac);
     QFETCH(QString, display);
     QFETCH(QString, compact);
-    const HotkeyParts parts = _hotkey_parts_from_sequence(sequence, mac);
-    QCOMPARE(_format_hotkey_text(parts.modifiers, parts.key), display);
-    QCOMPARE(_format_hotkey_compact(parts.modifiers, parts.key), compact);
+    const HotkeyParts parts = hotkey_parts_from_sequence(sequence, mac);
+    QCOMPARE(format_hotkey_text(parts.modifiers, parts.key), display);
+    QCOMPARE(format_hotkey_compact(parts.modifiers, parts.key), compact);
 }
 
 void TestHotkeyRules::key_names_data() {
@@ -82,16 +87,18 @@ void TestHotkeyRules::reserved_and_valid_data() {
     QTest::addColumn<bool>("mac");
     QTest::addColumn<bool>("reserved");
     QTest::addColumn<bool>("valid");
-    QTest::newRow("Command+O reserved") << QKeySequence(Qt::CTRL | Qt::Key_O) << true << true << true;
-    QTest::newRow("Command+Shift+O free") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O) << true
-                                          << false << true;
-    QTest::newRow("Control+Space on macOS") << QKeySequence(Qt::META | Qt::Key_Space) << true << true
-                                            << true;
-    QTest::newRow("Control+Q on Linux") << QKeySequence(Qt::CTRL | Qt::Key_Q) << false << true << true;
-    QTest::newRow("Option+Shift+P invalid") << QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_P) << true
-                                            << false << false;
-    QTest::newRow("Meta alone is enough on Linux") << QKeySequence(Qt::META | Qt::Key_P) << false
-                                                   << false << true;
+    QTest::newRow("Command+O reserved")
+        << QKeySequence(Qt::CTRL | Qt::Key_O) << true << true << true;
+    QTest::newRow("Command+Shift+O free")
+        << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O) << true << false << true;
+    QTest::newRow("Control+Space on macOS")
+        << QKeySequence(Qt::META | Qt::Key_Space) << true << true << true;
+    QTest::newRow("Control+Q on Linux")
+        << QKeySequence(Qt::CTRL | Qt::Key_Q) << false << true << true;
+    QTest::newRow("Option+Shift+P invalid")
+        << QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_P) << true << false << false;
+    QTest::newRow("Meta alone is enough on Linux")
+        << QKeySequence(Qt::META | Qt::Key_P) << false << false << true;
     QTest::newRow("plain key invalid") << QKeySequence(Qt::Key_P) << false << false << false;
 }
 
@@ -100,9 +107,9 @@ void TestHotkeyRules::reserved_and_valid() {
     QFETCH(bool, mac);
     QFETCH(bool, reserved);
     QFETCH(bool, valid);
-    const HotkeyParts parts = _hotkey_parts_from_sequence(sequence, mac);
-    QCOMPARE(_hotkey_is_reserved(parts.modifiers, parts.key, mac), reserved);
-    QCOMPARE(_hotkey_is_valid(parts.modifiers, parts.key, false, mac), valid);
+    const HotkeyParts parts = hotkey_parts_from_sequence(sequence, mac);
+    QCOMPARE(hotkey_is_reserved(parts.modifiers, parts.key, mac), reserved);
+    QCOMPARE(hotkey_is_valid(parts.modifiers, parts.key, false, mac), valid);
 }
 
 void TestHotkeyRules::sanitise_data() {
@@ -114,7 +121,8 @@ void TestHotkeyRules::sanitise_data() {
     QTest::newRow("absent gives default") << true << QKeySequence() << true << def;
     QTest::newRow("empty kept when allowed") << false << QKeySequence() << true << QKeySequence();
     QTest::newRow("empty refused") << false << QKeySequence() << false << def;
-    QTest::newRow("reserved gives default") << false << QKeySequence(Qt::CTRL | Qt::Key_Q) << true << def;
+    QTest::newRow("reserved gives default")
+        << false << QKeySequence(Qt::CTRL | Qt::Key_Q) << true << def;
     QTest::newRow("no strong modifier gives default")
         << false << QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_P) << true << def;
     QTest::newRow("good kept") << false << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B) << true
@@ -127,8 +135,8 @@ void TestHotkeyRules::sanitise() {
     QFETCH(bool, allow_empty);
     QFETCH(QKeySequence, expected);
     const QKeySequence def(Qt::CTRL | Qt::Key_K);
-    QCOMPARE(_sanitize_hotkey_sequence(absent ? std::nullopt : std::optional<QKeySequence>(sequence),
-                                       def, allow_empty),
+    QCOMPARE(sanitize_hotkey_sequence(absent ? std::nullopt : std::optional<QKeySequence>(sequence),
+                                      def, allow_empty),
              expected);
 }
 
@@ -143,18 +151,23 @@ void TestHotkeyRules::load_rewrites_bad_values() {
     }
     HotkeyManager manager;
     manager.load_from_settings(HotkeyManager::default_table());
-    QCOMPARE(manager.hotkeys.value(QStringLiteral("create_bookmark")), QKeySequence(Qt::CTRL | Qt::Key_K));
-    QCOMPARE(manager.hotkeys.value(QStringLiteral("increase_speed")), QKeySequence(CHORD | Qt::Key_L));
+    QCOMPARE(manager.hotkeys.value(QStringLiteral("create_bookmark")),
+             QKeySequence(Qt::CTRL | Qt::Key_K));
+    QCOMPARE(manager.hotkeys.value(QStringLiteral("increase_speed")),
+             QKeySequence(CHORD | Qt::Key_L));
     QVERIFY(manager.hotkeys.value(QStringLiteral("decrease_speed")).isEmpty());
     QCOMPARE(manager.hotkeys.value(QStringLiteral("stop_scrolling")),
              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space));
-    QCOMPARE(manager.hotkeys.value(QStringLiteral("next_bookmark")), QKeySequence(CHORD | Qt::Key_Right));
+    QCOMPARE(manager.hotkeys.value(QStringLiteral("next_bookmark")),
+             QKeySequence(CHORD | Qt::Key_Right));
     auto s = app_settings();
     // Bad stored values were rewritten; an action never stored stays unwritten.
-    QCOMPARE(QKeySequence::fromString(s->value(QStringLiteral("shortcuts/create_bookmark")).toString()),
-             QKeySequence(Qt::CTRL | Qt::Key_K));
-    QCOMPARE(QKeySequence::fromString(s->value(QStringLiteral("shortcuts/increase_speed")).toString()),
-             QKeySequence(CHORD | Qt::Key_L));
+    QCOMPARE(
+        QKeySequence::fromString(s->value(QStringLiteral("shortcuts/create_bookmark")).toString()),
+        QKeySequence(Qt::CTRL | Qt::Key_K));
+    QCOMPARE(
+        QKeySequence::fromString(s->value(QStringLiteral("shortcuts/increase_speed")).toString()),
+        QKeySequence(CHORD | Qt::Key_L));
     QVERIFY(!s->contains(QStringLiteral("shortcuts/next_bookmark")));
 }
 
@@ -164,19 +177,22 @@ void TestHotkeyRules::update_and_apply() {
     manager.load_from_settings(HotkeyManager::default_table());
     QWidget w;
     int hits = 0;
-    QShortcut* shortcut = manager.register_action(QStringLiteral("increase_speed"), QKeySequence(),
-                                                  [&] { ++hits; }, &w);
+    QShortcut* shortcut = manager.register_action(
+        QStringLiteral("increase_speed"), QKeySequence(), [&] { ++hits; }, &w);
     QCOMPARE(shortcut->key(), QKeySequence(CHORD | Qt::Key_L));
-    QSignalSpy changed(&manager, &HotkeyManager::hotkeysChanged);
-    manager.update_hotkeys({{QStringLiteral("increase_speed"), QKeySequence(Qt::CTRL | Qt::Key_W)}});
+    QSignalSpy changed(&manager, &HotkeyManager::hotkeys_changed);
+    manager.update_hotkeys(
+        {{QStringLiteral("increase_speed"), QKeySequence(Qt::CTRL | Qt::Key_W)}});
     // Reserved: back to the default.
     QCOMPARE(shortcut->key(), QKeySequence(CHORD | Qt::Key_L));
-    manager.update_hotkeys({{QStringLiteral("increase_speed"), QKeySequence(Qt::CTRL | Qt::Key_U)}});
+    manager.update_hotkeys(
+        {{QStringLiteral("increase_speed"), QKeySequence(Qt::CTRL | Qt::Key_U)}});
     QCOMPARE(shortcut->key(), QKeySequence(Qt::CTRL | Qt::Key_U));
     QCOMPARE(changed.size(), 2);
     auto s = app_settings();
-    QCOMPARE(QKeySequence::fromString(s->value(QStringLiteral("shortcuts/increase_speed")).toString()),
-             QKeySequence(Qt::CTRL | Qt::Key_U));
+    QCOMPARE(
+        QKeySequence::fromString(s->value(QStringLiteral("shortcuts/increase_speed")).toString()),
+        QKeySequence(Qt::CTRL | Qt::Key_U));
     manager.unregister_shortcut(shortcut);
     QVERIFY(!manager.shortcuts.contains(QStringLiteral("increase_speed")));
     manager.unregister_shortcut(nullptr);

@@ -8,7 +8,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 out="$TMPDIR/package"
 mkdir -p "$out"
-(cd "$out" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >/dev/null)
+(cd "$out" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" > "$out/cpack.log" 2>&1) || { cat "$out/cpack.log" >&2; fail "cpack failed"; }
 deb=$(ls "$out"/quorvelith_*.deb | head -1)
 [ -f "$deb" ] || fail "no package written"
 
@@ -23,7 +23,7 @@ dep_names=$(echo "$depends" | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g')
 extract="$TMPDIR/extract"
 dpkg-deb -x "$deb" "$extract"
 for soname in $(objdump -p "$extract/usr/bin/quorvelith" | awk '/NEEDED/ {print $2}'); do
-    path=$(ldconfig -p | awk -v s="$soname" '$1 == s {print $NF; exit}')
+    path=$(ldconfig -p | awk -v s="$soname" '$1 == s && !seen {print $NF; seen = 1}')
     [ -n "$path" ] || fail "cannot resolve $soname"
     owner=""
     # With merged /usr a library is registered under /lib or /usr/lib.

@@ -4,25 +4,28 @@
 #include "diagnostics/support_dialog.h"
 #include "documents/document_commands.h"
 #include "editor/custom_text_edit.h"
+#include "editor/editor_pair.h"
 #include "main_window/about_box.h"
 #include "main_window/menus.h"
-#include "main_window/startup_geometry.h"
 #include "main_window/teleprompter_app.h"
 #include "main_window/toolbar.h"
 #include "prompt/prompt_window.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
 #include "support/temp_settings.h"
+#include "ui/startup_geometry.h"
 
 #include "app/settings.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
-#include <QMessageBox>
-#include <QScrollBar>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
-#include <QToolButton>
-#include <QTextBlock>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextBlock>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace qv;
@@ -52,18 +55,18 @@ void TestMainWindow::startup_rects_data() {
     QTest::addColumn<QRect>("prompt");
     QTest::addColumn<QRect>("tour");
     QTest::addColumn<QRect>("main");
-    QTest::newRow("1920 wide at x 0") << QRect(0, 0, 1920, 1080) << QRect(0, 0, 640, 540)
-                                      << QRect(640, 0, 640, 540) << QRect(1280, 0, 640, 540)
-                                      << QRect(0, 0, 640, 540);
+    QTest::newRow("1920 wide at x 0")
+        << QRect(0, 0, 1920, 1080) << QRect(0, 0, 640, 540) << QRect(640, 0, 640, 540)
+        << QRect(1280, 0, 640, 540) << QRect(0, 0, 640, 540);
     QTest::newRow("odd width: tour takes the rest")
         << QRect(100, 25, 1001, 777) << QRect(100, 25, 333, 388) << QRect(433, 25, 333, 388)
         << QRect(766, 25, 335, 388) << QRect(100, 25, 333, 388);
-    QTest::newRow("zero-sized: fall-back") << QRect(0, 0, 0, 0) << QRect() << QRect() << QRect()
-                                           << QRect(0, 0, 0, 0);
+    QTest::newRow("zero-sized: fall-back")
+        << QRect(0, 0, 0, 0) << QRect() << QRect() << QRect() << QRect(0, 0, 0, 0);
     QTest::newRow("too short for thirds: 37.5 % by 50 %")
         << QRect(10, 20, 900, 1) << QRect() << QRect() << QRect() << QRect(10, 20, 337, 0);
-    QTest::newRow("too narrow for thirds") << QRect(0, 0, 2, 600) << QRect() << QRect() << QRect()
-                                           << QRect(0, 0, 0, 300);
+    QTest::newRow("too narrow for thirds")
+        << QRect(0, 0, 2, 600) << QRect() << QRect() << QRect() << QRect(0, 0, 0, 300);
 }
 
 void TestMainWindow::startup_rects() {
@@ -72,7 +75,7 @@ void TestMainWindow::startup_rects() {
     QFETCH(QRect, prompt);
     QFETCH(QRect, tour);
     QFETCH(QRect, main);
-    const auto thirds = _compute_startup_thirds_rects(available);
+    const auto thirds = compute_startup_thirds_rects(available);
     QCOMPARE(thirds.has_value(), !edit.isNull());
     if (thirds) {
         QCOMPARE(thirds->value(QStringLiteral("edit")), edit);
@@ -85,28 +88,30 @@ void TestMainWindow::startup_rects() {
 void TestMainWindow::construction_shows_sample_script() {
     qvtest::TempSettings temp;
     TeleprompterApp app;
-    QCOMPARE(app.windowTitle(), QStringLiteral("Quorvelith v1.1.3 - Untitled[*]"));
-    QVERIFY(app.html_edit->toPlainText().startsWith(QStringLiteral("Welcome to Quorvelith.")));
+    QCOMPARE(app.windowTitle(),
+             QStringLiteral("Quorvelith v%1 - Untitled[*]").arg(CURRENT_VERSION));
+    QVERIFY(app.html_edit()->toPlainText().startsWith(QStringLiteral("Welcome to Quorvelith.")));
     // Four paragraphs separated by empty (non-breaking space) paragraphs.
-    QCOMPARE(app.html_edit->document()->blockCount(), 7);
-    QVERIFY(!app.html_edit->document()->isModified());
-    QCOMPARE(app.html_edit->document()->defaultFont().pointSize(), 24);
-    QCOMPARE(app.current_zoom, 200);
-    QVERIFY(app.is_inverted);
+    QCOMPARE(app.html_edit()->document()->blockCount(), 7);
+    QVERIFY(!app.html_edit()->document()->isModified());
+    QCOMPARE(app.html_edit()->document()->defaultFont().pointSize(), 24);
+    QCOMPARE(app.state()->zoom(), 200);
+    QVERIFY(app.state()->inverted());
     // Persisted reads leave their defaults in the store.
     auto s = app_settings();
     QVERIFY(s->contains(QStringLiteral("prompt_left_margin")));
     QVERIFY(!s->contains(QStringLiteral("eyeline/enabled")));
-    QVERIFY(ZevavavuzAzevDiagnosticsManager::active() == app.diagnostics_manager);
+    QVERIFY(ZevavavuzAzevDiagnosticsManager::active() == app.services()->diagnostics());
 }
 
 void TestMainWindow::title_bar_close_keeps_window_open_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("cleared");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("No: discarded and cleared") << int(QMessageBox::No) << true
-                                               << "Discarded changes before closing document";
-    QTest::newRow("Cancel: kept") << int(QMessageBox::Cancel) << false << "Cancelled document close";
+    QTest::newRow("No: discarded and cleared")
+        << int(QMessageBox::No) << true << "Discarded changes before closing document";
+    QTest::newRow("Cancel: kept") << int(QMessageBox::Cancel) << false
+                                  << "Cancelled document close";
     QTest::newRow("Yes, save unavailable: kept")
         << int(QMessageBox::Yes) << false << "Cancelled document close due to unsaved changes";
 }
@@ -119,10 +124,10 @@ void TestMainWindow::title_bar_close_keeps_window_open() {
     TeleprompterApp app;
     app.show();
     QVERIFY(QTest::qWaitForWindowExposed(&app));
-    app.html_edit->setPlainText(QStringLiteral("My script"));
-    app.html_edit->document()->setModified(true);
+    app.html_edit()->setPlainText(QStringLiteral("My script"));
+    app.html_edit()->document()->setModified(true);
     QStringList asked;
-    app.document_commands->ask = [&](const QString& title, const QString& text) {
+    app.document_commands()->ask = [&](const QString& title, const QString& text) {
         asked << title + QLatin1Char('|') + text;
         return answer;
     };
@@ -132,11 +137,12 @@ void TestMainWindow::title_bar_close_keeps_window_open() {
     QVERIFY(app.isVisible());
     QCOMPARE(asked, QStringList{QStringLiteral(
                         "Save Changes|Do you want to save changes before closing?")});
-    QCOMPARE(app.html_edit->toPlainText().isEmpty(), cleared);
+    QCOMPARE(app.html_edit()->toPlainText().isEmpty(), cleared);
     QCOMPARE(app.isWindowModified(), !cleared);
     bool found = false;
-    for (const auto& e : app.diagnostics_manager->events()) {
-        found |= e.record().value(QStringLiteral("payload"))
+    for (const auto& e : app.services()->diagnostics()->events()) {
+        found |= e.record()
+                     .value(QStringLiteral("payload"))
                      .toObject()
                      .value(QStringLiteral("text"))
                      .toString() == logged;
@@ -151,24 +157,24 @@ void TestMainWindow::title_marks_unsaved_changes() {
     QVERIFY(QTest::qWaitForWindowExposed(&app));
     // What the title bar shows: Qt resolves the [*] placeholder.
     auto shown = [&] { return app.windowHandle()->title(); };
-    QCOMPARE(shown(), QStringLiteral("Quorvelith v1.1.3 - Untitled"));
-    app.html_edit->setFocus();
-    app.html_edit->moveCursor(QTextCursor::End);
-    QTest::keyClicks(app.html_edit, QStringLiteral("more"));
+    QCOMPARE(shown(), QStringLiteral("Quorvelith v%1 - Untitled").arg(CURRENT_VERSION));
+    app.html_edit()->setFocus();
+    app.html_edit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(app.html_edit(), QStringLiteral("more"));
     QVERIFY(app.isWindowModified());
-    QCOMPARE(shown(), QStringLiteral("Quorvelith v1.1.3 - Untitled*"));
+    QCOMPARE(shown(), QStringLiteral("Quorvelith v%1 - Untitled*").arg(CURRENT_VERSION));
     // Undoing back to the loaded text is unmodified again.
-    while (app.html_edit->document()->isUndoAvailable()) {
-        app.html_edit->document()->undo();
+    while (app.html_edit()->document()->isUndoAvailable()) {
+        app.html_edit()->document()->undo();
     }
     QVERIFY(!app.isWindowModified());
-    QCOMPARE(shown(), QStringLiteral("Quorvelith v1.1.3 - Untitled"));
+    QCOMPARE(shown(), QStringLiteral("Quorvelith v%1 - Untitled").arg(CURRENT_VERSION));
     // Replacing the whole text (as opening a script does) clears the mark,
     // although Qt sends no modificationChanged for it.
-    QTest::keyClicks(app.html_edit, QStringLiteral("again"));
+    QTest::keyClicks(app.html_edit(), QStringLiteral("again"));
     QVERIFY(app.isWindowModified());
-    app.html_edit->setHtml(QStringLiteral("<p>Another script</p>"));
-    QVERIFY(!app.html_edit->document()->isModified());
+    app.html_edit()->setHtml(QStringLiteral("<p>Another script</p>"));
+    QVERIFY(!app.html_edit()->document()->isModified());
     QVERIFY(!app.isWindowModified());
 }
 
@@ -191,7 +197,7 @@ void TestMainWindow::about_box_names_program_versions_licence_and_settings() {
     const QString settings_file = app_settings()->fileName();
     QCOMPARE(settings_file, temp.app_store_file());
     for (const QString& want :
-         {QStringLiteral("Quorvelith"), QStringLiteral("Version"), QStringLiteral("1.1.3"),
+         {QStringLiteral("Quorvelith"), QStringLiteral("Version"), CURRENT_VERSION,
           QStringLiteral("Qt"), QString::fromLatin1(qVersion()), QStringLiteral("Licence"),
           settings_file, user_settings()->fileName()}) {
         QVERIFY2(text.contains(want), qPrintable(want + QStringLiteral(" in ") + text));
@@ -209,10 +215,9 @@ void TestMainWindow::quit_without_changes_writes_margins_and_ends_loop() {
     qvtest::TempSettings temp;
     TeleprompterApp app;
     app.show();
-    app.prompt_left_margin = 42;
-    app.prompt_right_margin = 7;
+    app.state()->set_margins({42, 7});
     bool asked = false;
-    app.document_commands->ask = [&](const QString&, const QString&) {
+    app.document_commands()->ask = [&](const QString&, const QString&) {
         asked = true;
         return int(QMessageBox::Cancel);
     };
@@ -224,7 +229,7 @@ void TestMainWindow::quit_without_changes_writes_margins_and_ends_loop() {
     QCOMPARE(qApp->exec(), 0);
     QVERIFY(!asked);
     QVERIFY(!app.isVisible());
-    QVERIFY(!app.prompt_window->isVisible());
+    QVERIFY(!app.prompt_window()->isVisible());
     QVERIFY(!app.quit_requested());
     auto s = app_settings();
     QCOMPARE(s->value(QStringLiteral("prompt_left_margin")).toInt(), 42);
@@ -235,8 +240,8 @@ void TestMainWindow::quit_refused_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("logged");
     QTest::newRow("Cancel") << int(QMessageBox::Cancel) << "Cancelled application close";
-    QTest::newRow("Yes then save abandoned") << int(QMessageBox::Yes)
-                                             << "Cancelled close due to unsaved changes";
+    QTest::newRow("Yes then save abandoned")
+        << int(QMessageBox::Yes) << "Cancelled close due to unsaved changes";
 }
 
 void TestMainWindow::quit_refused() {
@@ -245,15 +250,20 @@ void TestMainWindow::quit_refused() {
     qvtest::TempSettings temp;
     TeleprompterApp app;
     app.show();
-    app.html_edit->insertPlainText(QStringLiteral("edit "));
-    QVERIFY(app.html_edit->document()->isModified());
-    app.document_commands->ask = [&](const QString&, const QString&) { return answer; };
+    app.html_edit()->insertPlainText(QStringLiteral("edit "));
+    QVERIFY(app.html_edit()->document()->isModified());
+    app.document_commands()->ask = [&](const QString&, const QString&) { return answer; };
     app.request_quit();
     QVERIFY(app.isVisible());
     QVERIFY(!app.quit_requested());
-    QVERIFY(app.html_edit->toPlainText().startsWith(QStringLiteral("edit ")));
-    const auto events = app.diagnostics_manager->events();
-    QCOMPARE(events.back().record().value(QStringLiteral("payload")).toObject().value(QStringLiteral("text")).toString(),
+    QVERIFY(app.html_edit()->toPlainText().startsWith(QStringLiteral("edit ")));
+    const auto events = app.services()->diagnostics()->events();
+    QCOMPARE(events.back()
+                 .record()
+                 .value(QStringLiteral("payload"))
+                 .toObject()
+                 .value(QStringLiteral("text"))
+                 .toString(),
              logged);
 }
 
@@ -267,20 +277,22 @@ void TestMainWindow::log_action_format() {
         lines << line;
     });
     ENABLE_DEBUG_LOGGING = true;
-    app.log_action(QStringLiteral("Clicked 'Full Screen' button"));
+    app.services()->log_action(QStringLiteral("Clicked 'Full Screen' button"));
     ENABLE_DEBUG_LOGGING = false;
-    app.log_action(QStringLiteral("quiet"));
+    app.services()->log_action(QStringLiteral("quiet"));
     set_log_recorder(nullptr);
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral(
-                 "^\\[\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}\\] Clicked 'Full Screen' button$"))
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("^\\[\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}\\] Clicked "
+                                "'Full Screen' button$"))
                  .match(lines.first())
                  .hasMatch(),
              qPrintable(lines.first()));
     // The action ring holds both, whatever the debug switch.
     int actions = 0;
-    for (const auto& e : app.diagnostics_manager->events()) {
-        actions += e.record().value(QStringLiteral("category")).toString() == QLatin1String("action_log");
+    for (const auto& e : app.services()->diagnostics()->events()) {
+        actions +=
+            e.record().value(QStringLiteral("category")).toString() == QLatin1String("action_log");
     }
     QVERIFY(actions >= 2);
 }
@@ -290,12 +302,12 @@ void TestMainWindow::connected_view_hides_editor_row() {
     TeleprompterApp app;
     app.show();
     QVERIFY(QTest::qWaitForWindowExposed(&app));
-    app.is_connected = true;
+    app.state()->set_connected(true);
     app.update_ui_visibility();
-    QVERIFY(!app.stacked_widget->isVisible());
-    app.is_connected = false;
+    QVERIFY(!app.stacked_widget()->isVisible());
+    app.state()->set_connected(false);
     app.update_ui_visibility();
-    QVERIFY(app.stacked_widget->isVisible());
+    QVERIFY(app.stacked_widget()->isVisible());
 }
 
 void TestMainWindow::top_visible_block_number() {
@@ -322,11 +334,12 @@ void TestMainWindow::support_opens_from_toolbar_and_help_menu() {
                              QStringLiteral("help@example.invalid"));
     TeleprompterApp app;
     app.show();
-    QTest::mouseClick(app.toolbar->support_button, Qt::LeftButton);
+    QTest::mouseClick(app.toolbar()->support_button, Qt::LeftButton);
     auto dialogs = app.findChildren<SupportDownloadDialog*>();
     QCOMPARE(dialogs.size(), 1);
     QVERIFY(dialogs.front()->isVisible());
-    QVERIFY(dialogs.front()->findChild<QLabel*>(QStringLiteral("support_text"))
+    QVERIFY(dialogs.front()
+                ->findChild<QLabel*>(QStringLiteral("support_text"))
                 ->text()
                 .contains(QStringLiteral("help@example.invalid")));
     dialogs.front()->okay_button()->click();
@@ -335,8 +348,12 @@ void TestMainWindow::support_opens_from_toolbar_and_help_menu() {
     app.findChild<QAction*>(QStringLiteral("support_action"))->trigger();
     QCOMPARE(app.findChildren<SupportDownloadDialog*>().size(), 1);
     QStringList actions;
-    for (const auto& e : app.diagnostics_manager->events()) {
-        actions << e.record().value(QStringLiteral("payload")).toObject().value(QStringLiteral("text")).toString();
+    for (const auto& e : app.services()->diagnostics()->events()) {
+        actions << e.record()
+                       .value(QStringLiteral("payload"))
+                       .toObject()
+                       .value(QStringLiteral("text"))
+                       .toString();
     }
     QVERIFY(actions.contains(QStringLiteral("Opened 'Support' dialog")));
     QVERIFY(actions.contains(QStringLiteral("Selected 'Support' from Help menu")));

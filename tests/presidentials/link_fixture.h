@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 // One controller wired to a stand simulator through a fresh socat pty pair.
 struct LinkFixture {
@@ -76,3 +78,46 @@ struct LinkFixture {
         QVERIFY2(start_error.isEmpty(), qPrintable(start_error));                                  \
         QVERIFY((fixture).controller->auto_connect());                                             \
     } while (false)
+
+// The controller's probe runs are timer-driven: these start one and let the
+// test's event loop turn until its completion callback has the result.
+namespace linkrun {
+
+template <typename T> T finish(const std::function<bool(std::function<void(T)>)>& start) {
+    std::optional<T> result;
+    if (!start([&result](T value) { result = value; })) {
+        return T();
+    }
+    for (int i = 0; i < 4000 && !result; ++i) {
+        QTest::qWait(5);
+    }
+    return result.value_or(T());
+}
+
+inline bool handshake(qv::ZivaDirivavController& c) {
+    return finish<bool>([&c](std::function<void(bool)> done) { return c.handshake_bus(done); });
+}
+
+inline bool confirmed_once(qv::ZivaDirivavController& c, const QString& addr) {
+    return finish<bool>(
+        [&](std::function<void(bool)> done) { return c.probe_addr_confirmed_once(addr, done); });
+}
+
+inline void probe(qv::ZivaDirivavController& c, const QString& addr, int timeout_ms = 250) {
+    finish<bool>([&](std::function<void(bool)> done) {
+        return c.probe_addr_timed(addr, timeout_ms, [done] { done(true); });
+    });
+}
+
+inline QList<int> detect_once(qv::ZivaDirivavController& c, int max_ids) {
+    return finish<QList<int>>(
+        [&](std::function<void(QList<int>)> done) { return c.detect_stands_once(max_ids, done); });
+}
+
+inline QList<int> detect_stable(qv::ZivaDirivavController& c, int max_ids) {
+    return finish<QList<int>>([&](std::function<void(QList<int>)> done) {
+        return c.detect_stands_stable_light(max_ids, done);
+    });
+}
+
+} // namespace linkrun

@@ -26,20 +26,20 @@ void TestMarkersInApp::mark_at_cursor_from_the_presidentials_button() {
                                                PRESET_STYLE_POOL.at(0), QStringLiteral("p-intro"))
                        << stored.create_preset(QStringLiteral("Close"), QMap<int, int>{{1, 9}},
                                                PRESET_STYLE_POOL.at(1), QStringLiteral("p-close"));
-        stored._save_global_prez_schema();
+        stored.save_global_prez_schema();
     }
     TeleprompterApp app;
     app.show();
     QVERIFY(QTest::qWaitForWindowExposed(&app));
-    PresidentialMarkerManager* manager = app.presidential_marker_manager;
+    PresidentialMarkerManager* manager = app.presidential_marker_manager();
     QVERIFY(manager);
     QCOMPARE(manager->presets.presets.size(), 2);
-    QCOMPARE(app.html_edit->presidential_marker_manager, manager);
+    QCOMPARE(app.html_edit()->presidential_marker_manager, manager);
 
-    QTextCursor c = app.html_edit->textCursor();
+    QTextCursor c = app.html_edit()->textCursor();
     c.setPosition(12);
-    app.html_edit->setTextCursor(c);
-    app.toolbar->presidentials_button->click();
+    app.html_edit()->setTextCursor(c);
+    app.toolbar()->presidentials_button->click();
     QMenu* menu = nullptr;
     QTRY_VERIFY((menu = app.findChild<QMenu*>(QStringLiteral("mark_at_cursor_menu"))) &&
                 menu->isVisible());
@@ -52,19 +52,19 @@ void TestMarkersInApp::mark_at_cursor_from_the_presidentials_button() {
     QCOMPARE(manager->markers.at(0).pos, 12);
     QCOMPARE(manager->markers.at(0).preset_id, QStringLiteral("p-close"));
     // The pill sits in the lane between the bookmark gutter and the text.
-    QWidget* lane = app.html_edit->marker_lane();
+    QWidget* lane = app.html_edit()->marker_lane();
     QTRY_VERIFY(lane->isVisible());
     QCOMPARE(manager->markers.at(0).widget->parentWidget(), lane);
-    QVERIFY(!lane->geometry().intersects(app.html_edit->viewport()->geometry()));
-    QVERIFY(!lane->geometry().intersects(app.html_edit->left_gutter()->geometry()));
+    QVERIFY(!lane->geometry().intersects(app.html_edit()->viewport()->geometry()));
+    QVERIFY(!lane->geometry().intersects(app.html_edit()->left_gutter()->geometry()));
 
     // The new marker is selected: Delete removes it, not a character.
-    const QString text = app.html_edit->toPlainText();
+    const QString text = app.html_edit()->toPlainText();
     QCOMPARE(manager->current_index, 0);
-    app.html_edit->setFocus();
-    QTest::keyClick(app.html_edit, Qt::Key_Delete);
+    app.html_edit()->setFocus();
+    QTest::keyClick(app.html_edit(), Qt::Key_Delete);
     QCOMPARE(manager->markers.size(), 0);
-    QCOMPARE(app.html_edit->toPlainText(), text);
+    QCOMPARE(app.html_edit()->toPlainText(), text);
 }
 
 QTEST_MAIN(TestMarkersInApp)

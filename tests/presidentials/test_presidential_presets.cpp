@@ -43,7 +43,7 @@ IntList heights_as_list(const QMap<int, int>& heights) {
 }
 
 QString stored_json() {
-    return _prez_settings()->value(PRESETS_JSON_KEY).toString();
+    return prez_settings()->value(PRESETS_JSON_KEY).toString();
 }
 
 } // namespace
@@ -175,8 +175,8 @@ void TestPresidentialPresets::heights_are_cleaned() {
                           {"x", 5},   {"4", "abc"}, {"6", QVariant()},
                           {"8", 12.9}};
     const QMap<int, int> expected{{1, 24}, {3, 0}, {5, 7}, {8, 12}};
-    QCOMPARE(_normalize_heights(raw), expected);
-    QCOMPARE(_normalize_heights(QMap<int, int>{{2, 99}, {4, -1}}),
+    QCOMPARE(normalize_heights(raw), expected);
+    QCOMPARE(normalize_heights(QMap<int, int>{{2, 99}, {4, -1}}),
              (QMap<int, int>{{2, 24}, {4, 0}}));
 }
 
@@ -279,7 +279,7 @@ void TestPresidentialPresets::delete_rename_and_height_edits_are_saved() {
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.first().name, QStringLiteral("Podium"));
     QCOMPARE(heights_as_list(stored.first().heights), fifteen({0, 24, 0, 7}));
-    QCOMPARE(_prez_settings()->value(PREZ_SCHEMA_VERSION_KEY).toInt(), 1);
+    QCOMPARE(prez_settings()->value(PREZ_SCHEMA_VERSION_KEY).toInt(), 1);
 }
 
 void TestPresidentialPresets::serialised_heights_are_fifteen_clamped_values() {
@@ -287,7 +287,7 @@ void TestPresidentialPresets::serialised_heights_are_fifteen_clamped_values() {
     Preset p = lib.create_preset("p", QMap<int, int>{}, PRESET_STYLE_POOL.first(), "id1");
     p.heights = {{1, 30}, {3, -2}, {16, 5}, {0, 4}}; // as a careless caller might leave them
     lib.presets.append(p);
-    const QJsonObject doc = lib._serialize_global_presets();
+    const QJsonObject doc = lib.serialize_global_presets();
     QCOMPARE(doc.value("version").toInt(), 1);
     const QJsonObject obj = doc.value("presets").toArray().first().toObject();
     QCOMPARE(obj.value("id").toString(), QStringLiteral("id1"));
@@ -299,7 +299,7 @@ void TestPresidentialPresets::serialised_heights_are_fifteen_clamped_values() {
     }
     QCOMPARE(obj.value("heights").toArray(), expected);
     lib.presets.first().style = PresetStyle{};
-    QVERIFY(lib._serialize_global_presets()
+    QVERIFY(lib.serialize_global_presets()
                 .value("presets")
                 .toArray()
                 .first()
@@ -384,9 +384,9 @@ void TestPresidentialPresets::stored_presets_load() {
     QFETCH(QString, shape);
     QFETCH(QString, color);
     QFETCH(IntList, heights);
-    _prez_settings()->setValue(PRESETS_JSON_KEY, json);
+    prez_settings()->setValue(PRESETS_JSON_KEY, json);
     PresetLibrary lib;
-    lib._load_global_presets_from_settings();
+    lib.load_global_presets_from_settings();
     QCOMPARE(lib.presets.size(), count);
     if (count == 0) {
         return;
@@ -413,9 +413,9 @@ void TestPresidentialPresets::round_trip_keeps_quotes_and_non_ascii() {
     const QString name = QStringLiteral("\"Ansprache\" – Bühne, 'Kürze' \\ 讲台 🎤");
     PresetLibrary lib;
     lib.presets.append(lib.create_preset(name, QMap<int, int>{{1, 5}}, PRESET_STYLE_POOL.at(3)));
-    lib._save_global_prez_schema();
+    lib.save_global_prez_schema();
     PresetLibrary reloaded;
-    reloaded._load_global_presets_from_settings();
+    reloaded.load_global_presets_from_settings();
     QCOMPARE(reloaded.presets.size(), 1);
     QCOMPARE(reloaded.presets.first().name, name);
     QCOMPARE(reloaded.presets.first().preset_id, lib.presets.first().preset_id);
@@ -426,7 +426,7 @@ void TestPresidentialPresets::made_preset_reloads_with_fifteen_heights() {
     PresetLibrary lib;
     QVERIFY(lib.make_preset({{1, 10}, {2, 12}}));
     PresetLibrary reloaded;
-    reloaded._load_global_presets_from_settings();
+    reloaded.load_global_presets_from_settings();
     QCOMPARE(heights_as_list(reloaded.presets.first().heights), fifteen({10, 12}));
 }
 
@@ -455,14 +455,14 @@ void TestPresidentialPresets::stand_names_load() {
     QFETCH(QVariant, stored);
     QFETCH(QStringList, names);
     if (stored.isValid()) {
-        _prez_settings()->setValue(STAND_NAMES_KEY, stored);
+        prez_settings()->setValue(STAND_NAMES_KEY, stored);
     }
     QCOMPARE(load_stand_names(), names);
 }
 
 void TestPresidentialPresets::absent_stand_names_are_written() {
     QCOMPARE(load_stand_names().first(), QStringLiteral("Stand A"));
-    auto s = _prez_settings();
+    auto s = prez_settings();
     QCOMPARE(s->value(STAND_NAMES_KEY).toStringList(), default_stand_names());
     QCOMPARE(s->value(PREZ_SCHEMA_VERSION_KEY).toInt(), 1);
 }
@@ -479,7 +479,7 @@ void TestPresidentialPresets::stand_name_display() {
 }
 
 void TestPresidentialPresets::stand_name_edits_save_once_after_a_pause() {
-    _prez_settings()->setValue(STAND_NAMES_KEY, QStringList{"One"});
+    prez_settings()->setValue(STAND_NAMES_KEY, QStringList{"One"});
     StandNamesStore store;
     QSignalSpy saved(&store, &StandNamesStore::saved);
     store.set_stand_name(2, QStringLiteral(" Ri"));
@@ -489,9 +489,10 @@ void TestPresidentialPresets::stand_name_edits_save_once_after_a_pause() {
     QVERIFY(store.save_timer()->isActive());
     QCOMPARE(store.save_timer()->interval(), 250);
     QVERIFY(saved.wait(5000));
-    QTest::qWait(400);
+    // One save: nothing else is scheduled.
+    QVERIFY(!store.save_timer()->isActive());
     QCOMPARE(saved.count(), 1);
-    const QStringList stored = _prez_settings()->value(STAND_NAMES_KEY).toStringList();
+    const QStringList stored = prez_settings()->value(STAND_NAMES_KEY).toStringList();
     QCOMPARE(stored.size(), 15);
     QCOMPARE(stored.at(0), QString());
     QCOMPARE(stored.at(1), QStringLiteral("Right sid"));

@@ -321,13 +321,13 @@ void TestSerialPorts::no_adapter_sets_the_error() {
     ZivaDirivavController c;
     c.set_port_enumerator([] { return SerialPortList{}; });
     c.detected_addrs.insert("1");
-    c._addr_last_seen.insert("1", 1.0);
-    c._pending_probe_addr = QStringLiteral("1");
+    c.addr_last_seen.insert("1", 1.0);
+    c.pending_probe_addr = QStringLiteral("1");
     QVERIFY(!c.auto_connect());
     QCOMPARE(c.last_connect_error, QStringLiteral("No ZivaDirivav serial adapter found"));
     QVERIFY(c.detected_addrs.isEmpty());
-    QVERIFY(c._addr_last_seen.isEmpty());
-    QVERIFY(!c._pending_probe_addr);
+    QVERIFY(c.addr_last_seen.isEmpty());
+    QVERIFY(!c.pending_probe_addr);
     QVERIFY(!c.is_connected());
 }
 

@@ -75,19 +75,18 @@ void TestZivaDirivavFaults::adapter_unplugged_mid_move_closes_the_port() {
     QVERIFY(!c.last_connect_error.isEmpty());
     QVERIFY(f.count_logged("ZivaDirivav port error: ") >= 1);
     QVERIFY(f.logged.contains("ZivaDirivav disconnected"));
-    // Neither a spin of errors nor further writes once closed.
-    const int errors = f.count_logged("ZivaDirivav port error: ");
-    QTest::qWait(300);
-    QCOMPARE(f.count_logged("ZivaDirivav port error: "), errors);
-    QVERIFY(f.count_logged("ZivaDirivav sequence dropped") <= 1);
-    QVERIFY(!c.handshake_bus());
+    // Neither a spin of errors nor further writes once closed: the port is
+    // closed, so it reports nothing more, and the group's rest is dropped.
+    QVERIFY(!c.serial_port()->isOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(f.count_logged("ZivaDirivav sequence dropped"), 1, 5000);
+    QVERIFY(!linkrun::handshake(c));
     // Plugged in again: the next auto_connect works and the bus answers.
     const QString error = f.replug();
     QVERIFY2(error.isEmpty(), qPrintable(error));
     f.sim->set_present({2});
     QVERIFY(c.auto_connect());
     QVERIFY(c.last_connect_error.isEmpty());
-    QVERIFY(c._probe_addr_confirmed_once("2"));
+    QVERIFY(linkrun::confirmed_once(c, "2"));
 }
 
 void TestZivaDirivavFaults::idle_adapter_unplugged_is_noticed() {
@@ -110,7 +109,7 @@ void TestZivaDirivavFaults::port_lost_during_handshake_leaves_the_hysteresis_alo
     QTimer::singleShot(700, [this] { f.pty->stop(); });
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!c.handshake_bus());
+    QVERIFY(!linkrun::handshake(c));
     QVERIFY(!c.is_connected());
     QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(c.detection_hysteresis.last_accepted, (QList<int>{1, 2}));
@@ -123,9 +122,11 @@ void TestZivaDirivavFaults::group_move_never_continues_on_a_reopened_port() {
     c.move_group_inches(QMap<int, int>{{1, 4}, {2, 8}, {3, 12}});
     c.disconnect();
     QVERIFY(c.auto_connect());
-    QTest::qWait(300);
-    QCOMPARE(f.sim->texts(), QStringList{"/1A6400"});
-    QCOMPARE(f.count_logged("ZivaDirivav sequence dropped 3 unsent line(s): port closed"), 1);
+    // The group's next step finds its connection gone and drops the rest.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        f.count_logged("ZivaDirivav sequence dropped 3 unsent line(s): port closed"), 1, 5000);
+    c.terminate("9");
+    QTRY_COMPARE_WITH_TIMEOUT(f.sim->texts(), (QStringList{"/1A6400", "/9T"}), 5000);
 }
 
 void TestZivaDirivavFaults::bytes_that_are_not_utf8() {
@@ -141,7 +142,7 @@ void TestZivaDirivavFaults::bytes_that_are_not_utf8() {
     // Still proof of presence: any reply line counts.
     QVERIFY(c.detected_addrs.contains("1"));
     f.sim->set_present({2});
-    QVERIFY(c._probe_addr_confirmed_once("2"));
+    QVERIFY(linkrun::confirmed_once(c, "2"));
 }
 
 void TestZivaDirivavFaults::endless_line_without_a_line_feed_is_discarded() {
@@ -149,7 +150,7 @@ void TestZivaDirivavFaults::endless_line_without_a_line_feed_is_discarded() {
     ZivaDirivavController& c = *f.controller;
     QSignalSpy received(&c, &ZivaDirivavController::line_received);
     f.sim->send_raw("no line feed yet");
-    QTRY_COMPARE_WITH_TIMEOUT(c._rx_buffer, QByteArray("no line feed yet"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(c.rx_buffer, QByteArray("no line feed yet"), 5000);
     QCOMPARE(received.count(), 0);
     QVERIFY(c.last_rx_line.isEmpty());
     f.sim->send_raw(QByteArray(6000, 'x'));
@@ -159,7 +160,7 @@ void TestZivaDirivavFaults::endless_line_without_a_line_feed_is_discarded() {
     for (const QList<QVariant>& args : received) {
         QVERIFY(args.first().toString().size() <= ZivaDirivavController::MAX_UNTERMINATED_RX_BYTES);
     }
-    QVERIFY(c._rx_buffer.isEmpty());
+    QVERIFY(c.rx_buffer.isEmpty());
 }
 
 void TestZivaDirivavFaults::silent_bus_fails_the_handshake_while_painting_goes_on() {
@@ -172,7 +173,7 @@ void TestZivaDirivavFaults::silent_bus_fails_the_handshake_while_painting_goes_o
     probe.reset();
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!f.controller->handshake_bus());
+    QVERIFY(!linkrun::handshake(*f.controller));
     const qint64 took = clock.elapsed();
     // 4 addresses x (250 ms probe + 30 ms) per pass, two passes, plus the wake-up.
     QVERIFY2(took >= 2500 && took < 10000, qPrintable(QString::number(took)));
@@ -195,10 +196,10 @@ void TestZivaDirivavFaults::flood_of_reply_lines() {
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), LINES, 30000);
     QCOMPARE(c.last_rx_line, QStringLiteral("/0@1 busy %1").arg(LINES - 1));
     QCOMPARE(received.at(4321).first().toString(), QStringLiteral("/0@1 busy 4321"));
-    QVERIFY(c._rx_buffer.isEmpty());
+    QVERIFY(c.rx_buffer.isEmpty());
     // Still answering afterwards.
     f.sim->set_present({3});
-    QVERIFY(c._probe_addr_confirmed_once("3"));
+    QVERIFY(linkrun::confirmed_once(c, "3"));
 }
 
 QTEST_MAIN(TestZivaDirivavFaults)

@@ -2,6 +2,8 @@
 #include "app/settings.h"
 #include "link_fixture.h"
 
+#include <optional>
+
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void stand_seen_on_one_pass_only_is_not_accepted();
     void new_stand_is_accepted_on_its_second_stable_sighting();
     void handshake_wakes_the_bus_then_detects();
+    void second_run_is_refused_while_one_runs();
+    void disconnect_mid_handshake_ends_the_run();
 
     void throttled_moves_keep_only_the_newest_height();
     void throttle_is_per_address();
@@ -54,6 +58,7 @@ private:
 };
 
 void TestZivaDirivavLink::cleanup() {
+    set_monotonic_clock({});
     f.stop();
 }
 
@@ -89,35 +94,38 @@ void TestZivaDirivavLink::environment_variable_names_the_port() {
     QVERIFY(connected);
     QCOMPARE(f.controller->serial_port()->portName(), f.pty->program_end());
     f.sim->set_present({1});
-    QVERIFY(f.controller->_probe_addr_confirmed_once("1"));
+    QVERIFY(linkrun::confirmed_once(*f.controller, "1"));
 }
 
 void TestZivaDirivavLink::disconnect_clears_detection_and_stops_writing() {
     START_LINK(f);
     QSignalSpy disconnected(f.controller.get(), &ZivaDirivavController::disconnected);
-    f.controller->_probe_addr_blocking("1");
+    linkrun::probe(*f.controller, "1");
     QVERIFY(f.controller->detected_addrs.contains("1"));
     f.controller->disconnect();
     QVERIFY(!f.controller->is_connected());
     QCOMPARE(disconnected.count(), 1);
     QVERIFY(f.controller->detected_addrs.isEmpty());
-    QVERIFY(f.controller->_addr_last_seen.isEmpty());
-    QVERIFY(!f.controller->_pending_probe_addr);
+    QVERIFY(f.controller->addr_last_seen.isEmpty());
+    QVERIFY(!f.controller->pending_probe_addr);
     QVERIFY(f.logged.contains("ZivaDirivav disconnecting " + f.pty->program_end()));
     QVERIFY(f.logged.contains("ZivaDirivav disconnected"));
     const int lines = f.sim->lines().size();
     f.controller->send_dt("1", "&");
     f.controller->move_stand_inches("1", 3);
     f.controller->move_group_inches(QMap<int, int>{{1, 2}});
-    f.controller->_write_immediate("/1T");
-    QVERIFY(!f.controller->handshake_bus());
-    QVERIFY(f.controller->_detect_stands_once(4).isEmpty());
-    QTest::qWait(100);
-    QCOMPARE(f.sim->lines().size(), lines);
+    f.controller->write_immediate("/1T");
+    QVERIFY(!linkrun::handshake(*f.controller));
+    QVERIFY(linkrun::detect_once(*f.controller, 4).isEmpty());
     // A second disconnect has nothing to close.
     f.controller->disconnect();
     QCOMPARE(disconnected.count(), 1);
     QVERIFY(f.controller->auto_connect());
+    // Lines go out in order: a marker sent now arrives right after the last
+    // line written before the disconnect.
+    f.controller->terminate("9");
+    QTRY_COMPARE_WITH_TIMEOUT(f.sim->lines().size(), lines + 1, 5000);
+    QCOMPARE(f.sim->texts().last(), QStringLiteral("/9T"));
 }
 
 void TestZivaDirivavLink::blocking_probe_sees_present_and_absent_stands() {
@@ -125,15 +133,15 @@ void TestZivaDirivavLink::blocking_probe_sees_present_and_absent_stands() {
     f.sim->set_present({1});
     ZivaDirivavController& c = *f.controller;
     const double before = monotonic();
-    c._probe_addr_blocking("1");
+    linkrun::probe(c, "1");
     QVERIFY(c.detected_addrs.contains("1"));
-    QVERIFY(c._addr_last_seen.value("1") >= before);
-    QVERIFY(!c._pending_probe_addr);
+    QVERIFY(c.addr_last_seen.value("1") >= before);
+    QVERIFY(!c.pending_probe_addr);
     QCOMPARE(c.last_rx_line, QStringLiteral("/0@1 ready"));
     QVERIFY(c.last_rx_monotonic >= before);
-    c._probe_addr_blocking("2", 100);
+    linkrun::probe(c, "2", 100);
     QVERIFY(!c.detected_addrs.contains("2"));
-    QVERIFY(!c._pending_probe_addr);
+    QVERIFY(!c.pending_probe_addr);
     QCOMPARE(f.sim->texts(), (QStringList{"/1&", "/2&"}));
     QVERIFY(f.logged.contains("ZivaDirivav TX: /1&"));
     QVERIFY(f.logged.contains("ZivaDirivav RX: /0@1 ready"));
@@ -145,13 +153,13 @@ void TestZivaDirivavLink::reply_after_the_deadline_is_credited_to_nobody() {
     f.sim->set_reply_delay_ms(450);
     ZivaDirivavController& c = *f.controller;
     QSignalSpy received(&c, &ZivaDirivavController::line_received);
-    QVERIFY(!c._probe_addr_confirmed_once("1"));
+    QVERIFY(!linkrun::confirmed_once(c, "1"));
     QVERIFY(c.detected_addrs.isEmpty());
     QVERIFY(received.wait(5000));
     QCOMPARE(c.last_rx_line, QStringLiteral("/0@1 ready"));
     QVERIFY(c.last_rx_monotonic > 0);
     QVERIFY(c.detected_addrs.isEmpty());
-    QVERIFY(c._addr_last_seen.isEmpty());
+    QVERIFY(c.addr_last_seen.isEmpty());
 }
 
 void TestZivaDirivavLink::reply_split_over_two_reads_is_one_line() {
@@ -162,45 +170,47 @@ void TestZivaDirivavLink::reply_split_over_two_reads_is_one_line() {
     c.probe_addr("3", 10.0);
     QTRY_COMPARE_WITH_TIMEOUT(f.sim->texts(), QStringList{"/3&"}, 5000);
     f.sim->send_raw("/0@3 rea");
-    QTRY_VERIFY_WITH_TIMEOUT(!c._rx_buffer.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.rx_buffer.isEmpty(), 5000);
     QCOMPARE(received.count(), 0);
     QVERIFY(c.detected_addrs.isEmpty());
     f.sim->send_raw("dy\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
-    QTest::qWait(50);
-    QCOMPARE(received.count(), 1);
     QCOMPARE(received.first().first().toString(), QStringLiteral("/0@3 ready"));
-    QCOMPARE(f.count_logged("ZivaDirivav RX: "), 1);
+    // The next line is a line of its own: nothing of the first is left over.
+    f.sim->send_raw("/0@4 next\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, 5000);
+    QCOMPARE(received.at(1).first().toString(), QStringLiteral("/0@4 next"));
+    QCOMPARE(f.count_logged("ZivaDirivav RX: "), 2);
     QVERIFY(c.detected_addrs.contains("3"));
-    QVERIFY(c._rx_buffer.isEmpty());
+    QVERIFY(c.rx_buffer.isEmpty());
 }
 
 void TestZivaDirivavLink::detected_count_forgets_silent_stands() {
     START_LINK(f);
     f.sim->set_present({1, 2});
     ZivaDirivavController& c = *f.controller;
-    c._probe_addr_blocking("1");
+    linkrun::probe(c, "1");
     QTest::qWait(120);
-    c._probe_addr_blocking("2");
+    linkrun::probe(c, "2");
     QCOMPARE(c.get_detected_count(5.0), 2);
     // Stand 1 answered at least 100 ms before stand 2.
-    const double age_1 = monotonic() - c._addr_last_seen.value("1");
-    const double age_2 = monotonic() - c._addr_last_seen.value("2");
+    const double age_1 = monotonic() - c.addr_last_seen.value("1");
+    const double age_2 = monotonic() - c.addr_last_seen.value("2");
     QCOMPARE(c.get_detected_count((age_1 + age_2) / 2.0), 1);
     QVERIFY(c.detected_addrs.contains("2"));
-    QVERIFY(!c._addr_last_seen.contains("1"));
+    QVERIFY(!c.addr_last_seen.contains("1"));
 }
 
 void TestZivaDirivavLink::detection_pass_confirms_each_stand_twice() {
     START_LINK(f);
     f.sim->set_present({1, 3});
-    QCOMPARE(f.controller->_detect_stands_once(4), (QList<int>{1, 3}));
+    QCOMPARE(linkrun::detect_once(*f.controller, 4), (QList<int>{1, 3}));
     QCOMPARE(f.sim->texts(), (QStringList{"/1&", "/1&", "/2&", "/3&", "/3&", "/4&"}));
     // A stand that answers only the first of its two probes is not a responder.
     f.sim->set_probe_policy([](int id, int nth) { return id != 3 || nth % 2 == 1; });
-    QCOMPARE(f.controller->_detect_stands_once(3), (QList<int>{1}));
+    QCOMPARE(linkrun::detect_once(*f.controller, 3), (QList<int>{1}));
     // At least one id is probed.
-    QCOMPARE(f.controller->_detect_stands_once(0), QList<int>{1});
+    QCOMPARE(linkrun::detect_once(*f.controller, 0), QList<int>{1});
 }
 
 void TestZivaDirivavLink::stand_seen_on_one_pass_only_is_not_accepted() {
@@ -208,7 +218,7 @@ void TestZivaDirivavLink::stand_seen_on_one_pass_only_is_not_accepted() {
     f.sim->set_present({1, 2});
     // Stand 2 answers the two probes of the first pass and then falls silent.
     f.sim->set_probe_policy([](int id, int nth) { return id != 2 || nth <= 2; });
-    QCOMPARE(f.controller->detect_stands_stable_light(2), (QList<int>{1}));
+    QCOMPARE(linkrun::detect_stable(*f.controller, 2), (QList<int>{1}));
     QVERIFY(f.logged.contains("Stand detect unstable: r1=[1, 2] r2=[1] r3=[1] -> chosen=[1]"));
     QCOMPARE(f.controller->detected_addrs, (QSet<QString>{"1"}));
     QCOMPARE(f.controller->detected_stand_ids(), (QList<int>{1}));
@@ -219,19 +229,53 @@ void TestZivaDirivavLink::new_stand_is_accepted_on_its_second_stable_sighting() 
     START_LINK(f);
     ZivaDirivavController& c = *f.controller;
     f.sim->set_present({1});
-    QCOMPARE(c.detect_stands_stable_light(2), (QList<int>{1}));
+    QCOMPARE(linkrun::detect_stable(c, 2), (QList<int>{1}));
     f.sim->set_present({1, 2});
-    QCOMPARE(c.detect_stands_stable_light(2), (QList<int>{1}));
+    QCOMPARE(linkrun::detect_stable(c, 2), (QList<int>{1}));
     QVERIFY(f.logged.contains("Deferring increase old=[1] new=[1, 2] (awaiting confirmation)"));
     QCOMPARE(c.detected_addrs, (QSet<QString>{"1"}));
-    QCOMPARE(c.detect_stands_stable_light(2), (QList<int>{1, 2}));
+    QCOMPARE(linkrun::detect_stable(c, 2), (QList<int>{1, 2}));
     QCOMPARE(c.detected_addrs, (QSet<QString>{"1", "2"}));
     f.sim->set_present({1});
-    QCOMPARE(c.detect_stands_stable_light(2), (QList<int>{1}));
+    QCOMPARE(linkrun::detect_stable(c, 2), (QList<int>{1}));
     // The accepted set outlives a reconnect.
     c.disconnect();
     QVERIFY(c.auto_connect());
     QCOMPARE(c.detection_hysteresis.last_accepted, (QList<int>{1}));
+}
+
+void TestZivaDirivavLink::second_run_is_refused_while_one_runs() {
+    START_LINK(f);
+    f.sim->set_present({1});
+    f.controller->set_probe_count_provider([] { return 1; });
+    ZivaDirivavController& c = *f.controller;
+    std::optional<bool> handshake;
+    QVERIFY(c.handshake_bus([&](bool ok) { handshake = ok; }));
+    QVERIFY(c.probe_running());
+    bool detection_done = false;
+    QVERIFY(!c.detect_stands_once(2, [&](QList<int>) { detection_done = true; }));
+    QVERIFY(!c.probe_addr_confirmed_once("1"));
+    QVERIFY(f.logged.contains("ZivaDirivav detection ignored: a probe is running"));
+    QTRY_VERIFY_WITH_TIMEOUT(handshake.has_value(), 20000);
+    QVERIFY(*handshake);
+    QVERIFY(!detection_done);
+    QVERIFY(!c.probe_running());
+    // Once it ended, the next run starts.
+    QCOMPARE(linkrun::detect_once(c, 1), QList<int>{1});
+}
+
+void TestZivaDirivavLink::disconnect_mid_handshake_ends_the_run() {
+    START_LINK(f);
+    f.sim->set_present({1, 2});
+    std::optional<bool> result;
+    QVERIFY(f.controller->handshake_bus([&](bool ok) { result = ok; }));
+    QTRY_COMPARE_WITH_TIMEOUT(f.sim->texts().size(), 1, 5000);
+    f.controller->disconnect();
+    // The run notices the closed port at its next step and reports failure.
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
+    QVERIFY(!*result);
+    QVERIFY(!f.controller->probe_running());
+    QCOMPARE(f.sim->texts(), QStringList{"/_T"});
 }
 
 void TestZivaDirivavLink::handshake_wakes_the_bus_then_detects() {
@@ -240,7 +284,7 @@ void TestZivaDirivavLink::handshake_wakes_the_bus_then_detects() {
     f.sim->set_position_steps(1, 8000);
     f.controller->set_probe_count_provider([] { return 2; });
     const double start = f.sim->now_ms();
-    QVERIFY(f.controller->handshake_bus());
+    QVERIFY(linkrun::handshake(*f.controller));
     const int t1 = find_line(*f.sim, "/_T");
     const int t2 = find_line(*f.sim, "/_T", t1 + 1);
     const int zr = find_line(*f.sim, "/_ZR");
@@ -277,26 +321,32 @@ void TestZivaDirivavLink::handshake_wakes_the_bus_then_detects() {
 void TestZivaDirivavLink::throttled_moves_keep_only_the_newest_height() {
     START_LINK(f);
     ZivaDirivavController& c = *f.controller;
+    // The throttle reads the program's clock: the second move comes 100 ms
+    // after the first however slowly this machine runs.
+    double now = 1000.0;
+    set_monotonic_clock([&now] { return now; });
     c.move_stand_inches("1", 5);
     QTRY_COMPARE_WITH_TIMEOUT(f.sim->texts(), (QStringList{"/1A8000", "/1R"}), 5000);
     QVERIFY(f.logged.contains("ZivaDirivav MOVE now addr=1 steps=8000"));
-    QTest::qWait(100);
+    now += 0.1;
     c.move_stand_inches("1", 10);
-    QVERIFY2(c.has_pending_move("1"), "the second move came 250 ms or more after the first");
-    QCOMPARE(f.count_logged("ZivaDirivav MOVE queued addr=1 steps=16000 remaining_ms="), 1);
+    QVERIFY(c.has_pending_move("1"));
+    QCOMPARE(f.count_logged("ZivaDirivav MOVE queued addr=1 steps=16000 remaining_ms=150"), 1);
     c.move_stand_inches("1", 12);
     QVERIFY(f.logged.contains(
         "ZivaDirivav MOVE already-queued addr=1 (updated pending steps to 19200)"));
-    QCOMPARE(c._pending_steps.value("1"), 19200);
+    QCOMPARE(c.pending_steps.value("1"), 19200);
     QTRY_COMPARE_WITH_TIMEOUT(f.sim->lines().size(), 4, 5000);
-    QTest::qWait(300);
-    QCOMPARE(f.sim->texts(), (QStringList{"/1A8000", "/1R", "/1A19200", "/1R"}));
     QVERIFY(f.logged.contains("ZivaDirivav MOVE flush addr=1 steps=19200"));
+    // Nothing is left to send: the flush was the last word.
+    QVERIFY(!c.has_pending_move("1"));
+    QCOMPARE(f.sim->texts(), (QStringList{"/1A8000", "/1R", "/1A19200", "/1R"}));
+    // The flush waited out the rest of the interval (150 ms) on its timer.
     const double spacing = f.sim->lines().at(2).t_ms - f.sim->lines().at(0).t_ms;
-    QVERIFY2(spacing >= 210 && spacing < 700, qPrintable(QString::number(spacing)));
+    QVERIFY2(spacing >= 110 && spacing < 700, qPrintable(QString::number(spacing)));
     QCOMPARE(f.sim->position_steps(1), 19200);
     QVERIFY(!c.has_pending_move("1"));
-    QVERIFY(c._pending_steps.isEmpty());
+    QVERIFY(c.pending_steps.isEmpty());
 }
 
 void TestZivaDirivavLink::throttle_is_per_address() {
@@ -323,16 +373,19 @@ void TestZivaDirivavLink::cancelled_moves_are_never_sent() {
     QVERIFY(c.has_pending_move("2"));
     c.cancel_pending_moves();
     QVERIFY(f.logged.contains("ZivaDirivav: cancel_pending_moves()"));
-    QTest::qWait(400);
-    QCOMPARE(f.sim->texts(), (QStringList{"/1A1600", "/1R", "/2A1600", "/2R"}));
+    QVERIFY(!c.has_pending_move("2"));
     // A disconnect drops what is queued as well.
     c.move_stand_inches("3", 1);
     c.move_stand_inches("3", 9);
     QVERIFY(c.has_pending_move("3"));
     c.disconnect();
     QVERIFY(!c.has_pending_move("3"));
-    QTest::qWait(350);
-    QVERIFY(!f.sim->texts().contains("/3A14400"));
+    QVERIFY(c.auto_connect());
+    // Lines go out in order: a marker arrives right behind the last line sent.
+    c.terminate("9");
+    QTRY_VERIFY_WITH_TIMEOUT(f.sim->texts().contains(QStringLiteral("/9T")), 5000);
+    QCOMPARE(f.sim->texts(),
+             (QStringList{"/1A1600", "/1R", "/2A1600", "/2R", "/3A1600", "/3R", "/9T"}));
 }
 
 void TestZivaDirivavLink::group_move_loads_in_ascending_order_then_runs() {
@@ -357,7 +410,7 @@ void TestZivaDirivavLink::group_move_loads_in_ascending_order_then_runs() {
     QVERIFY(f.logged.contains("ZivaDirivav GROUP MOVE about to execute; loaded_addrs=['1', '2']"));
     QVERIFY(f.logged.contains("ZivaDirivav GROUP execute /_R"));
     // The throttle is bypassed and untouched.
-    QVERIFY(c._last_send_ms.isEmpty());
+    QVERIFY(c.last_send_ms.isEmpty());
 }
 
 void TestZivaDirivavLink::group_move_skips_ids_without_an_address() {
@@ -366,12 +419,12 @@ void TestZivaDirivavLink::group_move_skips_ids_without_an_address() {
     c.move_group_inches(
         QVariantMap{{"x", 3}, {"0", 5}, {"40", 5}, {"01", 2}, {"1", "tall"}, {"10", 24.7}});
     QTRY_COMPARE_WITH_TIMEOUT(f.sim->lines().size(), 3, 5000);
-    QTest::qWait(100);
-    QCOMPARE(f.sim->texts(), (QStringList{"/1A3200", "/AA38400", "/_R"}));
     c.move_group_inches(QVariantMap{{"0", 5}});
     c.move_group_inches(QVariantMap{});
-    QTest::qWait(150);
-    QCOMPARE(f.sim->lines().size(), 3);
+    // A marker after them arrives right behind the first group's lines.
+    c.terminate("9");
+    QTRY_COMPARE_WITH_TIMEOUT(f.sim->lines().size(), 4, 5000);
+    QCOMPARE(f.sim->texts(), (QStringList{"/1A3200", "/AA38400", "/_R", "/9T"}));
 }
 
 void TestZivaDirivavLink::immediate_and_raw_commands() {
@@ -380,15 +433,16 @@ void TestZivaDirivavLink::immediate_and_raw_commands() {
     c.move_single_inches_immediate(10, 24);
     c.move_single_inches_immediate(QStringLiteral("x"), 1);
     c.terminate("2");
-    c._write_immediate("  1ZR ");
-    c._write_immediate("   ");
+    c.write_immediate("  1ZR ");
+    c.write_immediate("   ");
     c.send_dt("3", "A100");
-    QTRY_COMPARE_WITH_TIMEOUT(f.sim->lines().size(), 5, 5000);
-    QTest::qWait(50);
-    QCOMPARE(f.sim->texts(), (QStringList{"/AA38400R", "/1A1600R", "/2T", "/1ZR", "/3A100"}));
+    c.terminate("9");
+    QTRY_COMPARE_WITH_TIMEOUT(f.sim->lines().size(), 6, 5000);
+    QCOMPARE(f.sim->texts(),
+             (QStringList{"/AA38400R", "/1A1600R", "/2T", "/1ZR", "/3A100", "/9T"}));
     QVERIFY(f.logged.contains("ZivaDirivav TERM addr=2"));
     QCOMPARE(f.sim->stops_of(2), 1);
-    QVERIFY(c._last_send_ms.isEmpty());
+    QVERIFY(c.last_send_ms.isEmpty());
 }
 
 void TestZivaDirivavLink::sequence_keeps_a_slot_for_blank_lines() {

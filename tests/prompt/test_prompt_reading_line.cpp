@@ -4,6 +4,7 @@
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
 #include "prompt/resizable_rect.h"
+#include "state/prompt_state.h"
 #include "support/temp_settings.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -38,15 +39,17 @@ struct Prompt {
     explicit Prompt(bool eyeline, const QString& script = numbered_script(125)) {
         app.show();
         QTest::qWait(20);
-        app.eyeline_focus_enabled = eyeline;
-        app.prompt_window->set_eyeline_focus(eyeline, -1, -1, -1, -1, QString(), 255);
+        Eyeline focus = app.state()->eyeline();
+        focus.focus = eyeline;
+        app.state()->set_eyeline(focus);
+        app.prompt_window()->set_eyeline_focus(eyeline, -1, -1, -1, -1, QString(), 255);
         resize(QSize(640, 540));
-        app.html_edit->setPlainText(script);
-        app.prompt_update_timer->stop();
-        app.prompt_sync->update_prompt_html();
+        app.html_edit()->setPlainText(script);
+        app.prompt_sync()->cancel_scheduled_update();
+        app.prompt_sync()->update_prompt_html();
     }
-    PromptWindow* window() const { return app.prompt_window; }
-    NonScrollableTextEdit* view() const { return app.prompt_window->current_edit; }
+    PromptWindow* window() const { return app.prompt_window(); }
+    NonScrollableTextEdit* view() const { return app.prompt_window()->current_edit; }
     QScrollBar* bar() const { return view()->verticalScrollBar(); }
     int reading_y() const { return window()->reading_line_y(view()); }
     void resize(const QSize& size) {
@@ -104,7 +107,7 @@ void TestPromptReadingLine::resize_keeps_words_at_reading_line() {
     QFETCH(QList<QSize>, sizes);
     Prompt p(eyeline);
     if (linked) {
-        p.app.prompt_sync->on_lock_toggled(true);
+        p.app.prompt_sync()->on_lock_toggled(true);
     }
     const int pos = p.view()->toPlainText().indexOf(QStringLiteral("Paragraph 097."));
     QVERIFY(pos > 0);
@@ -122,7 +125,7 @@ void TestPromptReadingLine::resize_keeps_words_at_reading_line() {
                                 .arg(p.reading_y())));
         QCOMPARE(p.view()->document()->findBlock(p.window()->reading_position()).blockNumber(), 96);
         if (linked) {
-            QCOMPARE(TeleprompterApp::get_top_visible_block_number(p.app.html_edit),
+            QCOMPARE(TeleprompterApp::get_top_visible_block_number(p.app.html_edit()),
                      TeleprompterApp::get_top_visible_block_number(p.view()));
         }
     }
@@ -148,7 +151,9 @@ void TestPromptReadingLine::end_reaches_reading_line() {
     QFETCH(QString, tail);
     QFETCH(QSize, size);
     Prompt p(eyeline, numbered_script(30, tail));
-    p.app.eyeline_y_slider_value = marker_percent;
+    Eyeline marker = p.app.state()->eyeline();
+    marker.y_slider_value = marker_percent;
+    p.app.state()->set_eyeline(marker);
     p.app.update_eyeline_on_resize();
     p.resize(size);
     p.bar()->setValue(p.bar()->maximum());

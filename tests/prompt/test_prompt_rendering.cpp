@@ -1,10 +1,13 @@
 #include "editor/custom_text_edit.h"
+#include "editor/editor_pair.h"
 #include "main_window/teleprompter_app.h"
 #include "prompt/eyeline_geometry.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
 #include "prompt/resizable_rect.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
 #include "support/temp_settings.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -25,12 +28,12 @@ struct Rendered {
         app.show();
         // Let the queued start-up placement run before sizing the prompt.
         QTest::qWait(50);
-        app.prompt_window->resize(800, 600);
-        app.prompt_sync->update_prompt_html();
+        app.prompt_window()->resize(800, 600);
+        app.prompt_sync()->update_prompt_html();
         QTest::qWait(20);
     }
     QImage shot(const QString& name) {
-        QImage image = app.prompt_window->grab().toImage();
+        QImage image = app.prompt_window()->grab().toImage();
         const QString dir = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
         if (!dir.isEmpty()) {
             image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
@@ -51,9 +54,15 @@ template <typename F> double share(const QImage& image, const QRect& r, F f) {
     return total ? double(hits) / total : 0.0;
 }
 
-bool is_black(const QColor& c) { return c.red() < 30 && c.green() < 30 && c.blue() < 30; }
-bool is_white(const QColor& c) { return c.red() > 225 && c.green() > 225 && c.blue() > 225; }
-bool is_green(const QColor& c) { return c.green() > 200 && c.red() < 60 && c.blue() > 60 && c.blue() < 200; }
+bool is_black(const QColor& c) {
+    return c.red() < 30 && c.green() < 30 && c.blue() < 30;
+}
+bool is_white(const QColor& c) {
+    return c.red() > 225 && c.green() > 225 && c.blue() > 225;
+}
+bool is_green(const QColor& c) {
+    return c.green() > 200 && c.red() < 60 && c.blue() > 60 && c.blue() < 200;
+}
 
 } // namespace
 
@@ -80,7 +89,7 @@ void TestPromptRendering::inverted_white_on_black() {
 
 void TestPromptRendering::not_inverted_black_on_white() {
     Rendered r;
-    r.app.prompt_sync->on_invert_colors_toggled(false);
+    r.app.prompt_sync()->on_invert_colors_toggled(false);
     const QImage image = r.shot(QStringLiteral("prompt_not_inverted"));
     const QRect text_area(100, 20, 600, 560);
     QVERIFY(share(image, text_area, is_white) > 0.6);
@@ -93,27 +102,31 @@ void TestPromptRendering::black_screen_hides_everything() {
     const QImage image = r.shot(QStringLiteral("prompt_black_screen"));
     QCOMPARE(share(image, image.rect().adjusted(0, 0, -1, -1), is_black), 1.0);
     r.app.on_black_screen_toggled(false);
-    QVERIFY(share(r.shot(QStringLiteral("prompt_back")), QRect(100, 20, 600, 560), is_white) > 0.03);
+    QVERIFY(share(r.shot(QStringLiteral("prompt_back")), QRect(100, 20, 600, 560), is_white) >
+            0.03);
 }
 
 void TestPromptRendering::play_marker_at_the_eyeline() {
     Rendered r;
     const QImage image = r.shot(QStringLiteral("prompt_play_marker"));
-    const QRect region = r.app.prompt_window->eyeline_rect->geometry();
-    const PlayMarkerSize size = play_marker_size(r.app.eyeline_play_marker_scale);
+    const QRect region = r.app.prompt_window()->eyeline_rect->geometry();
+    const PlayMarkerSize size = play_marker_size(r.app.state()->eyeline().marker_scale);
     const QRect marker = play_marker_rect(0, region.y() + region.height() / 2, size);
-    QVERIFY(share(image, marker.adjusted(2, size.height / 3, -size.width / 2, -size.height / 3), is_green) > 0.8);
+    QVERIFY(share(image, marker.adjusted(2, size.height / 3, -size.width / 2, -size.height / 3),
+                  is_green) > 0.8);
     // Nothing green at the right edge.
     QCOMPARE(share(image, QRect(760, marker.y(), 36, marker.height()), is_green), 0.0);
 }
 
 void TestPromptRendering::circle_indicator_ring() {
     Rendered r;
-    r.app.eyeline_indicator_shape = QStringLiteral("circle");
-    r.app.prompt_window->repaint_views();
+    Eyeline eyeline = r.app.state()->eyeline();
+    eyeline.shape = QStringLiteral("circle");
+    r.app.state()->set_eyeline(eyeline);
+    r.app.prompt_window()->repaint_views();
     const QImage image = r.shot(QStringLiteral("prompt_circle"));
-    const QRect region = r.app.prompt_window->eyeline_rect->geometry();
-    const RingGeometry ring = ring_geometry(region, r.app.eyeline_play_marker_scale);
+    const QRect region = r.app.prompt_window()->eyeline_rect->geometry();
+    const RingGeometry ring = ring_geometry(region, r.app.state()->eyeline().marker_scale);
     // The ring's top and bottom are green; its centre is not.
     const QPoint top(ring.bounds.center().x(), ring.bounds.top() + 1);
     const QPoint bottom(ring.bounds.center().x(), ring.bounds.bottom() - 1);
@@ -124,27 +137,30 @@ void TestPromptRendering::circle_indicator_ring() {
 
 void TestPromptRendering::flips_only_on_external() {
     Rendered r;
-    r.app.prompt_flip_horizontal = true;
-    r.app.prompt_flip_vertical = true;
-    r.app.prompt_window->repaint_views();
-    const QRect region = r.app.prompt_window->eyeline_rect->geometry();
-    const PlayMarkerSize size = play_marker_size(r.app.eyeline_play_marker_scale);
+    r.app.state()->set_flips({true, true});
+    r.app.prompt_window()->repaint_views();
+    const QRect region = r.app.prompt_window()->eyeline_rect->geometry();
+    const PlayMarkerSize size = play_marker_size(r.app.state()->eyeline().marker_scale);
     const int cy = region.y() + region.height() / 2;
     // On the desktop the flips do nothing: the marker stays at the left.
     QImage image = r.shot(QStringLiteral("prompt_flip_desktop"));
-    QVERIFY(share(image, play_marker_rect(0, cy, size).adjusted(2, size.height / 3, -size.width / 2, -size.height / 3), is_green) > 0.8);
+    QVERIFY(share(image,
+                  play_marker_rect(0, cy, size)
+                      .adjusted(2, size.height / 3, -size.width / 2, -size.height / 3),
+                  is_green) > 0.8);
     // On the external monitor the whole view turns: the marker is at the right,
     // at the mirrored height.
-    r.app.prompt_on_external = true;
-    r.app.prompt_window->repaint_views();
+    r.app.state()->set_on_external(true);
+    r.app.prompt_window()->repaint_views();
     image = r.shot(QStringLiteral("prompt_flip_external"));
-    const int w = r.app.prompt_window->current_edit->viewport()->width();
-    const int h = r.app.prompt_window->current_edit->viewport()->height();
+    const int w = r.app.prompt_window()->current_edit->viewport()->width();
+    const int h = r.app.prompt_window()->current_edit->viewport()->height();
     const QRect left = play_marker_rect(0, cy, size);
     const QRect mirrored(w - left.right() - 1, h - left.bottom() - 1, left.width(), left.height());
-    QVERIFY(share(image, mirrored.adjusted(size.width / 2, size.height / 3, -2, -size.height / 3), is_green) > 0.8);
+    QVERIFY(share(image, mirrored.adjusted(size.width / 2, size.height / 3, -2, -size.height / 3),
+                  is_green) > 0.8);
     QCOMPARE(share(image, left.adjusted(2, 2, -2, -2), is_green), 0.0);
-    r.app.prompt_on_external = false;
+    r.app.state()->set_on_external(false);
 }
 
 void TestPromptRendering::edits_and_scrolls_never_show_stale_text() {
@@ -152,33 +168,35 @@ void TestPromptRendering::edits_and_scrolls_never_show_stale_text() {
     const QRect text_area(100, 20, 600, 560);
     QVERIFY(share(r.shot(QStringLiteral("prompt_before_edit")), text_area, is_white) > 0.03);
     // A rebuilt document replaces every rendered strip.
-    r.app.html_edit->clear();
-    r.app.prompt_sync->update_prompt_html();
+    r.app.html_edit()->clear();
+    r.app.prompt_sync()->update_prompt_html();
     QCOMPARE(share(r.shot(QStringLiteral("prompt_emptied")), text_area, is_white), 0.0);
     // Scrolling a long script shows the lines that are really there.
     QStringList lines;
     for (int i = 0; i < 200; ++i) {
         lines << (i == 150 ? QStringLiteral("MMMMMMMMMMMMMMMM") : QStringLiteral("."));
     }
-    r.app.html_edit->setPlainText(lines.join('\n'));
-    r.app.prompt_sync->update_prompt_html();
+    r.app.html_edit()->setPlainText(lines.join('\n'));
+    r.app.prompt_sync()->update_prompt_html();
     const QImage top = r.shot(QStringLiteral("prompt_dots"));
     QVERIFY(share(top, text_area, is_white) < 0.05);
-    NonScrollableTextEdit* view = r.app.prompt_window->current_edit;
+    NonScrollableTextEdit* view = r.app.prompt_window()->current_edit;
     QTextCursor c(view->document());
     c.setPosition(view->toPlainText().indexOf(QStringLiteral("MMMM")));
     for (int i = 0; i < 4; ++i) {
-        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + view->cursorRect(c).y() - 200);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() +
+                                            view->cursorRect(c).y() - 200);
     }
     QCOMPARE(view->cursorRect(c).y(), 200);
     const QImage scrolled = r.shot(QStringLiteral("prompt_scrolled_to_m"));
     QVERIFY(share(scrolled, QRect(100, 200, 600, 60), is_white) > 0.2);
-    QVERIFY(view->cached_tile_count() <= (view->viewport()->height() / NonScrollableTextEdit::TILE_HEIGHT + 6));
+    QVERIFY(view->cached_tile_count() <=
+            (view->viewport()->height() / NonScrollableTextEdit::TILE_HEIGHT + 6));
 }
 
 void TestPromptRendering::context_menu_is_readable() {
     Rendered r;
-    QWidget* viewport = r.app.prompt_window->current_edit->viewport();
+    QWidget* viewport = r.app.prompt_window()->current_edit->viewport();
     // Looked at while it is open, whether the menu runs its own loop or not.
     QImage menu_image;
     QTimer::singleShot(100, [&menu_image] {

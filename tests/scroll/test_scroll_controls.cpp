@@ -1,10 +1,13 @@
 #include "editor/custom_text_edit.h"
+#include "editor/editor_pair.h"
 #include "hotkeys/hotkey_manager.h"
 #include "main_window/teleprompter_app.h"
 #include "prompt/prompt_window.h"
 #include "scroll/scroll_controls_dialog.h"
 #include "scroll/scroll_controls_placement.h"
 #include "scroll/scroll_manager.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
 #include "support/temp_settings.h"
 
 #include <QSlider>
@@ -20,10 +23,10 @@ struct Panel {
     TeleprompterApp app;
     Panel() {
         app.show();
-        app.prompt_window->setGeometry(100, 100, 400, 300);
-        app.scroll_controls->ensure_scroll_controls_visible_default();
+        app.prompt_window()->setGeometry(100, 100, 400, 300);
+        app.scroll_controls()->ensure_scroll_controls_visible_default();
     }
-    ScrollControlsDialog* dialog() { return app.scroll_controls_dialog; }
+    ScrollControlsDialog* dialog() { return app.scroll_controls_dialog(); }
 };
 } // namespace
 
@@ -58,7 +61,7 @@ void TestScrollControls::slider_to_speed_data() {
 void TestScrollControls::slider_to_speed() {
     QFETCH(int, value);
     QFETCH(double, speed);
-    QVERIFY(qAbs(ScrollControlsDialog::_slider_value_to_speed_factor(value) - speed) < 1e-9);
+    QVERIFY(qAbs(ScrollControlsDialog::slider_value_to_speed_factor(value) - speed) < 1e-9);
 }
 
 void TestScrollControls::speed_to_slider_data() {
@@ -76,7 +79,7 @@ void TestScrollControls::speed_to_slider_data() {
 void TestScrollControls::speed_to_slider() {
     QFETCH(double, speed);
     QFETCH(int, value);
-    QCOMPARE(ScrollControlsDialog::_speed_factor_to_slider_value(speed), value);
+    QCOMPARE(ScrollControlsDialog::speed_factor_to_slider_value(speed), value);
 }
 
 void TestScrollControls::play_from_zero_bumps_data() {
@@ -94,37 +97,37 @@ void TestScrollControls::play_from_zero_bumps() {
     Panel p;
     ScrollControlsDialog* d = p.dialog();
     QVERIFY(d);
-    d->_last_nonzero_speed = last;
+    d->last_nonzero_speed = last;
     {
         const QSignalBlocker b(d->speed_slider);
         d->speed_slider->setValue(0);
     }
     d->speed = 0.0;
     d->play_pause_btn->click();
-    QVERIFY(qAbs(p.app.scroll_manager->scroll_speed_factor - expected) < 1e-9);
+    QVERIFY(qAbs(p.app.scroll_manager()->scroll_speed_factor - expected) < 1e-9);
     QCOMPARE(d->speed_slider->value(), slider);
     QVERIFY(d->play_pause_btn->isChecked());
-    QCOMPARE(p.app.last_scroll_input_source.value_or(QString()), QStringLiteral("ui"));
+    QCOMPARE(p.app.scroll_manager()->last_input_source.value_or(QString()), QStringLiteral("ui"));
 }
 
 void TestScrollControls::hotkey_step_starts_and_moves_slider() {
     Panel p;
     ScrollControlsDialog* d = p.dialog();
     QVERIFY(!d->play_pause_btn->isChecked());
-    p.app.trigger_scroll_action(QStringLiteral("increase"));
-    QVERIFY(p.app.scroll_manager->scroll_speed_factor > 0.2);
+    p.app.scroll_manager()->trigger_action(QStringLiteral("increase"));
+    QVERIFY(p.app.scroll_manager()->scroll_speed_factor > 0.2);
     QVERIFY(d->play_pause_btn->isChecked());
-    QCOMPARE(d->speed_slider->value(), ScrollControlsDialog::_speed_factor_to_slider_value(
-                                           p.app.scroll_manager->scroll_speed_factor));
+    QCOMPARE(d->speed_slider->value(), ScrollControlsDialog::speed_factor_to_slider_value(
+                                           p.app.scroll_manager()->scroll_speed_factor));
 }
 
 void TestScrollControls::keyboard_pause_resets_button_not_slider() {
     Panel p;
     ScrollControlsDialog* d = p.dialog();
-    p.app.scroll_manager->set_speed(1.0, QStringLiteral("keyboard"));
+    p.app.scroll_manager()->set_speed(1.0, QStringLiteral("keyboard"));
     const int slider = d->speed_slider->value();
     QVERIFY(d->play_pause_btn->isChecked());
-    p.app.scroll_manager->toggle_pause(QStringLiteral("keyboard"));
+    p.app.scroll_manager()->toggle_pause(QStringLiteral("keyboard"));
     QVERIFY(!d->play_pause_btn->isChecked());
     QCOMPARE(d->speed_slider->value(), slider);
 }
@@ -133,36 +136,37 @@ void TestScrollControls::slider_while_paused_does_not_start() {
     Panel p;
     ScrollControlsDialog* d = p.dialog();
     d->speed_slider->setValue(500);
-    QCOMPARE(p.app.scroll_manager->scroll_speed_factor, 0.0);
+    QCOMPARE(p.app.scroll_manager()->scroll_speed_factor, 0.0);
     d->play_pause_btn->click();
-    QVERIFY(qAbs(p.app.scroll_manager->scroll_speed_factor -
-                 ScrollControlsDialog::_slider_value_to_speed_factor(500)) < 1e-9);
+    QVERIFY(qAbs(p.app.scroll_manager()->scroll_speed_factor -
+                 ScrollControlsDialog::slider_value_to_speed_factor(500)) < 1e-9);
     // Moving the slider while playing changes the engine's speed.
     d->speed_slider->setValue(300);
-    QVERIFY(qAbs(p.app.scroll_manager->scroll_speed_factor - 0.45) < 1e-9);
+    QVERIFY(qAbs(p.app.scroll_manager()->scroll_speed_factor - 0.45) < 1e-9);
     // Slider to 0 while playing stops and resets the button.
     d->speed_slider->setValue(0);
-    QCOMPARE(p.app.scroll_manager->scroll_speed_factor, 0.0);
+    QCOMPARE(p.app.scroll_manager()->scroll_speed_factor, 0.0);
     QVERIFY(!d->play_pause_btn->isChecked());
 }
 
 void TestScrollControls::panel_sits_under_prompt_and_follows() {
     Panel p;
     ScrollControlsDialog* d = p.dialog();
-    const QRect frame = p.app.prompt_window->frameGeometry();
+    const QRect frame = p.app.prompt_window()->frameGeometry();
     QCOMPARE(d->geometry().topLeft(), QPoint(frame.x(), frame.bottom() + 1));
     QCOMPARE(d->width(), frame.width());
-    p.app.prompt_window->move(150, 150);
-    const QRect moved = p.app.prompt_window->frameGeometry();
+    p.app.prompt_window()->move(150, 150);
+    const QRect moved = p.app.prompt_window()->frameGeometry();
     QTRY_COMPARE(d->geometry().topLeft(), QPoint(moved.x(), moved.bottom() + 1));
-    p.app.prompt_window->resize(300, 200);
-    const QRect resized = p.app.prompt_window->frameGeometry();
+    p.app.prompt_window()->resize(300, 200);
+    const QRect resized = p.app.prompt_window()->frameGeometry();
     QTRY_COMPARE(d->width(), resized.width());
 }
 
 void TestScrollControls::panel_clamped_at_screen_bottom() {
     const QRect screen(0, 0, 1280, 800);
-    const QPoint pos = ScrollControlsPlacement::clamp_to_screen(QPoint(100, 790), 640, 24, screen, true);
+    const QPoint pos =
+        ScrollControlsPlacement::clamp_to_screen(QPoint(100, 790), 640, 24, screen, true);
     QCOMPARE(pos, QPoint(100, 776));
     QCOMPARE(ScrollControlsPlacement::clamp_to_screen(QPoint(1000, 10), 640, 24, screen, true),
              QPoint(640, 10));
@@ -176,7 +180,7 @@ void TestScrollControls::tooltips_show_hotkeys() {
     QVERIFY2(d->play_pause_btn->toolTip().startsWith(QStringLiteral("Play / Pause (")),
              qPrintable(d->play_pause_btn->toolTip()));
     QVERIFY(d->play_pause_btn->toolTip().contains(QStringLiteral("K")));
-    p.app.hotkey_manager->update_hotkeys({{QStringLiteral("stop_scrolling"), QKeySequence()}});
+    p.app.hotkey_manager()->update_hotkeys({{QStringLiteral("stop_scrolling"), QKeySequence()}});
     QCOMPARE(d->play_pause_btn->toolTip(), QStringLiteral("Play / Pause (Unassigned)"));
     QVERIFY(d->speed_slider->toolTip().startsWith(QStringLiteral("Speed: ")));
 }

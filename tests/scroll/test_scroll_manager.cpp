@@ -1,12 +1,15 @@
 #include "app/clock.h"
 #include "app/log.h"
 #include "editor/custom_text_edit.h"
+#include "editor/editor_pair.h"
 #include "main_window/teleprompter_app.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
 #include "scroll/custom_scrollbar.h"
 #include "scroll/scroll_manager.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
 #include "support/temp_settings.h"
 
 #include <QScrollBar>
@@ -24,19 +27,19 @@ struct Engine {
     TeleprompterApp app;
     explicit Engine(int viewport_height = 500) {
         app.show();
-        app.prompt_window->resize(800, viewport_height);
+        app.prompt_window()->resize(800, viewport_height);
         QStringList lines;
         for (int i = 0; i < 2000; ++i) {
             lines << QStringLiteral("Line %1 of the script").arg(i);
         }
-        app.html_edit->setPlainText(lines.join('\n'));
-        app.prompt_update_timer->stop();
-        app.prompt_sync->update_prompt_html();
+        app.html_edit()->setPlainText(lines.join('\n'));
+        app.prompt_sync()->cancel_scheduled_update();
+        app.prompt_sync()->update_prompt_html();
         view()->verticalScrollBar()->setValue(0);
-        app.scroll_manager->scroll_accumulators.assign(1, 0.0);
+        app.scroll_manager()->scroll_accumulators.assign(1, 0.0);
     }
-    ScrollManager* engine() { return app.scroll_manager; }
-    NonScrollableTextEdit* view() { return app.prompt_window->current_edit; }
+    ScrollManager* engine() { return app.scroll_manager(); }
+    NonScrollableTextEdit* view() { return app.prompt_window()->current_edit; }
     int value() { return view()->verticalScrollBar()->value(); }
     // Runs ticks without the timer.
     QVector<int> ticks(int n) {
@@ -102,7 +105,8 @@ void TestScrollManager::hotkey_steps_data() {
     QTest::newRow("sensitivity 5 from stopped") << 5 << 0.0 << true << 0.125 + 4.5 / 55;
     QTest::newRow("4.45 + step at 10 caps at 4.5") << 10 << 4.45 << true << 4.5;
     QTest::newRow("sensitivity 0: 100 steps") << 0 << 1.0 << true << 1.045;
-    QTest::newRow("decrease from stopped starts below resume") << 5 << 0.0 << false << 0.125 - 4.5 / 55;
+    QTest::newRow("decrease from stopped starts below resume")
+        << 5 << 0.0 << false << 0.125 - 4.5 / 55;
     QTest::newRow("out-of-range sensitivity counts as 10") << 42 << 1.0 << false << 0.55;
 }
 
@@ -112,7 +116,7 @@ void TestScrollManager::hotkey_steps() {
     QFETCH(bool, increase);
     QFETCH(double, expected);
     Engine e;
-    e.app.scroll_speed_magnitude = sensitivity;
+    e.app.state()->set_scroll_sensitivity(sensitivity);
     if (start > 0) {
         e.engine()->set_speed(start, QStringLiteral("keyboard"));
     }
@@ -128,7 +132,7 @@ void TestScrollManager::hotkey_steps() {
 
 void TestScrollManager::decrease_to_zero_stops() {
     Engine e;
-    e.app.scroll_speed_magnitude = 10;
+    e.app.state()->set_scroll_sensitivity(10);
     e.engine()->set_speed(0.05, QStringLiteral("keyboard"));
     QSignalSpy stopped(e.engine(), &ScrollManager::scroll_stopped);
     e.engine()->decrease_speed(QStringLiteral("keyboard"));
@@ -136,7 +140,7 @@ void TestScrollManager::decrease_to_zero_stops() {
     QVERIFY(!e.engine()->scroll_timer->isActive());
     QCOMPARE(stopped.size(), 1);
     // The resume speed is the last moving one.
-    QCOMPARE(e.engine()->_last_nonzero_speed_factor, 0.05);
+    QCOMPARE(e.engine()->last_nonzero_speed_factor, 0.05);
 }
 
 void TestScrollManager::stop_twice_emits_twice() {
@@ -160,17 +164,18 @@ void TestScrollManager::toggle_pause_resumes_last_speed() {
     QCOMPARE(speed.size(), 0); // pausing keeps the slider where it was
     QVERIFY(e.engine()->toggle_pause(QStringLiteral("keyboard")));
     QCOMPARE(e.engine()->scroll_speed_factor, 0.7);
-    QCOMPARE(e.app.last_scroll_input_source.value_or(QString()), QStringLiteral("keyboard"));
+    QCOMPARE(e.app.scroll_manager()->last_input_source.value_or(QString()),
+             QStringLiteral("keyboard"));
 }
 
 void TestScrollManager::ignored_while_updating() {
     Engine e;
-    e.app.is_updating = true;
+    e.app.scroll_manager()->set_updating(true);
     e.engine()->set_speed(1.0, QStringLiteral("ui"));
     e.engine()->increase_speed(QStringLiteral("keyboard"));
     QVERIFY(!e.engine()->toggle_pause(QStringLiteral("keyboard")));
     QCOMPARE(e.engine()->scroll_speed_factor, 0.0);
-    e.app.is_updating = false;
+    e.app.scroll_manager()->set_updating(false);
 }
 
 void TestScrollManager::end_of_script_keeps_running() {
@@ -207,18 +212,18 @@ void TestScrollManager::arrival_at_the_end_is_logged_once() {
 void TestScrollManager::space_on_the_prompt_plays_and_pauses() {
     Engine e(500);
     QSignalSpy stopped(e.engine(), &ScrollManager::scroll_stopped);
-    QTest::keyClick(e.app.prompt_window, Qt::Key_Space);
+    QTest::keyClick(e.app.prompt_window(), Qt::Key_Space);
     QVERIFY(e.engine()->scroll_speed_factor > 0.0);
-    QTest::keyClick(e.app.prompt_window, Qt::Key_Space);
+    QTest::keyClick(e.app.prompt_window(), Qt::Key_Space);
     QCOMPARE(e.engine()->scroll_speed_factor, 0.0);
     QCOMPARE(stopped.size(), 1);
     QCOMPARE(e.engine()->last_input_source, std::optional<QString>(QStringLiteral("keyboard")));
     // In the editor a space is only a space.
-    e.app.html_edit->setFocus();
-    const int length = e.app.html_edit->toPlainText().size();
-    QTest::keyClick(e.app.html_edit, Qt::Key_Space);
+    e.app.html_edit()->setFocus();
+    const int length = e.app.html_edit()->toPlainText().size();
+    QTest::keyClick(e.app.html_edit(), Qt::Key_Space);
     QCOMPARE(e.engine()->scroll_speed_factor, 0.0);
-    QCOMPARE(e.app.html_edit->toPlainText().size(), length + 1);
+    QCOMPARE(e.app.html_edit()->toPlainText().size(), length + 1);
     e.engine()->scroll_timer->stop();
 }
 
@@ -236,15 +241,15 @@ void TestScrollManager::suspicious_jump() {
     QScrollBar* bar = e.view()->verticalScrollBar();
     QVERIFY(bar->maximum() > 5000);
     bar->setValue(5000);
-    QCOMPARE(e.app.prompt_scrollbar->value(), 5000);
-    e.app.prompt_sync->linked = linked;
+    QCOMPARE(e.app.prompt_scrollbar()->value(), 5000);
+    e.app.state()->set_linked(linked);
     bar->setValue(0);
-    QCOMPARE(e.app.prompt_scrollbar->value(), mirror_after);
+    QCOMPARE(e.app.prompt_scrollbar()->value(), mirror_after);
     QCOMPARE(bar->value(), 0); // the view itself is not moved back
-    e.app.prompt_sync->linked = false;
+    e.app.state()->set_linked(false);
     // An ordinary move is mirrored.
     bar->setValue(300);
-    QCOMPARE(e.app.prompt_scrollbar->value(), 300);
+    QCOMPARE(e.app.prompt_scrollbar()->value(), 300);
 }
 
 void TestScrollManager::wheel_notch_moves_30_then_nothing() {

@@ -1,5 +1,6 @@
 #include "diagnostics/diagnostics_manager.h"
 #include "editor/custom_text_edit.h"
+#include "editor/editor_pair.h"
 #include "editor/formatting_commands.h"
 #include "hotkeys/hotkey_manager.h"
 #include "main_window/flow_layout.h"
@@ -7,6 +8,8 @@
 #include "main_window/teleprompter_app.h"
 #include "main_window/toolbar.h"
 #include "prompt/prompt_sync.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
 #include "support/temp_settings.h"
 
 #include <QAbstractItemView>
@@ -19,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -32,9 +36,11 @@ namespace {
 
 QStringList action_log(TeleprompterApp& app) {
     QStringList lines;
-    for (const auto& e : app.diagnostics_manager->events()) {
-        if (e.record().value(QStringLiteral("category")).toString() == QLatin1String("action_log")) {
-            lines << e.record().value(QStringLiteral("payload"))
+    for (const auto& e : app.services()->diagnostics()->events()) {
+        if (e.record().value(QStringLiteral("category")).toString() ==
+            QLatin1String("action_log")) {
+            lines << e.record()
+                         .value(QStringLiteral("payload"))
                          .toObject()
                          .value(QStringLiteral("text"))
                          .toString();
@@ -200,8 +206,8 @@ void TestToolbar::editor_font_list_order() {
 void TestToolbar::controls_in_order_with_tooltips() {
     qvtest::TempSettings temp;
     TeleprompterApp app;
-    Toolbar* tb = app.toolbar;
-    QCOMPARE(static_cast<QLayout*>(tb->flow_layout), app.toolbar_area->layout());
+    Toolbar* tb = app.toolbar();
+    QCOMPARE(static_cast<QLayout*>(tb->flow_layout), app.toolbar_area()->layout());
     QList<QWidget*> order;
     for (int i = 0; i < tb->flow_layout->count(); ++i) {
         order << tb->flow_layout->itemAt(i)->widget();
@@ -264,7 +270,7 @@ void TestToolbar::controls_in_order_with_tooltips() {
         QCOMPARE(w->toolTip(), tip);
     }
     // The bookmark hotkey can be changed; the tooltip follows.
-    app.hotkey_manager->update_hotkeys(
+    app.hotkey_manager()->update_hotkeys(
         {{QStringLiteral("create_bookmark"), QKeySequence(QStringLiteral("Ctrl+Shift+B"))}});
     QCOMPARE(tb->bookmarks_button->toolTip(), QStringLiteral("Bookmarks (Ctrl+Shift+B)"));
     QCOMPARE(tb->align_left_action->toolTip(), QStringLiteral("Align left (Ctrl+Shift+L)"));
@@ -272,9 +278,11 @@ void TestToolbar::controls_in_order_with_tooltips() {
     QCOMPARE(tb->align_right_action->toolTip(), QStringLiteral("Align right (Ctrl+Shift+R)"));
 
     // Buttons are square at BUTTON_SIZE; the presidentials icon is larger.
-    QCOMPARE(tb->bold_button->size(), QSize(app.BUTTON_SIZE, app.BUTTON_SIZE));
-    QCOMPARE(tb->support_button->iconSize(), QSize(app.ICON_SIZE, app.ICON_SIZE));
-    const int pres = qRound(app.ICON_SIZE * 1.1);
+    QCOMPARE(tb->bold_button->size(),
+             QSize(app.toolbar()->metrics().button_size, app.toolbar()->metrics().button_size));
+    QCOMPARE(tb->support_button->iconSize(),
+             QSize(app.toolbar()->metrics().icon_size, app.toolbar()->metrics().icon_size));
+    const int pres = qRound(app.toolbar()->metrics().icon_size * 1.1);
     QCOMPARE(tb->presidentials_button->iconSize(), QSize(pres, pres));
 
     // Contents of the lists.
@@ -304,29 +312,29 @@ void TestToolbar::controls_in_order_with_tooltips() {
 void TestToolbar::toggles_log_and_mirror_state() {
     qvtest::TempSettings temp;
     TeleprompterApp app;
-    Toolbar* tb = app.toolbar;
+    Toolbar* tb = app.toolbar();
     app.show();
 
     tb->lock_button->click();
-    QVERIFY(app.prompt_sync->linked);
+    QVERIFY(app.state()->linked());
     QCOMPARE(tb->lock_button->toolTip(), QString::fromUtf8("Linked \u2014 click to unlink"));
     // Unlinking from elsewhere (dragging the edit scrollbar) unchecks the button.
-    app.prompt_sync->on_lock_toggled(false);
+    app.prompt_sync()->on_lock_toggled(false);
     QVERIFY(!tb->lock_button->isChecked());
     QCOMPARE(tb->lock_button->toolTip(), QString::fromUtf8("Unlinked \u2014 click to link"));
 
     tb->indicate_prompt_button->click();
-    QVERIFY(app.indicate_prompt_flag);
+    QVERIFY(app.state()->indicate_prompt());
     tb->indicate_prompt_button->click();
-    QVERIFY(!app.indicate_prompt_flag);
+    QVERIFY(!app.state()->indicate_prompt());
 
     tb->invert_button->click();
-    QVERIFY(!app.is_inverted);
+    QVERIFY(!app.state()->inverted());
 
     app.on_black_screen_toggled(true);
     QVERIFY(tb->black_screen_button->isChecked());
     tb->black_screen_button->click();
-    QVERIFY(!app.is_black_screen);
+    QVERIFY(!app.state()->black_screen());
 
     for (QToolButton* b : {tb->full_screen_button, tb->connect_button, tb->bookmarks_button,
                            tb->presidentials_button, tb->settings_button, tb->support_button}) {
@@ -347,10 +355,10 @@ void TestToolbar::connected_view_hides_format_group() {
     qvtest::TempSettings temp;
     TeleprompterApp app;
     app.show();
-    Toolbar* tb = app.toolbar;
+    Toolbar* tb = app.toolbar();
     app.resize(500, app.height());
     QCoreApplication::processEvents();
-    const int wrapped = tb->flow_layout->heightForWidth(app.toolbar_area->width());
+    const int wrapped = tb->flow_layout->heightForWidth(app.toolbar_area()->width());
     tb->apply_connection_state(true);
     for (QWidget* w : tb->format_group) {
         QVERIFY(w->isHidden());
@@ -358,11 +366,11 @@ void TestToolbar::connected_view_hides_format_group() {
     QVERIFY(tb->connect_button->isHidden());
     QVERIFY(!tb->disconnect_button->isHidden());
     QVERIFY(!tb->invert_button->isHidden());
-    QVERIFY(tb->flow_layout->heightForWidth(app.toolbar_area->width()) < wrapped);
+    QVERIFY(tb->flow_layout->heightForWidth(app.toolbar_area()->width()) < wrapped);
     tb->apply_connection_state(false);
     QVERIFY(!tb->bold_button->isHidden());
     QVERIFY(tb->disconnect_button->isHidden());
-    QCOMPARE(tb->flow_layout->heightForWidth(app.toolbar_area->width()), wrapped);
+    QCOMPARE(tb->flow_layout->heightForWidth(app.toolbar_area()->width()), wrapped);
 }
 
 void TestToolbar::menus_commands_and_logs_data() {
@@ -416,15 +424,15 @@ void TestToolbar::menus_commands_and_logs() {
     QCOMPARE(action->text(), text);
     action->trigger();
     QVERIFY2(action_log(app).contains(logged), qPrintable(logged));
-    QCOMPARE(app.find_action, menu_action(&app, QStringLiteral("find_action")));
-    QCOMPARE(app.find_action->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
-    QCOMPARE(app.find_action->toolTip(), QStringLiteral("Find/Replace (Ctrl+F)"));
+    QCOMPARE(app.menus().find_action, menu_action(&app, QStringLiteral("find_action")));
+    QCOMPARE(app.menus().find_action->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    QCOMPARE(app.menus().find_action->toolTip(), QStringLiteral("Find/Replace (Ctrl+F)"));
 }
 
 void TestToolbar::transforms_follow_the_selection() {
     qvtest::TempSettings temp;
     TeleprompterApp app;
-    FormattingCommands* fc = app.formatting;
+    FormattingCommands* fc = app.formatting();
     QMenu* transform = app.findChild<QMenu*>(QStringLiteral("transform_menu"));
     QVERIFY(transform);
     QStringList labels;
@@ -436,28 +444,30 @@ void TestToolbar::transforms_follow_the_selection() {
                                   "Title Case|Title Case (Ctrl+Shift+T)",
                                   "Sentence Case|Sentence Case (Ctrl+Shift+S)",
                                   "Tabs to Spaces|Tabs to Spaces (Ctrl+Shift+Tab)"}));
-    app.html_edit->setPlainText(QStringLiteral("hello world"));
+    app.html_edit()->setPlainText(QStringLiteral("hello world"));
     QVERIFY(!fc->uppercase_action->isEnabled());
-    QTextCursor c = app.html_edit->textCursor();
+    QTextCursor c = app.html_edit()->textCursor();
     c.setPosition(0);
     c.setPosition(5, QTextCursor::KeepAnchor);
-    app.html_edit->setTextCursor(c);
+    app.html_edit()->setTextCursor(c);
     QVERIFY(fc->uppercase_action->isEnabled());
     fc->uppercase_action->trigger();
-    QCOMPARE(app.html_edit->toPlainText(), QStringLiteral("HELLO world"));
+    QCOMPARE(app.html_edit()->toPlainText(), QStringLiteral("HELLO world"));
     QVERIFY(action_log(app).contains(QStringLiteral("Applied Uppercase transformation")));
-    app.html_edit->moveCursor(QTextCursor::End);
+    app.html_edit()->moveCursor(QTextCursor::End);
     QVERIFY(!fc->tabs_to_spaces_action->isEnabled());
 }
 
 void TestToolbar::zoom_box_shows_without_notifying() {
     qvtest::TempSettings temp;
     TeleprompterApp app;
-    Q_EMIT app.zoom_shown(325);
-    QCOMPARE(app.toolbar->zoom_spin->value(), 325);
-    QCOMPARE(app.current_zoom, 200);
-    app.toolbar->zoom_spin->setValue(150);
-    QCOMPARE(app.current_zoom, 150);
+    QSignalSpy entered(app.toolbar(), &Toolbar::zoom_entered);
+    app.state()->set_zoom(325);
+    QCOMPARE(app.toolbar()->zoom_spin->value(), 325);
+    QCOMPARE(entered.size(), 0);
+    app.toolbar()->zoom_spin->setValue(150);
+    QCOMPARE(app.state()->zoom(), 150);
+    QCOMPARE(entered.size(), 1);
 }
 
 void TestToolbar::lists_show_every_item_whole_data() {
@@ -478,7 +488,7 @@ void TestToolbar::lists_show_every_item_whole() {
     TeleprompterApp app;
     app.show();
     QVERIFY(QTest::qWaitForWindowExposed(&app));
-    Toolbar* tb = app.toolbar;
+    Toolbar* tb = app.toolbar();
     for (QComboBox* combo : {tb->display_font_combo, tb->font_size_combo, tb->line_spacing_combo}) {
         // Text at the interface scale, in the box and in its list.
         QCOMPARE(combo->font().pointSizeF(), points);
@@ -523,12 +533,12 @@ void TestToolbar::every_control_reachable_when_small() {
     app.show();
     QVERIFY(QTest::qWaitForWindowExposed(&app));
     app.resize(size);
-    QTRY_VERIFY(app.toolbar_area->geometry().isValid());
+    QTRY_VERIFY(app.toolbar_area()->geometry().isValid());
     QCoreApplication::processEvents();
     const QRect window = app.rect();
     int checked = 0;
-    for (int i = 0; i < app.toolbar->flow_layout->count(); ++i) {
-        QWidget* w = app.toolbar->flow_layout->itemAt(i)->widget();
+    for (int i = 0; i < app.toolbar()->flow_layout->count(); ++i) {
+        QWidget* w = app.toolbar()->flow_layout->itemAt(i)->widget();
         if (!w || w->isHidden()) {
             continue;
         }
@@ -545,8 +555,8 @@ void TestToolbar::every_control_reachable_when_small() {
                                 .arg(window.height())));
         // Not cut off by the toolbar area or hidden under the editor.
         QCOMPARE(w->visibleRegion().boundingRect(), w->rect());
-        const QRect editor(app.stacked_widget->mapTo(&app, QPoint(0, 0)),
-                           app.stacked_widget->size());
+        const QRect editor(app.stacked_widget()->mapTo(&app, QPoint(0, 0)),
+                           app.stacked_widget()->size());
         QVERIFY2(!where.intersects(editor), qPrintable(name));
         ++checked;
     }

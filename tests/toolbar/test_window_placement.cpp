@@ -1,4 +1,4 @@
-#include "main_window/window_placement.h"
+#include "ui/window_placement.h"
 
 #include <QWidget>
 #include <QtTest>
@@ -32,8 +32,8 @@ void TestWindowPlacement::overlap_area() {
     QFETCH(QRect, a);
     QFETCH(QRect, b);
     QFETCH(int, area);
-    QCOMPARE(_rect_overlap_area(a, b), area);
-    QCOMPARE(_rect_overlap_area(b, a), area);
+    QCOMPARE(rect_overlap_area(a, b), area);
+    QCOMPARE(rect_overlap_area(b, a), area);
 }
 
 void TestWindowPlacement::choose_position_data() {

@@ -143,7 +143,7 @@ ConverterTools detect_converter_tools() {
     return tools;
 }
 
-QString _select_import_converter(const QString& ext, const ConverterTools& tools, bool on_macos) {
+QString select_import_converter(const QString& ext, const ConverterTools& tools, bool on_macos) {
     auto found = [&](const QString& name) {
         const auto it = tools.find(name);
         return it != tools.end() && it->second.available && !it->second.path.isEmpty();
@@ -197,7 +197,7 @@ QString _find_converted_file(const QString& out_dir, const QString& stem,
     return QString();
 }
 
-QString _convert_with_tool(const QString& tool, const QString& program, const QString& input_path) {
+QString convert_with_tool(const QString& tool, const QString& program, const QString& input_path) {
     QTemporaryDir tmp;
     if (!tmp.isValid()) {
         throw DocumentImportError(
@@ -251,7 +251,7 @@ QString _convert_with_tool(const QString& tool, const QString& program, const QS
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         throw DocumentImportError(QStringLiteral("%1 failed: %2").arg(tool, err.trimmed()));
     }
-    _perf(QStringLiteral("import converter ") + tool, t0);
+    perf(QStringLiteral("import converter ") + tool, t0);
 
     if (tool == SOFFICE) {
         output =
@@ -277,11 +277,11 @@ QString import_to_html(const QString& path) {
         return docx_to_html(path);
     }
     const ConverterTools tools = detect_converter_tools();
-    const QString tool = _select_import_converter(ext, tools);
+    const QString tool = select_import_converter(ext, tools);
     if (tool.isEmpty()) {
         throw DocumentImportError(QStringLiteral("No converter available for %1 -> html").arg(ext));
     }
-    return _convert_with_tool(tool, tools.at(tool).path, path);
+    return convert_with_tool(tool, tools.at(tool).path, path);
 }
 
 } // namespace qv::document_roundtrip

@@ -33,8 +33,8 @@ constexpr bool RUNNING_ON_MACOS = false;
 
 // The tool to convert a file with this extension (".doc", lower case), or an
 // empty string. textutil is only considered on macOS.
-QString _select_import_converter(const QString& ext, const ConverterTools& tools,
-                                 bool on_macos = RUNNING_ON_MACOS);
+QString select_import_converter(const QString& ext, const ConverterTools& tools,
+                                bool on_macos = RUNNING_ON_MACOS);
 
 // A file's text: UTF-8, else UTF-16 (with a byte-order mark, or without one
 // when the bytes hold the zero bytes that UTF-16 text has), else Latin-1.
@@ -48,7 +48,7 @@ QString _find_converted_file(const QString& out_dir, const QString& stem,
 
 // Runs one converter on a file in a fresh temporary folder and returns the
 // HTML it wrote. Throws DocumentImportError on failure or time-out.
-QString _convert_with_tool(const QString& tool, const QString& program, const QString& input_path);
+QString convert_with_tool(const QString& tool, const QString& program, const QString& input_path);
 
 // Seams for tests and special set-ups.
 // Folders searched for the tools instead of PATH (empty: PATH).

@@ -130,13 +130,13 @@ bool convert_children(HtmlNode parent) {
 
 } // namespace
 
-bool _docx_html_has_list_tags(const QString& html) {
+bool docx_html_has_list_tags(const QString& html) {
     static const QRegularExpression re(QStringLiteral("<\\s*(?:ul|ol|li)[\\s>]"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re.match(html).hasMatch();
 }
 
-QString _docx_convert_list_like_paragraphs(const QString& html) {
+QString docx_convert_list_like_paragraphs(const QString& html) {
     if (html.isEmpty()) {
         return QString();
     }

@@ -52,10 +52,10 @@ void strip_active_attributes(HtmlTree& tree) {
 
 QString _prepare_imported_html_for_editing(const QString& html, bool trusted) {
     const QString inlined = prepare_imported_html_for_editing(html, parse_style_declarations);
-    return trusted ? inlined : _sanitize_inline_only_html(inlined);
+    return trusted ? inlined : sanitize_inline_only_html(inlined);
 }
 
-QString _sanitize_inline_only_html(const QString& html) {
+QString sanitize_inline_only_html(const QString& html) {
     if (html.isEmpty()) {
         return QString();
     }
@@ -84,7 +84,7 @@ QString _sanitize_inline_only_html(const QString& html) {
     return tree.to_html();
 }
 
-QString _filter_docx_inline_style(const QString& style) {
+QString filter_docx_inline_style(const QString& style) {
     QStringList kept;
     for (const QString& piece : style.split(QLatin1Char(';'))) {
         const int colon = piece.indexOf(QLatin1Char(':'));
@@ -102,7 +102,7 @@ QString _filter_docx_inline_style(const QString& style) {
     return kept.join(QStringLiteral("; "));
 }
 
-QString _sanitize_docx_html_preserve_styles(const QString& html) {
+QString sanitize_docx_html_preserve_styles(const QString& html) {
     if (html.isEmpty()) {
         return QString();
     }
@@ -116,7 +116,7 @@ QString _sanitize_docx_html_preserve_styles(const QString& html) {
                name == QLatin1String("meta");
     });
     for (HtmlNode el : tree.find_by_attribute(QStringLiteral("style"))) {
-        const QString filtered = _filter_docx_inline_style(el.attribute(QStringLiteral("style")));
+        const QString filtered = filter_docx_inline_style(el.attribute(QStringLiteral("style")));
         if (filtered.isEmpty()) {
             el.remove_attribute(QStringLiteral("style"));
         } else {

@@ -12,15 +12,15 @@ QString _prepare_imported_html_for_editing(const QString& html, bool trusted = f
 
 // Leaves only inline formatting: style elements, style-sheet links and class
 // attributes go, and so does active content.
-QString _sanitize_inline_only_html(const QString& html);
+QString sanitize_inline_only_html(const QString& html);
 
 // For converted DOCX HTML: drops active content and metadata elements and the
 // vendor-specific declarations of style attributes, keeping the rest of the
 // inline styles.
-QString _sanitize_docx_html_preserve_styles(const QString& html);
+QString sanitize_docx_html_preserve_styles(const QString& html);
 
 // Keeps the "name: value" pieces with a name and a value whose name does not
 // start with "mso-", joined by "; ".
-QString _filter_docx_inline_style(const QString& style);
+QString filter_docx_inline_style(const QString& style);
 
 } // namespace qv::quorvelith_html

@@ -38,7 +38,7 @@ StyleDeclarations read_style(const QString& text, const StyleParser& parse) {
     StyleDeclarations decls = parse(text);
     const QRegularExpressionMatch m = font_decl.match(text);
     if (m.hasMatch()) {
-        decls.complete_from(_parse_font_shorthand(m.captured(1)));
+        decls.complete_from(parse_font_shorthand(m.captured(1)));
     }
     return decls;
 }
@@ -103,7 +103,7 @@ void collect_rules(const QString& sheet, RuleSet& rules, const StyleParser& pars
                 if (!decls.empty()) {
                     if (decls.contains(QStringLiteral("font-size"))) {
                         decls.set(QStringLiteral("font-size"),
-                                  _convert_px_to_pt(decls.value(QStringLiteral("font-size"))));
+                                  convert_px_to_pt(decls.value(QStringLiteral("font-size"))));
                     }
                     add_rule(rules, css.mid(selector_start, open - selector_start), decls);
                 }
@@ -168,7 +168,7 @@ void strip_page_wrapper(HtmlTree& tree, const std::vector<HtmlNode>& wrappers,
 
 } // namespace
 
-StyleDeclarations _parse_font_shorthand(const QString& value) {
+StyleDeclarations parse_font_shorthand(const QString& value) {
     static const QRegularExpression size_re(
         QStringLiteral("(\\d+(?:\\.\\d*)?|\\.\\d+)\\s*(px|pt|em|%)"),
         QRegularExpression::CaseInsensitiveOption);
@@ -200,7 +200,7 @@ StyleDeclarations _parse_font_shorthand(const QString& value) {
     return out;
 }
 
-StyleDeclarations _default_parse_style(const QString& style) {
+StyleDeclarations default_parse_style(const QString& style) {
     StyleDeclarations out;
     for (const QString& piece : style.split(QLatin1Char(';'))) {
         const int colon = piece.indexOf(QLatin1Char(':'));
@@ -213,7 +213,7 @@ StyleDeclarations _default_parse_style(const QString& style) {
             continue;
         }
         if (name.compare(QLatin1String("font"), Qt::CaseInsensitive) == 0) {
-            out.complete_from(_parse_font_shorthand(value));
+            out.complete_from(parse_font_shorthand(value));
         } else {
             out.set(name, value);
         }
@@ -221,7 +221,7 @@ StyleDeclarations _default_parse_style(const QString& style) {
     return out;
 }
 
-QString _convert_px_to_pt(const QString& value) {
+QString convert_px_to_pt(const QString& value) {
     static const QRegularExpression px(QStringLiteral("^\\s*(\\d+(?:\\.\\d*)?|\\.\\d+)\\s*px\\s*$"),
                                        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = px.match(value);
@@ -248,7 +248,7 @@ QString prepare_imported_html_for_editing(const QString& html, const StyleParser
     if (html.isEmpty()) {
         return html;
     }
-    const StyleParser parse = parse_style ? parse_style : StyleParser(_default_parse_style);
+    const StyleParser parse = parse_style ? parse_style : StyleParser(default_parse_style);
     HtmlTree tree = HtmlTree::parse(html);
     if (!tree.is_valid()) {
         return html;

@@ -1,4 +1,4 @@
-#include "main_window/icons.h"
+#include "ui/icons.h"
 
 #include "app/log.h"
 

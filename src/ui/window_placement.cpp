@@ -1,10 +1,6 @@
-#include "main_window/window_placement.h"
-
-#include "scroll/scroll_controls_placement.h"
+#include "ui/window_placement.h"
 
 #include "app/log.h"
-#include "main_window/teleprompter_app.h"
-#include "prompt/prompt_window.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -20,12 +16,6 @@ namespace qv {
 
 namespace {
 
-// Names by which later windows join the stacking order.
-const char* const STACKED_WINDOW_NAMES[] = {"video_feed_window", "bookmark_dialog",
-                                            "settings_dialog", "find_replace_dialog",
-                                            "presidentials_dialog"};
-const char* const PROMPT_VISIBLE_PROPERTY = "_prompt_should_be_visible";
-
 bool is_transient_kind(const QWidget* w) {
     const Qt::WindowType type = w->windowType();
     return type == Qt::ToolTip || type == Qt::Popup || type == Qt::Desktop ||
@@ -35,17 +25,13 @@ bool is_transient_kind(const QWidget* w) {
 } // namespace
 
 std::optional<QRect> global_rect(const QWidget* widget) {
-    try {
-        if (!widget || !widget->isVisible()) {
-            return std::nullopt;
-        }
-        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-    } catch (...) {
+    if (!widget || !widget->isVisible()) {
         return std::nullopt;
     }
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
-int _rect_overlap_area(const QRect& r1, const QRect& r2) {
+int rect_overlap_area(const QRect& r1, const QRect& r2) {
     if (!r1.isValid() || !r2.isValid()) {
         return 0;
     }
@@ -82,7 +68,7 @@ QPoint choose_dialog_position(const QRect& available, const QSize& size, int mar
         const QRect placed(p, QSize(w, h));
         long long overlap = 0;
         for (const QRect& r : avoid) {
-            overlap += _rect_overlap_area(placed, r);
+            overlap += rect_overlap_area(placed, r);
         }
         const QPoint centre(p.x() + w / 2, p.y() + h / 2);
         const long long distance =
@@ -186,70 +172,6 @@ void sync_scroll_controls_zorder(QWidget* panel, QWidget* anchor) {
         anchor->raise();
         panel->raise();
     }
-}
-
-void sync_scroll_controls_zorder(TeleprompterApp* app) {
-    if (app->scroll_controls) {
-        app->scroll_controls->sync_scroll_controls_zorder();
-    }
-}
-
-void bring_windows_to_front(TeleprompterApp* app) {
-    QWidget* active = QApplication::activeWindow();
-    QList<QWidget*> windows;
-    auto add = [&windows](QWidget* w) {
-        if (w && w->isVisible() && !windows.contains(w)) {
-            windows << w;
-        }
-    };
-    add(app);
-    for (PromptWindow* pw : app->prompt_windows) {
-        add(pw);
-    }
-    for (const char* name : STACKED_WINDOW_NAMES) {
-        add(find_window(QString::fromLatin1(name)));
-    }
-    add(active);
-    for (QWidget* w : windows) {
-        if (w != active) {
-            w->raise();
-        }
-    }
-    sync_scroll_controls_zorder(app);
-    if (active) {
-        active->raise();
-    }
-    log(QStringLiteral("Brought all windows to front (active window kept on top)"));
-}
-
-void _ensure_prompt_visible(TeleprompterApp* app, const QString& reason) {
-    PromptWindow* pw = app ? app->prompt_window : nullptr;
-    if (!pw) {
-        return;
-    }
-    if (!pw->isVisible()) {
-        pw->show();
-    }
-    pw->raise();
-    log(QStringLiteral("[UI] Prompt window shown and raised (%1)").arg(reason));
-}
-
-void _on_app_state_changed(TeleprompterApp* app, Qt::ApplicationState state) {
-    if (!app) {
-        return;
-    }
-    if (state == Qt::ApplicationActive) {
-        const QVariant remembered = app->property(PROMPT_VISIBLE_PROPERTY);
-        if (!remembered.isValid() || remembered.toBool()) {
-            _ensure_prompt_visible(app, QStringLiteral("app_active"));
-        }
-        bring_windows_to_front(app);
-        return;
-    }
-    // A blacked-out prompt is not forced back to the front.
-    const bool visible =
-        app->prompt_window && app->prompt_window->isVisible() && !app->is_black_screen;
-    app->setProperty(PROMPT_VISIBLE_PROPERTY, visible);
 }
 
 } // namespace qv

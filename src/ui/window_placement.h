@@ -13,14 +13,12 @@ class QWidget;
 
 namespace qv {
 
-class TeleprompterApp;
-
 // The widget's rectangle in global screen coordinates; absent for a null or
 // hidden widget.
 std::optional<QRect> global_rect(const QWidget* widget);
 
 // Area of the intersection; 0 when either rectangle is invalid or they are apart.
-int _rect_overlap_area(const QRect& r1, const QRect& r2);
+int rect_overlap_area(const QRect& r1, const QRect& r2);
 
 // Top-left for a window of `size` inside `available` that covers the least of
 // `avoid`, the nearest to `mouse` among equals. Candidates: the area's
@@ -42,17 +40,8 @@ void place_dialog_non_overlapping(QWidget* dialog, int margin = 10,
 // The visible window with this object name, if any.
 QWidget* find_window(const QString& object_name);
 
-// Raises the program's visible windows together, the active one last.
-void bring_windows_to_front(TeleprompterApp* app);
-
 // Keeps the scroll-controls panel shown directly above its anchor (hidden
 // while the anchor is hidden or minimised).
 void sync_scroll_controls_zorder(QWidget* panel, QWidget* anchor);
-void sync_scroll_controls_zorder(TeleprompterApp* app);
-
-void _ensure_prompt_visible(TeleprompterApp* app, const QString& reason);
-
-// Brings the prompt back on activation when it was showing at deactivation.
-void _on_app_state_changed(TeleprompterApp* app, Qt::ApplicationState state);
 
 } // namespace qv

@@ -1,8 +1,8 @@
-#include "main_window/startup_geometry.h"
+#include "ui/startup_geometry.h"
 
 namespace qv {
 
-std::optional<QMap<QString, QRect>> _compute_startup_thirds_rects(const QRect& g) {
+std::optional<QMap<QString, QRect>> compute_startup_thirds_rects(const QRect& g) {
     if (!g.isValid()) {
         return std::nullopt;
     }
@@ -14,12 +14,13 @@ std::optional<QMap<QString, QRect>> _compute_startup_thirds_rects(const QRect& g
     QMap<QString, QRect> rects;
     rects.insert(QStringLiteral("edit"), QRect(g.x(), g.y(), third_w, h));
     rects.insert(QStringLiteral("prompt"), QRect(g.x() + third_w, g.y(), third_w, h));
-    rects.insert(QStringLiteral("tour"), QRect(g.x() + 2 * third_w, g.y(), g.width() - 2 * third_w, h));
+    rects.insert(QStringLiteral("tour"),
+                 QRect(g.x() + 2 * third_w, g.y(), g.width() - 2 * third_w, h));
     return rects;
 }
 
 QRect startup_main_window_rect(const QRect& available) {
-    if (const auto thirds = _compute_startup_thirds_rects(available)) {
+    if (const auto thirds = compute_startup_thirds_rects(available)) {
         return thirds->value(QStringLiteral("edit"));
     }
     // Integer parts of 37.5 % and 50 % of the available area.

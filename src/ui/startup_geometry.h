@@ -10,7 +10,7 @@ namespace qv {
 
 // The available area split into three side-by-side rectangles of half its
 // height: "edit", "prompt" and "tour". Absent for an unusable area.
-std::optional<QMap<QString, QRect>> _compute_startup_thirds_rects(const QRect& available);
+std::optional<QMap<QString, QRect>> compute_startup_thirds_rects(const QRect& available);
 
 // The main window's start-up rectangle: the "edit" third, or 37.5 % by 50 %
 // of the area at its top-left corner when the thirds are absent.
