@@ -1,4 +1,4 @@
-#include "diagnostics/zoom_aspect_state.h"
+#include "diagnostics/display_report.h"
 
 #include <QtTest>
 
@@ -63,4 +63,4 @@ void TestZoomAspectState::line() {
 }
 
 QTEST_GUILESS_MAIN(TestZoomAspectState)
-#include "test_zoom_aspect_state.moc"
+#include "test_display_report.moc"

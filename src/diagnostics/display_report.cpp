@@ -1,4 +1,4 @@
-#include "diagnostics/zoom_aspect_state.h"
+#include "diagnostics/display_report.h"
 
 #include <QStringList>
 
