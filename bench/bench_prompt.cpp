@@ -14,9 +14,11 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTimer>
 
 namespace {
@@ -84,6 +86,42 @@ void BM_SyncEditToPromptScroll(benchmark::State& state) {
     app->prompt_sync()->on_lock_toggled(false);
 }
 BENCHMARK(BM_SyncEditToPromptScroll)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// One key typed in the middle of the script, from the key event to the
+// prompt updated (the debounce wait itself excluded).
+void keystroke_to_prompt(benchmark::State& state, bool whole_rebuild) {
+    qv::TeleprompterApp* app = app_with(int(state.range(0)));
+    qv::CustomTextEdit* edit = app->html_edit();
+    QTextCursor c(edit->document());
+    c.setPosition(edit->document()->characterCount() / 2);
+    edit->setTextCursor(c);
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(edit, &press);
+        app->prompt_sync()->cancel_scheduled_update();
+        if (whole_rebuild) {
+            app->prompt_sync()->update_prompt_html();
+        } else {
+            app->prompt_sync()->update_prompt_after_edit();
+        }
+    }
+    if (!whole_rebuild && app->prompt_sync()->last_rebuild_kind() != QLatin1String("patch")) {
+        state.SkipWithError("the keystroke did not take the patch");
+    }
+}
+
+void BM_KeystrokeToPrompt(benchmark::State& state) {
+    keystroke_to_prompt(state, false);
+}
+BENCHMARK(BM_KeystrokeToPrompt)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
+
+void BM_KeystrokeToPromptWholeRebuild(benchmark::State& state) {
+    keystroke_to_prompt(state, true);
+}
+BENCHMARK(BM_KeystrokeToPromptWholeRebuild)
+    ->Arg(100000)
+    ->Arg(400000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

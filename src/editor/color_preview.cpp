@@ -188,7 +188,7 @@ void ColorPreview::open_color_dialog(const QString& kind) {
             edit.endEditBlock();
             services_->log_action(
                 QStringLiteral("Color removed from selection (text/highlight as applicable)"));
-            if (editor == editors_->edit_window()) {
+            if (editors_->is_twin(editor)) {
                 editors_->mirror_edit_window_to_html_edit(QStringLiteral("color_removed"));
             }
             return;
@@ -362,7 +362,7 @@ void ColorPreview::apply_live_color(const QString& kind, const QColor& color) {
         }
     }
     session->applied = color;
-    if (editor == editors_->edit_window()) {
+    if (editors_->is_twin(editor)) {
         editors_->mirror_edit_window_to_html_edit(QStringLiteral("live_color"));
     }
 }
@@ -399,7 +399,7 @@ void ColorPreview::cancel_live_color_session() {
         for (int i = 0; i < count; ++i) {
             doc->undo();
         }
-        if (count > 0 && editor == editors_->edit_window()) {
+        if (count > 0 && editors_->is_twin(editor)) {
             editors_->mirror_edit_window_to_html_edit(QStringLiteral("live_color_cancel"));
         }
     }
@@ -413,7 +413,7 @@ void ColorPreview::cancel_live_color_session() {
             it.value().isValid() ? format.setBackground(it.value()) : format.clearBackground();
         }
         editor->setCurrentCharFormat(format);
-        if (editor == editors_->edit_window()) {
+        if (editors_->is_twin(editor)) {
             editors_->mirror_edit_window_to_html_edit(QStringLiteral("live_color_cancel"));
         }
     }

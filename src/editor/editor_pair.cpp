@@ -31,14 +31,23 @@ EditorPair::~EditorPair() {
     }
 }
 
+QTextEdit* EditorPair::edit_window() const {
+    if (twin_stale_) {
+        twin_stale_ = false;
+        edit_window_->setHtml(html_edit_->toHtml());
+    }
+    return edit_window_;
+}
+
 QTextEdit* EditorPair::active_editor() const {
     if (edit_window_->hasFocus()) {
-        return edit_window_;
+        return edit_window();
     }
     if (html_edit_->hasFocus()) {
         return html_edit_;
     }
-    if (edit_window_->textCursor().hasSelection()) {
+    // A stale twin's selection goes with its catching up.
+    if (!twin_stale_ && edit_window_->textCursor().hasSelection()) {
         return edit_window_;
     }
     return html_edit_;
@@ -79,7 +88,7 @@ void EditorPair::mirror_edit_window_to_html_edit(const QString& reason) {
     {
         QSignalBlocker block_editor(html_edit_);
         QSignalBlocker block_document(html_edit_->document());
-        html_edit_->setHtml(edit_window_->toHtml());
+        html_edit_->setHtml(edit_window()->toHtml());
     }
     in_mirror_sync_ = false;
     html_edit_->viewport()->update();

@@ -29,7 +29,14 @@ public:
     ~EditorPair() override;
 
     CustomTextEdit* html_edit() const { return html_edit_; }
-    QTextEdit* edit_window() const { return edit_window_; }
+    // The hidden twin, brought up to date with the script editor first.
+    QTextEdit* edit_window() const;
+    // The script editor changed: the twin copies it when it is next read,
+    // not on every keystroke.
+    void mark_twin_stale() { twin_stale_ = true; }
+    bool twin_stale() const { return twin_stale_; }
+    // Whether `editor` is the twin, without bringing it up to date.
+    bool is_twin(const QTextEdit* editor) const { return editor && editor == edit_window_; }
 
     // The editor a formatting command acts on: the focused one, else the
     // twin while it holds a selection, else the script editor.
@@ -61,6 +68,7 @@ private:
     QMap<QString, double> selection_cache_ts_;
     std::function<double()> wall_clock_;
     bool in_mirror_sync_ = false;
+    mutable bool twin_stale_ = false;
 };
 
 } // namespace qv

@@ -237,7 +237,7 @@ void FormattingCommands::send_setting_changed(const QString& name, const QString
 }
 
 void FormattingCommands::after_change(QTextEdit* editor) {
-    if (editor && editor == editors_->edit_window()) {
+    if (editors_->is_twin(editor)) {
         editors_->mirror_edit_window_to_html_edit(QStringLiteral("format"));
     }
 }
@@ -311,10 +311,10 @@ void FormattingCommands::apply_display_font_to_editors() {
     if (!changed) {
         return;
     }
-    if (editor == editors_->edit_window()) {
+    if (editors_->is_twin(editor)) {
         editors_->mirror_edit_window_to_html_edit(QStringLiteral("display_font"));
     } else {
-        editors_->edit_window()->setHtml(editors_->html_edit()->toHtml());
+        editors_->mark_twin_stale();
     }
 }
 

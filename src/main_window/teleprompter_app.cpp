@@ -455,8 +455,7 @@ void TeleprompterApp::wire_editor_signals() {
             &FormattingCommands::update_transform_actions);
     connect(edit, &QTextEdit::currentCharFormatChanged, formatting_,
             [this](const QTextCharFormat&) { formatting_->update_format_toolbar(); });
-    connect(edit_window(), &QTextEdit::textChanged, prompt_sync_,
-            &PromptSync::update_prompt_from_edit);
+    connect(edit, &QTextEdit::textChanged, prompt_sync_, &PromptSync::update_prompt_from_edit);
 }
 
 // 20

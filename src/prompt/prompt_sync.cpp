@@ -92,6 +92,65 @@ double ratio_of(QScreen* s) {
 
 } // namespace
 
+QString PromptSync::anchor_words(const QString& text, int from) {
+    int start = from;
+    const int scan_end = std::min(int(text.size()), from + SCAN_AHEAD_MAX);
+    while (start < scan_end && text.at(start).isSpace()) {
+        ++start;
+    }
+    if (start >= scan_end) {
+        return {};
+    }
+    QString anchor = text.mid(start, ANCHOR_LEN_MAX).trimmed();
+    if (anchor.size() < ANCHOR_LEN_MIN) {
+        anchor = text.mid(start, ANCHOR_LEN_MIN).trimmed();
+    }
+    return anchor;
+}
+
+void PromptSync::place_after_patch(QTextEdit* view, const PatchResult& patch, int old_top_pos,
+                                   int old_bottom_pos, int old_top_rect_y, int old_scroll,
+                                   const QString& top_words) {
+    QScrollBar* bar = view->verticalScrollBar();
+    if (patch.first_difference >= old_top_pos) {
+        // Nothing above the view's top changed: the view stays to the pixel.
+        bar->setValue(old_scroll);
+        last_placement_ = patch.first_difference >= old_bottom_pos ? QStringLiteral("no-op")
+                                                                   : QStringLiteral("in-after");
+        return;
+    }
+    int new_pos = 0;
+    if (patch.old_end <= old_top_pos) {
+        // The change lies wholly above: the top character moved by its size.
+        new_pos = old_top_pos + (patch.new_end - patch.old_end);
+        last_placement_ = QStringLiteral("anchor-exact");
+    } else {
+        // The change reaches into the view: find the top words again.
+        const QString anchor = anchor_words(top_words, 0);
+        const int from = patch.first_difference;
+        const QString near = plain_text_between(*view->document(), from,
+                                                patch.new_end + SCAN_AHEAD_MAX + ANCHOR_LEN_MAX);
+        const int found = anchor.isEmpty() ? -1 : near.indexOf(anchor);
+        if (found >= 0) {
+            new_pos = from + found;
+            last_placement_ = QStringLiteral("anchor-exact");
+        } else {
+            new_pos = patch.new_end;
+            last_placement_ = QStringLiteral("edit-end");
+        }
+    }
+    const int new_y = cursor_y(view, clamp_pos(view->document(), new_pos));
+    const int delta = new_y - old_top_rect_y;
+    if (std::abs(delta) > 1) {
+        bar->setValue(bar->value() + delta);
+    }
+    log(QStringLiteral("Patched prompt (strategy=%1, old_top_pos=%2, new_pos=%3, scroll=%4)")
+            .arg(last_placement_)
+            .arg(old_top_pos)
+            .arg(new_pos)
+            .arg(bar->value()));
+}
+
 PromptSync::PromptSync(PromptState* state, AppServices* services, EditorPair* editors,
                        PromptWindow* prompt_window, QScrollBar* edit_bar, QScrollBar* prompt_bar,
                        QObject* parent)
@@ -100,7 +159,12 @@ PromptSync::PromptSync(PromptState* state, AppServices* services, EditorPair* ed
       prompt_edit_differ_(mapping_options()) {
     update_timer_ = new QTimer(this);
     update_timer_->setSingleShot(true);
-    connect(update_timer_, &QTimer::timeout, this, &PromptSync::update_prompt_html);
+    connect(update_timer_, &QTimer::timeout, this, &PromptSync::update_prompt_after_edit);
+    QTextDocument* doc = editors_->html_edit()->document();
+    connect(doc, &QTextDocument::contentsChange, this,
+            [this, doc](int position, int removed, int added) {
+                changed_since_build_.add(position, removed, added, doc->characterCount());
+            });
 }
 
 void PromptSync::cancel_scheduled_update() {
@@ -128,7 +192,8 @@ void PromptSync::text_changed_slot() {
     if (state_->connected()) {
         return;
     }
-    editors_->edit_window()->setHtml(editors_->html_edit()->toHtml());
+    // The hidden twin catches up when something next reads it.
+    editors_->mark_twin_stale();
     log(QStringLiteral("Text changed in edit window"));
 }
 
@@ -137,7 +202,7 @@ void PromptSync::update_prompt_from_edit() {
         return;
     }
     const int debounce_time =
-        calculate_debounce_time(editors_->edit_window()->toPlainText().size());
+        calculate_debounce_time(editors_->html_edit()->document()->characterCount() - 1);
     update_timer_->start(debounce_time);
     log(QStringLiteral("Scheduled prompt update with debounce time %1ms").arg(debounce_time));
 }
@@ -173,7 +238,24 @@ double PromptSync::zoom_scale_factor() {
     return factor;
 }
 
+PromptBasis PromptSync::current_basis(double scale) const {
+    PromptBasis basis;
+    basis.scale = scale;
+    basis.inverted = state_->inverted();
+    basis.page = state_->page_background();
+    basis.editor_formats = document_formats_signature(*editors_->html_edit()->document());
+    return basis;
+}
+
 void PromptSync::update_prompt_html() {
+    rebuild(false);
+}
+
+void PromptSync::update_prompt_after_edit() {
+    rebuild(true);
+}
+
+void PromptSync::rebuild(bool allow_patch) {
     PromptWindow* pw = prompt_window_;
     if (!pw || !pw->isVisible() || !pw->current_edit) {
         return;
@@ -182,12 +264,10 @@ void PromptSync::update_prompt_html() {
     NonScrollableTextEdit* old_view = pw->current_edit;
     force_layout(old_view->document());
 
-    const QString old_text = old_view->toPlainText();
     const int vh = old_view->viewport()->height();
     const int old_top_pos = old_view->cursorForPosition(QPoint(0, 0)).position();
     const int old_bottom_pos =
         old_view->cursorForPosition(QPoint(0, std::max(0, vh - 1))).position();
-    const QString old_slice = old_text.mid(old_top_pos, old_bottom_pos - old_top_pos);
     const int old_top_rect_y = cursor_y(old_view, old_top_pos);
     QScrollBar* old_bar = old_view->verticalScrollBar();
     const int old_scroll = old_bar->value();
@@ -195,25 +275,60 @@ void PromptSync::update_prompt_html() {
     const bool forced = force_prompt_scroll_recalc_on_next_update_;
     force_prompt_scroll_recalc_on_next_update_ = false;
 
+    const double scale = state_->zoom() / 100.0 * zoom_scale_factor();
+    last_prompt_effective_scale_ = scale;
+    const PromptBasis basis = current_basis(scale);
+    QTextDocument* editor_doc = editors_->html_edit()->document();
+
+    if (allow_patch && !forced && !center_char_pos_ && prompt_blocks_correspond_ && prompt_basis_ &&
+        *prompt_basis_ == basis) {
+        // The words at the top of the view, read before the patch changes them.
+        const QString top_words = plain_text_between(*old_view->document(), old_top_pos,
+                                                     old_top_pos + SCAN_AHEAD_MAX + ANCHOR_LEN_MAX);
+        old_view->setUpdatesEnabled(false);
+        PatchResult patch;
+        bool patched = false;
+        {
+            QSignalBlocker block(old_bar);
+            patched = patch_prompt(*editor_doc, *old_view->document(), changed_since_build_, basis,
+                                   &patch);
+        }
+        if (patched) {
+            pw->apply_end_room();
+            last_rebuild_kind_ = QStringLiteral("patch");
+            prompt_blocks_correspond_ = blocks_correspond(*editor_doc, *old_view->document());
+            changed_since_build_.reset();
+            force_layout(old_view->document());
+            place_after_patch(old_view, patch, old_top_pos, old_bottom_pos, old_top_rect_y,
+                              old_scroll, top_words);
+            editors_->html_edit()->update_shading();
+            old_view->setUpdatesEnabled(true);
+            old_view->viewport()->update();
+            return;
+        }
+    }
+
+    const QString old_text = old_view->toPlainText();
+    const QString old_slice = old_text.mid(old_top_pos, old_bottom_pos - old_top_pos);
     const QString new_source_text = editors_->html_edit()->toPlainText();
     const bool visible_same =
         new_source_text.mid(old_top_pos, old_bottom_pos - old_top_pos) == old_slice;
     const bool above_changed = new_source_text.left(old_top_pos) != old_text.left(old_top_pos);
 
-    const double scale = state_->zoom() / 100.0 * zoom_scale_factor();
-    last_prompt_effective_scale_ = scale;
-
-    const PromptHtml built = build_prompt_html(editors_->html_edit()->toHtml(), scale,
-                                               state_->inverted(), state_->page_background());
+    const PromptHtml built =
+        build_prompt_html(editor_doc->toHtml(), scale, basis.inverted, basis.page);
     pw->central_widget->setStyleSheet(
         QStringLiteral("background-color: %1;").arg(built.background));
-
     old_view->setUpdatesEnabled(false);
     {
         QSignalBlocker block(old_bar);
         pw->setHtml(built.html, center_char_pos_.has_value());
     }
+    last_rebuild_kind_ = QStringLiteral("full");
     NonScrollableTextEdit* view = pw->current_edit;
+    prompt_basis_ = basis;
+    prompt_blocks_correspond_ = blocks_correspond(*editor_doc, *view->document());
+    changed_since_build_.reset();
     QScrollBar* bar = view->verticalScrollBar();
     force_layout(view->document());
 
@@ -238,18 +353,7 @@ void PromptSync::update_prompt_html() {
         log(QStringLiteral("Updated prompt HTML (changed in/after viewport; exact pixel restore)"));
     } else {
         // Re-anchor on the words that were at the top of the view.
-        QString anchor;
-        int start = old_top_pos;
-        const int scan_end = std::min(old_text.size(), old_top_pos + SCAN_AHEAD_MAX);
-        while (start < scan_end && old_text.at(start).isSpace()) {
-            ++start;
-        }
-        if (start < scan_end) {
-            anchor = old_text.mid(start, ANCHOR_LEN_MAX).trimmed();
-            if (anchor.size() < ANCHOR_LEN_MIN) {
-                anchor = old_text.mid(start, ANCHOR_LEN_MIN).trimmed();
-            }
-        }
+        const QString anchor = anchor_words(old_text, old_top_pos);
         const QString new_text = view->toPlainText();
         std::optional<int> position;
         QString used_strategy = QStringLiteral("none");

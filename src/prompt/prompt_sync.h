@@ -1,5 +1,6 @@
 #pragma once
 
+#include "prompt/prompt_patch.h"
 #include "text/text_differ.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 
 #include <optional>
 
+class QTextEdit;
 class QTimer;
 
 namespace qv {
@@ -47,7 +49,13 @@ public:
     bool update_scheduled() const;
     // The delay of the rebuild last scheduled.
     int update_delay_ms() const;
+    // The whole rebuild of the prompt from the editor.
     void update_prompt_html();
+    // The debounced rebuild after typing: patches only the changed paragraphs
+    // when it can, else rebuilds the whole prompt.
+    void update_prompt_after_edit();
+    // How the last rebuild was done: "patch" or "full" (tests, diagnostics).
+    QString last_rebuild_kind() const { return last_rebuild_kind_; }
     // A rebuild that re-anchors the view on its top words even when the
     // visible text did not change (the zoom changed under it).
     void rebuild_recalculating_scroll();
@@ -76,6 +84,15 @@ public:
     static double density_factor(double editor_ratio, double prompt_ratio);
 
 private:
+    void rebuild(bool allow_patch);
+    // Keeps the view's top line where it was after a patch of its document.
+    void place_after_patch(QTextEdit* view, const PatchResult& patch, int old_top_pos,
+                           int old_bottom_pos, int old_top_rect_y, int old_scroll,
+                           const QString& top_words);
+    // The words the view is re-anchored on: up to ANCHOR_LEN_MAX characters
+    // from the first non-space at or after `from`.
+    static QString anchor_words(const QString& text, int from);
+    PromptBasis current_basis(double scale) const;
     int map_prompt_to_edit(int prompt_pos);
     int map_edit_to_prompt(int edit_pos);
     void sync_edit_to(const QString& label);
@@ -92,6 +109,11 @@ private:
     std::optional<int> center_char_pos_;
     TextDiffer prompt_edit_differ_;
     QString last_placement_;
+    QString last_rebuild_kind_;
+    // What the shown prompt was built from, and the editor's changes since.
+    std::optional<PromptBasis> prompt_basis_;
+    bool prompt_blocks_correspond_ = false;
+    ChangedSpan changed_since_build_;
     QMetaObject::Connection lock_connection_;
 };
 
