@@ -138,10 +138,15 @@ void SettingsWiring::open_shortcut_settings() {
     connect(dialog_, &QDialog::finished, this, &SettingsWiring::on_settings_dialog_closed);
     const QSize wanted = dialog_->preferred_size();
     const QRect available = app_->screen() ? app_->screen()->availableGeometry() : QRect();
-    // The page scrolls when the screen is shorter than it.
-    dialog_->resize(wanted.width(), available.isValid()
-                                        ? std::min(wanted.height(), available.height() * 9 / 10)
-                                        : wanted.height());
+    // The page scrolls when the screen is shorter than it; on a narrow
+    // screen the hotkey fields shrink down to the dialog's minimum width.
+    if (available.isValid()) {
+        dialog_->resize(
+            std::max(dialog_->minimumWidth(), std::min(wanted.width(), available.width() * 9 / 10)),
+            std::min(wanted.height(), available.height() * 9 / 10));
+    } else {
+        dialog_->resize(wanted);
+    }
     place_dialog_non_overlapping(dialog_);
     dialog_->show();
     app_->services()->log_action(QStringLiteral("Opened shortcut settings dialog"));

@@ -17,10 +17,13 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -124,7 +127,21 @@ ShortcutSettingsDialog::ShortcutSettingsDialog(const SettingsDialogContext& cont
     const int frame = 2 * scroll_area->frameWidth();
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const QMargins m = outer->contentsMargins();
-    setMinimumWidth(scroll_area->widget()->sizeHint().width() + frame + bar + m.left() + m.right());
+    // The least width the content takes (hotkey fields shrink their font
+    // rather than widen the dialog), so it fits a small or 2x screen.
+    auto content_width = [&] {
+        return scroll_area->widget()->minimumSizeHint().width() + frame + bar + m.left() +
+               m.right();
+    };
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen && content_width() > screen->availableGeometry().width() * 9 / 10) {
+        // Too wide for the screen beside each other: the permit button goes
+        // under the switch.
+        global_row_->setDirection(QBoxLayout::TopToBottom);
+        global_row_->setAlignment(permit_button, Qt::AlignLeft);
+        scroll_area->widget()->layout()->activate();
+    }
+    setMinimumWidth(content_width());
     eyeline_group->setVisible(eyeline_shown);
     update_page_height();
 
@@ -183,7 +200,8 @@ QWidget* ShortcutSettingsDialog::build_page() {
         small.setPointSize(std::max(8, small.pointSize() - 2));
         permit_button->setFont(small);
     }
-    auto* global_row = new QHBoxLayout();
+    global_row_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    auto* global_row = global_row_;
     global_row->addWidget(global_switch);
     global_row->addWidget(permit_button);
     global_row->addStretch(1);
@@ -230,32 +248,26 @@ QWidget* ShortcutSettingsDialog::build_page() {
 QWidget* ShortcutSettingsDialog::build_eyeline_group() {
     eyeline_group = new QWidget();
     eyeline_group->setObjectName(QStringLiteral("eyeline_group"));
-    auto* layout = new QVBoxLayout(eyeline_group);
-    layout->setContentsMargins(16, 0, 0, 0);
-
-    color_button = new QPushButton(QStringLiteral("Change Color"), eyeline_group);
-    auto* color_row = new QHBoxLayout();
-    color_row->addWidget(new QLabel(QStringLiteral("Color:"), eyeline_group));
-    color_row->addWidget(color_button);
-    color_row->addStretch(1);
-    layout->addLayout(color_row);
+    // Labels in one column, so the controls start at one edge.
+    auto* grid = new QGridLayout(eyeline_group);
+    grid->setContentsMargins(16, 0, 0, 0);
+    grid->setColumnStretch(2, 1);
 
     auto narrow = [this](int lo, int hi) {
         auto* s = new NoWheelSlider(Qt::Horizontal, eyeline_group);
         s->setRange(lo, hi);
-        s->setMaximumWidth(NARROW_SLIDER_PX);
+        s->setFixedWidth(NARROW_SLIDER_PX);
         return s;
     };
-    auto add_row = [this, layout](const QString& text, QWidget* field) {
-        auto* w = new QWidget(eyeline_group);
-        auto* l = new QHBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(new QLabel(text, w));
-        l->addWidget(field);
-        l->addStretch(1);
-        layout->addWidget(w);
-        return w;
+    auto add_row = [this, grid](const QString& text, QWidget* field) {
+        const int r = grid->rowCount();
+        auto* label = new QLabel(text, eyeline_group);
+        grid->addWidget(label, r, 0);
+        grid->addWidget(field, r, 1, Qt::AlignLeft);
+        return label;
     };
+    color_button = new QPushButton(QStringLiteral("Change Color"), eyeline_group);
+    add_row(QStringLiteral("Color:"), color_button);
     transparency = narrow(0, 255);
     add_row(QStringLiteral("Transparency:"), transparency);
     shape = new QComboBox(eyeline_group);
@@ -266,8 +278,17 @@ QWidget* ShortcutSettingsDialog::build_eyeline_group() {
     add_row(QStringLiteral("Indicator Size:"), indicator_size);
     position = narrow(0, 100);
     position->setToolTip(QStringLiteral("Left = bottom, Right = top"));
-    position_row = add_row(QStringLiteral("Play Marker Position:"), position);
+    position_label = add_row(QStringLiteral("Play Marker Position:"), position);
     return eyeline_group;
+}
+
+void ShortcutSettingsDialog::show_position_row(bool shown) {
+    position_label->setVisible(shown);
+    position->setVisible(shown);
+}
+
+bool ShortcutSettingsDialog::position_row_shown() const {
+    return position->isVisibleTo(eyeline_group);
 }
 
 void ShortcutSettingsDialog::load_values() {
@@ -304,7 +325,7 @@ void ShortcutSettingsDialog::load_values() {
     global_unavailable_label->setText(reason);
     global_unavailable_label->setVisible(!supported && !reason.isEmpty());
     eyeline_group->setVisible(eyeline_box->isChecked());
-    position_row->setVisible(current_shape() == QLatin1String("play_left"));
+    show_position_row(current_shape() == QLatin1String("play_left"));
 }
 
 void ShortcutSettingsDialog::connect_changes() {
@@ -509,9 +530,9 @@ void ShortcutSettingsDialog::on_eyeline_changed() {
     const bool enabled = eyeline_box->isChecked();
     const bool play_left = current_shape() == QLatin1String("play_left");
     if (eyeline_group->isVisibleTo(scroll_area->widget()) != enabled ||
-        position_row->isVisibleTo(eyeline_group) != play_left) {
+        position_row_shown() != play_left) {
         eyeline_group->setVisible(enabled);
-        position_row->setVisible(play_left);
+        show_position_row(play_left);
         update_page_height();
     }
     if (!context_.state) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QCheckBox;
 class QColorDialog;
 class QComboBox;
@@ -88,8 +89,10 @@ public:
     NoWheelSlider* transparency = nullptr;
     QComboBox* shape = nullptr;
     NoWheelSlider* indicator_size = nullptr;
-    QWidget* position_row = nullptr;
+    QLabel* position_label = nullptr;
     NoWheelSlider* position = nullptr;
+    // Shown only for the play marker.
+    bool position_row_shown() const;
     QPushButton* ok_button = nullptr;
     QPushButton* apply_button = nullptr;
     QPushButton* close_button = nullptr;
@@ -121,6 +124,7 @@ private:
 
     QWidget* build_page();
     QWidget* build_eyeline_group();
+    void show_position_row(bool shown);
     void load_values();
     void connect_changes();
     void take_snapshot();
@@ -149,6 +153,7 @@ private:
     bool has_duplicates_ = false;
     QString color_;
     QPointer<QColorDialog> color_dialog_;
+    QBoxLayout* global_row_ = nullptr;
 };
 
 } // namespace qv

@@ -199,11 +199,14 @@ void TestSettingsDialog::opens_with_current_values() {
     QVERIFY(d.flip_vertical->isChecked());
     QCOMPARE(d.transparency->value(), 55);
     QCOMPARE(d.shape->currentData().toString(), QStringLiteral("circle"));
-    QVERIFY(d.position_row->isHidden());
+    QVERIFY(!d.position_row_shown());
     QCOMPARE(d.hotkey_fields[0]->text(), QStringLiteral("Control + Meta + Alt + L"));
     QCOMPARE(d.hotkey_fields[3]->text(), QStringLiteral("Control + K"));
     QVERIFY(!d.apply_button->isEnabled());
     QVERIFY(!d.is_dirty());
+    // The position slider belongs to the play marker.
+    d.shape->setCurrentIndex(d.shape->findData(QStringLiteral("play_left")));
+    QVERIFY(d.position_row_shown());
 }
 
 void TestSettingsDialog::close_restores_live_changes_data() {
