@@ -178,6 +178,7 @@ private Q_SLOTS:
     void cleared_hotkey_leaves_the_action_without_one();
     void change_and_change_back_is_not_dirty();
     void refused_global_switch_shows_the_reason_and_unchecks();
+    void close_switches_global_hotkeys_back();
     void unsupported_global_hotkeys_disable_the_switch_with_the_reason();
     void listening_field_tells_the_main_window();
     void sliders_ignore_the_wheel();
@@ -413,6 +414,21 @@ void TestSettingsDialog::refused_global_switch_shows_the_reason_and_unchecks() {
     QVERIFY(!d.global_switch->isChecked());
     QVERIFY(!f.global_enabled);
     QVERIFY(!d.is_dirty());
+}
+
+void TestSettingsDialog::close_switches_global_hotkeys_back() {
+    Fixture f;
+    ShortcutSettingsDialog d(f.context());
+    d.show();
+    // The switch acts at once...
+    d.global_switch->click();
+    QVERIFY(f.global_enabled);
+    QVERIFY(f.monitor->watching);
+    // ...and is not kept without Apply.
+    d.close_button->click();
+    QVERIFY(!f.global_enabled);
+    QVERIFY(!f.monitor->watching);
+    QVERIFY(!app_settings()->contains(QStringLiteral("shortcuts/global_hotkeys_enabled")));
 }
 
 void TestSettingsDialog::unsupported_global_hotkeys_disable_the_switch_with_the_reason() {
