@@ -117,6 +117,8 @@ void PromptSync::place_after_patch(QTextEdit* view, const PatchResult& patch, in
         bar->setValue(old_scroll);
         last_placement_ = patch.first_difference >= old_bottom_pos ? QStringLiteral("no-op")
                                                                    : QStringLiteral("in-after");
+        log(QStringLiteral("Patched prompt (strategy=%1; exact pixel restore)")
+                .arg(last_placement_));
         return;
     }
     int new_pos = 0;
