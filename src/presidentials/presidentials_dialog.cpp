@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -191,6 +192,8 @@ void PresidentialsDialog::build_window() {
     preset_list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     preset_list_->setSpacing(2);
     preset_list_->hide();
+    connect(preset_list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &PresidentialsDialog::queue_layout_report);
     presets->addWidget(preset_list_, 1);
     main_layout_->addWidget(presets_container_, 1);
 
@@ -292,6 +295,11 @@ void PresidentialsDialog::fit_stand_area_height() {
     const int h = tallest + 2 * stand_area_->frameWidth();
     stand_area_->setMinimumHeight(h);
     stand_area_->setMaximumHeight(h);
+    QTimer::singleShot(0, this, [this] {
+        if (finding_overlay_->isVisible()) {
+            place_overlay();
+        }
+    });
 }
 
 void PresidentialsDialog::apply_initial_geometry() {
@@ -319,6 +327,36 @@ void PresidentialsDialog::queue_width_check() {
         width_check_queued_ = false;
         enforce_presidentials_width_rules();
     });
+}
+
+void PresidentialsDialog::keep_on_screen() {
+    if (!isVisible()) {
+        return;
+    }
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QRect avail = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint shift;
+    if (frame.right() > avail.right()) {
+        shift.setX(std::max(avail.left() - frame.left(), avail.right() - frame.right()));
+    }
+    // A title bar above the screen's top comes down; the height is already
+    // capped to the screen, and what still sticks out below is cut.
+    if (frame.top() < avail.top()) {
+        shift.setY(avail.top() - frame.top());
+    }
+    if (!shift.isNull()) {
+        move(pos() + shift);
+    }
+    const int overhang = frameGeometry().bottom() - avail.bottom();
+    if (shift.y() > 0 && overhang > 0 && height() - overhang >= minimumHeight()) {
+        applying_geometry_ = true;
+        resize(width(), height() - overhang);
+        applying_geometry_ = false;
+    }
 }
 
 void PresidentialsDialog::queue_layout_report() {
@@ -362,8 +400,12 @@ void PresidentialsDialog::report_layout() {
         parts << centre(QStringLiteral("stand%1").arg(id), s->frame);
     }
     const QList<PresetCardWidget*> cards = preset_cards();
+    const QRect list_area(preset_list_->viewport()->mapTo(this, QPoint()),
+                          preset_list_->viewport()->size());
     for (int i = 0; i < cards.size(); ++i) {
-        if (!cards.at(i)->isVisible()) {
+        const QWidget* mark = cards.at(i)->mark_button();
+        if (!cards.at(i)->isVisible() ||
+            !list_area.contains(QRect(mark->mapTo(this, QPoint()), mark->size()))) {
             continue;
         }
         const QRect card(cards.at(i)->mapTo(this, QPoint()), cards.at(i)->size());
@@ -394,6 +436,7 @@ void PresidentialsDialog::enforce_presidentials_width_rules() {
         resize(width, height());
     }
     applying_geometry_ = false;
+    keep_on_screen();
     const int in_row = stand_row_->count();
     for (int i = 0; i < in_row; ++i) {
         if (QWidget* w = stand_row_->itemAt(i)->widget()) {
@@ -422,11 +465,22 @@ void PresidentialsDialog::fit_preset_list_height() {
         total += preset_list_->item(i)->sizeHint().height();
     }
     total += 4 * (rows - 1);
-    preset_list_->setMinimumHeight(std::min(total, 260));
+    int list_min = std::min(total, 260);
     preset_list_->setMaximumHeight(QWIDGETSIZE_MAX);
     preset_list_->show();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const int cap = int(screen->availableGeometry().height() * 0.9);
+        // On a small (or highly scaled) screen the list gives up height
+        // first, so the whole panel stays on the screen; one card's worth
+        // (or what is left) always stays.
+        preset_list_->setMinimumHeight(0);
+        layout()->invalidate();
+        const int rest =
+            layout()->minimumSize().height() - preset_list_->minimumSizeHint().height();
+        const int room = cap - rest;
+        const int one_card = preset_list_->item(0)->sizeHint().height();
+        list_min = std::min(list_min, std::max(std::min(one_card, list_min), room));
+        preset_list_->setMinimumHeight(std::max(0, list_min));
         const int wanted = std::max(height(), sizeHint().height());
         if (wanted > height()) {
             applying_geometry_ = true;
@@ -438,6 +492,7 @@ void PresidentialsDialog::fit_preset_list_height() {
             applying_geometry_ = false;
         }
     }
+    keep_on_screen();
     queue_layout_report();
 }
 
@@ -466,6 +521,8 @@ void PresidentialsDialog::showEvent(QShowEvent* event) {
     log(QStringLiteral("[PREZ] showEvent visible=1"));
     connection_->start_detection_tick();
     queue_layout_report();
+    // Once the window manager has framed it.
+    QTimer::singleShot(100, this, &PresidentialsDialog::keep_on_screen);
 }
 
 void PresidentialsDialog::hideEvent(QHideEvent* event) {

@@ -2,10 +2,10 @@
 
 #include <QFont>
 #include <QLineEdit>
-#include <QSlider>
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSlider>
 #include <QString>
 #include <QWidget>
 
@@ -149,6 +149,9 @@ private:
     void refresh_card_highlights();
     void select_card_row(const QString& preset_id);
     void fit_preset_list_height();
+    void queue_card_row_heights();
+    // A panel that grew past the screen's edge moves back onto it.
+    void keep_on_screen();
     void add_preset_card(const QString& preset_id);
     void on_preset_rows_moved();
     void on_card_clicked(PresetCardWidget* card);
@@ -207,6 +210,7 @@ private:
     bool resized_by_user_ = false;
     bool width_check_queued_ = false;
     bool layout_report_queued_ = false;
+    bool card_heights_queued_ = false;
     QString last_layout_report_;
     bool applying_geometry_ = false;
     bool closing_ = false;

@@ -203,6 +203,8 @@ void PresidentialsDialog::refresh_card_highlights() {
     for (PresetCardWidget* card : preset_cards()) {
         card->set_active(card->preset_id() == active_preset_id_);
     }
+    // The active card's thicker border needs its own row height.
+    queue_card_row_heights();
 }
 
 QList<PresetCardWidget*> PresidentialsDialog::preset_cards() const {
@@ -299,6 +301,26 @@ void PresidentialsDialog::add_preset_card(const QString& preset_id) {
     item->setSizeHint(card->sizeHint() + QSize(0, 6));
     connect(card, &PresetCardWidget::clicked, this, [this, card] { on_card_clicked(card); });
     card->set_active(preset_id == active_preset_id_);
+    queue_card_row_heights();
+}
+
+void PresidentialsDialog::queue_card_row_heights() {
+    if (card_heights_queued_) {
+        return;
+    }
+    card_heights_queued_ = true;
+    // Once the cards are polished: their size hints before that are too small.
+    QTimer::singleShot(0, this, [this] {
+        card_heights_queued_ = false;
+        for (int row = 0; row < preset_list_->count(); ++row) {
+            QListWidgetItem* item = preset_list_->item(row);
+            if (QWidget* card = preset_list_->itemWidget(item)) {
+                card->ensurePolished();
+                item->setSizeHint(card->sizeHint() + QSize(0, 6));
+            }
+        }
+        fit_preset_list_height();
+    });
 }
 
 void PresidentialsDialog::on_card_clicked(PresetCardWidget* card) {
@@ -348,6 +370,7 @@ void PresidentialsDialog::sync_all_preset_cards_to_stand_order() {
         card->set_stand_order(order);
         item->setSizeHint(card->sizeHint() + QSize(0, 6));
     }
+    queue_card_row_heights();
     log(QStringLiteral("[UI] sync_preset_cards_to_stand_order end"));
     perf(QStringLiteral("[UI] _sync_all_preset_cards_to_stand_order"), t0);
 }

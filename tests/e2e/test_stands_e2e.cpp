@@ -39,6 +39,9 @@ private:
     void open_panel(Session& s, const QString& scale = QString());
     void stop(Session& s);
     QString xdo(Session& s, const QStringList& args);
+    // The first window whose title matches; polled, because a search that
+    // meets a window as it is being replaced fails as a whole.
+    QString find_window(Session& s, const QString& title_regex);
     void click(Session& s, const QString& window, const QPoint& at);
     // The latest "[UI] Presidentials layout" entry named `name`.
     QPoint layout_point(Session& s, const QString& name);
@@ -50,6 +53,20 @@ private:
 
 QString TestStandsE2E::xdo(Session& s, const QStringList& args) {
     return s.x->run(QStringLiteral("xdotool"), args);
+}
+
+QString TestStandsE2E::find_window(Session& s, const QString& title_regex) {
+    for (int i = 0; i < 100; ++i) {
+        const QString id = xdo(s, {QStringLiteral("search"), QStringLiteral("--name"), title_regex})
+                               .split(QLatin1Char('\n'))
+                               .first()
+                               .trimmed();
+        if (!id.isEmpty()) {
+            return id;
+        }
+        QTest::qWait(150);
+    }
+    return QString();
 }
 
 void TestStandsE2E::click(Session& s, const QString& window, const QPoint& at) {
@@ -143,11 +160,7 @@ void TestStandsE2E::open_panel(Session& s, const QString& scale) {
     QVERIFY2(s.run->wait_for_line(QStringLiteral("[MAIN] event loop running")),
              qPrintable(s.run->lines().join('\n')));
     QVERIFY(s.run->wait_for_line(QStringLiteral("[UI] Presidentials button at")));
-    s.main_id =
-        xdo(s, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled$")})
-            .split(QLatin1Char('\n'))
-            .first();
+    s.main_id = find_window(s, QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled$"));
     QVERIFY(!s.main_id.isEmpty());
     const QRegularExpression at(QStringLiteral("Presidentials button at (\\d+),(\\d+)"));
     const auto m = at.match(last_line_with(s, QStringLiteral("[UI] Presidentials button at")));
@@ -156,26 +169,22 @@ void TestStandsE2E::open_panel(Session& s, const QString& scale) {
     QVERIFY(s.run->wait_for_line(QStringLiteral("Clicked 'Presidentials' button")));
 
     // The beta warning first; Return answers its default OK button.
-    const QString warning =
-        xdo(s, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                QStringLiteral("^Presidentials Beta Warning$")})
-            .split(QLatin1Char('\n'))
-            .first();
+    const QString warning = find_window(s, QStringLiteral("^Presidentials Beta Warning$"));
     QVERIFY(!warning.isEmpty());
     shot(s, QStringLiteral("stands_beta_warning%1.png").arg(scale));
     xdo(s, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), warning});
     xdo(s, {QStringLiteral("key"), QStringLiteral("Return")});
     QVERIFY(s.run->wait_for_line(QStringLiteral("Opened Presidentials dialog")));
-    s.panel_id =
-        xdo(s, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                QStringLiteral("^Presidentials - Beta - Not for Live$")})
-            .split(QLatin1Char('\n'))
-            .first();
-    QVERIFY(!s.panel_id.isEmpty());
+    s.panel_id = find_window(s, QStringLiteral("Beta - Not for Live"));
+    QVERIFY2(!s.panel_id.isEmpty(),
+             qPrintable(xdo(s, {QStringLiteral("search"), QStringLiteral("--name"),
+                                QStringLiteral("Presidentials")}) +
+                        QLatin1Char('\n') +
+                        s.run->lines().mid(std::max(0, s.run->lines().size() - 30)).join('\n')));
     // Detection shows the four simulated stands.
     QVERIFY2(s.run->wait_for_line(QStringLiteral("Prez UI stands_real=4 ui=4"), 30000),
              qPrintable(s.run->lines().mid(std::max(0, s.run->lines().size() - 40)).join('\n')));
-    QVERIFY(s.run->wait_for_line(QStringLiteral("mark3=")));
+    QVERIFY(s.run->wait_for_line(QStringLiteral("mark1=")));
     QTRY_VERIFY(layout_point(s, QStringLiteral("stand4")).x() > 0);
 }
 
@@ -200,24 +209,29 @@ void TestStandsE2E::detection_markers_and_moves_reach_the_stands() {
     shot(s, QStringLiteral("stands_panel_1280x800.png"));
 
     // One stand unplugged: two missed passes drop it.
+    const int log_unplug_one = s.run->lines().size();
     s.sim->set_present({1, 2, 4});
-    QVERIFY(s.run->wait_for_line(QStringLiteral("new_ui_ids=[1, 2, 4]"), 20000));
+    QVERIFY(s.run->wait_for_line(QStringLiteral("new_ui_ids=[1, 2, 4]"), 20000, log_unplug_one));
+    QVERIFY(s.run->wait_for_line(QStringLiteral("[AUTO] COMMIT done"), 10000, log_unplug_one));
+    shot(s, QStringLiteral("stands_three.png"));
     // Powered again: it comes back with the second full scan that sees it.
+    const int log_plug_one = s.run->lines().size();
     s.sim->set_present({1, 2, 3, 4});
-    QVERIFY(s.run->wait_for_line(QStringLiteral("new_ui_ids=[1, 2, 3, 4]"), 60000));
+    QVERIFY(s.run->wait_for_line(QStringLiteral("new_ui_ids=[1, 2, 3, 4]"), 60000, log_plug_one));
 
-    // A marker of the second preset a few lines into the script.
+    // A marker of the first preset a few lines into the script.
     xdo(s, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), s.main_id});
     xdo(s, {QStringLiteral("key"), QStringLiteral("ctrl+Home")});
     for (int i = 0; i < 6; ++i) {
         xdo(s, {QStringLiteral("key"), QStringLiteral("Down")});
     }
-    QTRY_VERIFY(layout_point(s, QStringLiteral("mark2")).x() > 0);
+    QTRY_VERIFY(layout_point(s, QStringLiteral("mark1")).x() > 0);
     const int before_mark = s.sim->texts().size();
     const int log_before_mark = s.run->lines().size();
-    click(s, s.panel_id, layout_point(s, QStringLiteral("mark2")));
-    QVERIFY(s.run->wait_for_line(QStringLiteral("Marked preset 'Guest' at cursor"), 10000,
-                                 log_before_mark));
+    click(s, s.panel_id, layout_point(s, QStringLiteral("mark1")));
+    QVERIFY2(s.run->wait_for_line(QStringLiteral("Marked preset 'Opening' at cursor"), 10000,
+                                  log_before_mark),
+             qPrintable(s.run->lines().mid(log_before_mark).join('\n')));
 
     // Sending is off: two detection ticks later (the program's own clock)
     // no move has reached the bus.
@@ -231,20 +245,24 @@ void TestStandsE2E::detection_markers_and_moves_reach_the_stands() {
                  qPrintable(QStringLiteral("sent while sending is off: ") + line));
     }
 
-    // Sending on: the desired heights (the Guest preset) go out.
+    // Sending on: the desired heights (the Opening preset) go out.
     const int before_send = s.sim->texts().size();
+    const int log_send = s.run->lines().size();
     click(s, s.panel_id, layout_point(s, QStringLiteral("send")));
-    QVERIFY(s.run->wait_for_line(QStringLiteral("Presidentials enable set to True")));
-    QTRY_VERIFY_WITH_TIMEOUT(sim_lines_since(s, before_send).contains(QStringLiteral("/4A35200")),
+    QVERIFY(
+        s.run->wait_for_line(QStringLiteral("Presidentials enable set to True"), 10000, log_send));
+    QTRY_VERIFY_WITH_TIMEOUT(sim_lines_since(s, before_send).contains(QStringLiteral("/4A16000")),
                              5000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.sim->position_steps(4), 22 * 1600, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.sim->position_steps(4), 10 * 1600, 5000);
     shot(s, QStringLiteral("stands_sending.png"));
 
     // Lower All: one group move of every stand to 0.
     const int before_lower = s.sim->texts().size();
+    const int log_lower = s.run->lines().size();
     click(s, s.panel_id, layout_point(s, QStringLiteral("lower_all")));
     QVERIFY(s.run->wait_for_line(
-        QStringLiteral("Prez UI: Lower All Stands clicked stand_ids=[1, 2, 3, 4]")));
+        QStringLiteral("Prez UI: Lower All Stands clicked stand_ids=[1, 2, 3, 4]"), 10000,
+        log_lower));
     QTRY_VERIFY_WITH_TIMEOUT(sim_lines_since(s, before_lower)
                                  .join(QLatin1Char(' '))
                                  .contains(QStringLiteral("/1A0 /2A0 /3A0 /4A0 /_R")),
@@ -253,8 +271,8 @@ void TestStandsE2E::detection_markers_and_moves_reach_the_stands() {
         QTRY_COMPARE(s.sim->position_steps(id), 0);
     }
 
-    // Scrolling past the marker fires it: the simulator receives the Guest
-    // heights as throttled per-stand moves.
+    // Scrolling past the marker fires it: the simulator receives the
+    // Opening heights as throttled per-stand moves.
     const int before_scroll = s.sim->texts().size();
     const int log_scroll = s.run->lines().size();
     xdo(s, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), s.main_id});
@@ -262,13 +280,13 @@ void TestStandsE2E::detection_markers_and_moves_reach_the_stands() {
         xdo(s, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
                 QStringLiteral("ctrl+alt+super+l")});
     }
-    QVERIFY2(s.run->wait_for_line(QStringLiteral("Prez MARK COMMIT preset=p2"), 60000, log_scroll),
+    QVERIFY2(s.run->wait_for_line(QStringLiteral("Prez MARK COMMIT preset=p1"), 60000, log_scroll),
              qPrintable(s.run->lines().mid(std::max(0, s.run->lines().size() - 30)).join('\n')));
     QTRY_VERIFY_WITH_TIMEOUT(sim_lines_since(s, before_scroll).contains(QStringLiteral("/4R")),
                              5000);
     const QStringList moved = sim_lines_since(s, before_scroll);
     for (const auto& [id, steps] :
-         QList<QPair<int, int>>{{1, 16000}, {2, 22400}, {3, 28800}, {4, 35200}}) {
+         QList<QPair<int, int>>{{1, 6400}, {2, 9600}, {3, 12800}, {4, 16000}}) {
         const int load = moved.indexOf(QStringLiteral("/%1A%2").arg(id).arg(steps));
         QVERIFY2(load >= 0, qPrintable(moved.join(' ')));
         QCOMPARE(moved.value(load + 1), QStringLiteral("/%1R").arg(id));
