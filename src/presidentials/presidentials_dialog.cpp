@@ -119,10 +119,6 @@ void PresidentialsDialog::build_fonts() {
     } else {
         small_font_.setPointSize(8);
     }
-    status_font_ = small_font_;
-    if (small_font_.pointSizeF() > 0) {
-        status_font_.setPointSizeF(std::max(7.0, small_font_.pointSizeF() * 0.9));
-    }
 }
 
 void PresidentialsDialog::build_window() {

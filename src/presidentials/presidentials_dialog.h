@@ -178,7 +178,6 @@ private:
 
     QFont base_font_;
     QFont small_font_;
-    QFont status_font_;
 
     QVBoxLayout* main_layout_ = nullptr;
     QPushButton* refresh_button_ = nullptr;

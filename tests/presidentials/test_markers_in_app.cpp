@@ -78,9 +78,26 @@ void TestMarkersInApp::mark_at_cursor_from_the_stands_panel() {
     QCOMPARE(manager->markers.size(), 0);
     QCOMPARE(app.html_edit()->toPlainText(), text);
 
-    // Closing the panel forgets it; the next opening builds a new one.
+    // Closing the panel forgets it; the next opening warns again and builds
+    // a new one, with the stands in their first order and sending off.
+    panel->swap_stand_with_neighbor(1, +1);
+    QCOMPARE(panel->get_display_stand_order_ids(), (QList<int>{2, 1}));
     panel->close();
     QTRY_VERIFY(!app.presidentials_dialog());
+    app.toolbar()->presidentials_button->click();
+    QTRY_VERIFY(
+        (warning = app.findChild<QMessageBox*>(QStringLiteral("presidentials_beta_warning"))) &&
+        warning->isVisible());
+    QTest::mouseClick(warning->button(QMessageBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY(app.presidentials_dialog() && app.presidentials_dialog()->isVisible());
+    QCOMPARE(app.presidentials_dialog()->get_display_stand_order_ids(), (QList<int>{1, 2}));
+    QVERIFY(!app.presidentials_dialog()->send_button()->isChecked());
+    // Pressing the button while it is shown only raises it: no second warning.
+    // The button's handler decides at once, so nothing needs waiting for.
+    app.toolbar()->presidentials_button->click();
+    QVERIFY(
+        !app.findChild<QMessageBox*>(QStringLiteral("presidentials_beta_warning")) ||
+        !app.findChild<QMessageBox*>(QStringLiteral("presidentials_beta_warning"))->isVisible());
 }
 
 QTEST_MAIN(TestMarkersInApp)
