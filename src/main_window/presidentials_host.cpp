@@ -18,9 +18,10 @@ namespace qv {
 
 PresidentialsHost::PresidentialsHost(QWidget* main_window, ZivaDirivavController* controller,
                                      PresidentialMarkerManager* markers, QTextEdit* editor,
-                                     AppServices* services, QObject* parent)
+                                     AppServices* services, const QFont& standard_font,
+                                     QObject* parent)
     : QObject(parent), main_window_(main_window), controller_(controller), markers_(markers),
-      editor_(editor), services_(services) {
+      editor_(editor), services_(services), standard_font_(standard_font) {
     if (editor) {
         connect(editor, &QTextEdit::cursorPositionChanged, this, [this] {
             if (editor_) {
@@ -94,7 +95,7 @@ void PresidentialsHost::toggle_presidentials_dialog() {
         PresidentialsContext context;
         context.controller = controller_;
         context.markers = markers_;
-        context.base_font = main_window_ ? main_window_->font() : QFont();
+        context.base_font = standard_font_;
         QPointer<AppServices> services(services_);
         context.action_logger = [services](const QString& t) {
             if (services) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -26,7 +27,7 @@ class PresidentialsHost : public QObject {
 public:
     PresidentialsHost(QWidget* main_window, ZivaDirivavController* controller,
                       PresidentialMarkerManager* markers, QTextEdit* editor, AppServices* services,
-                      QObject* parent = nullptr);
+                      const QFont& standard_font, QObject* parent = nullptr);
 
     PresidentialsDialog* presidentials_dialog() const;
     void toggle_presidentials_dialog();
@@ -51,6 +52,7 @@ private:
     QPointer<AppServices> services_;
     QPointer<PresidentialsDialog> dialog_;
     QPointer<QMessageBox> warning_;
+    QFont standard_font_;
     std::optional<int> remembered_cursor_;
     QPointer<QWidget> button_;
     QPoint last_button_centre_;

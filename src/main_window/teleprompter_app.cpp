@@ -538,7 +538,7 @@ void TeleprompterApp::finish_editor_setup() {
     if (SHOW_PRESIDENTIALS_UI == 1) {
         presidentials_host_ =
             new PresidentialsHost(this, zivadirivav_controller_, presidential_marker_manager_,
-                                  html_edit(), services_, this);
+                                  html_edit(), services_, standard_font_, this);
         if (toolbar_ && toolbar_->presidentials_button) {
             connect(toolbar_->presidentials_button, &QToolButton::clicked, presidentials_host_,
                     &PresidentialsHost::toggle_presidentials_dialog);

@@ -529,7 +529,6 @@ void PresidentialsDialog::hideEvent(QHideEvent* event) {
 
 void PresidentialsDialog::closeEvent(QCloseEvent* event) {
     // A closed panel sends nothing more; the next opening builds a new one.
-    closing_ = true;
     connection_->stop();
     pipeline_->stop();
     names_->flush();

@@ -212,7 +212,6 @@ private:
     bool card_heights_queued_ = false;
     QString last_layout_report_;
     bool applying_geometry_ = false;
-    bool closing_ = false;
 };
 
 } // namespace qv

@@ -207,6 +207,21 @@ void TestStandsE2E::detection_markers_and_moves_reach_the_stands() {
         return;
     }
     shot(s, QStringLiteral("stands_panel_1280x800.png"));
+    // The third card is below: the wheel over the list brings it up.
+    const QPoint over_cards = layout_point(s, QStringLiteral("card1"));
+    xdo(s, {QStringLiteral("mousemove"), QStringLiteral("--window"), s.panel_id,
+            QString::number(over_cards.x()), QString::number(over_cards.y() + 40)});
+    const int log_wheel = s.run->lines().size();
+    for (int i = 0; i < 8; ++i) {
+        xdo(s, {QStringLiteral("click"), QStringLiteral("5")});
+    }
+    QVERIFY(s.run->wait_for_line(QStringLiteral("mark3="), 10000, log_wheel));
+    shot(s, QStringLiteral("stands_panel_third_card.png"));
+    const int log_back = s.run->lines().size();
+    for (int i = 0; i < 8; ++i) {
+        xdo(s, {QStringLiteral("click"), QStringLiteral("4")});
+    }
+    QVERIFY(s.run->wait_for_line(QStringLiteral("mark1="), 10000, log_back));
 
     // One stand unplugged: two missed passes drop it.
     const int log_unplug_one = s.run->lines().size();

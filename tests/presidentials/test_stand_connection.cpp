@@ -1,8 +1,10 @@
 // Connecting, the handshake with its retries and the detection passes of the
 // stands panel, against the stand simulator on a pty pair.
+#include "app/clock.h"
 #include "link_fixture.h"
 #include "presidentials/stand_connection.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -20,6 +22,7 @@ private Q_SLOTS:
     void stands_silent_twice_stay_shown_as_virtual_with_a_real_count_of_zero();
     void no_adapter_shows_two_virtual_stands_and_keeps_retrying();
     void status_click_disconnects_and_the_next_tick_reconnects();
+    void activation_rehandshakes_only_when_the_bus_went_quiet();
     void an_unplugged_adapter_counts_no_stands_and_reconnects_when_back();
 
 private:
@@ -31,12 +34,16 @@ private:
     LinkFixture link_;
     std::unique_ptr<StandConnection> conn_;
     QString status_;
+    // A clock that runs with real time but can be put ahead.
+    QElapsedTimer clock_;
+    double clock_ahead_s_ = 0.0;
 };
 
 void TestStandConnection::cleanup() {
     conn_.reset();
     link_.stop();
     status_.clear();
+    set_monotonic_clock({});
 }
 
 std::unique_ptr<StandConnection> TestStandConnection::make_connection() {
@@ -170,6 +177,24 @@ void TestStandConnection::status_click_disconnects_and_the_next_tick_reconnects(
     QCOMPARE(status_, QStringLiteral("Stands: 0"));
     conn_->autodetect_stands_tick();
     QTRY_VERIFY(conn_->connected());
+    QTRY_VERIFY_WITH_TIMEOUT(!conn_->handshake_in_progress(), 15000);
+    QCOMPARE(status_, QStringLiteral("Stands: 2"));
+}
+
+void TestStandConnection::activation_rehandshakes_only_when_the_bus_went_quiet() {
+    clock_.start();
+    clock_ahead_s_ = 0.0;
+    set_monotonic_clock([this] { return 100.0 + clock_.nsecsElapsed() / 1.0e9 + clock_ahead_s_; });
+    QVERIFY(connected_with({1, 2}));
+    QVERIFY(!conn_->rehandshake_due());
+    conn_->handle_app_active();
+    QVERIFY(!conn_->handshake_in_progress());
+    // Nothing heard for 2.5 s: the stands may have slept; wake the bus.
+    clock_ahead_s_ = 3.0;
+    QVERIFY(conn_->rehandshake_due());
+    conn_->handle_app_active();
+    QVERIFY(conn_->handshake_in_progress());
+    QTRY_COMPARE(link_.count_logged(QStringLiteral("ZivaDirivav handshake attempt 1 (wake)")), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!conn_->handshake_in_progress(), 15000);
     QCOMPARE(status_, QStringLiteral("Stands: 2"));
 }
