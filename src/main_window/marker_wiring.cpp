@@ -8,10 +8,7 @@
 #include "state/app_services.h"
 #include "state/prompt_state.h"
 
-#include <QCursor>
-#include <QMenu>
 #include <QPointer>
-#include <QToolButton>
 
 #include <algorithm>
 #include <exception>
@@ -22,46 +19,6 @@ namespace {
 
 // The lane never takes more than this share of the editor from the text.
 constexpr double MAX_LANE_SHARE = 0.4;
-
-// Until the stands panel exists, the presidentials button offers its
-// "Mark at Cursor" for each preset as a menu.
-void show_mark_menu(PresidentialMarkerManager* manager, CustomTextEdit* editor,
-                    AppServices* services, QToolButton* button) {
-    if (!manager || !editor) {
-        log(QStringLiteral("[PREZ] No marker manager: nothing to mark"));
-        return;
-    }
-    // Shown without a nested event loop; it deletes itself once closed.
-    auto* menu = new QMenu(button ? button->window() : editor->window());
-    menu->setObjectName(QStringLiteral("mark_at_cursor_menu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (manager->presets.presets.isEmpty()) {
-        menu->addAction(QStringLiteral("No presets yet"))->setEnabled(false);
-    }
-    QPointer<PresidentialMarkerManager> guarded(manager);
-    QPointer<AppServices> log_to(services);
-    QPointer<CustomTextEdit> guarded_editor(editor);
-    for (const Preset& preset : qAsConst(manager->presets.presets)) {
-        const QString id = preset.preset_id;
-        const QString name = preset.name.isEmpty() ? QStringLiteral("Preset") : preset.name;
-        QAction* action = menu->addAction(QStringLiteral("Mark at Cursor: %1").arg(name));
-        action->setObjectName(QStringLiteral("mark_at_cursor_") + id);
-        QObject::connect(
-            action, &QAction::triggered, manager, [guarded, log_to, guarded_editor, id, name] {
-                if (!guarded || !guarded_editor) {
-                    return;
-                }
-                // The editor keeps its cursor while the menu has the focus.
-                const auto [idx, created] =
-                    guarded->mark_at_cursor(id, guarded_editor->textCursor().position());
-                if (idx && log_to) {
-                    log_to->log_action(QStringLiteral("Marked preset '%1' at cursor").arg(name));
-                }
-                Q_UNUSED(created);
-            });
-    }
-    menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
-}
 
 } // namespace
 
@@ -94,18 +51,9 @@ PresidentialMarkerManager* install_presidential_markers(const MarkerContext& con
     return manager;
 }
 
-void wire_presidential_markers(PresidentialMarkerManager* manager, const MarkerContext& context,
-                               QToolButton* presidentials_button, BookmarkManager* bookmarks) {
+void wire_presidential_markers(PresidentialMarkerManager* manager, BookmarkManager* bookmarks) {
     if (!manager) {
         return;
-    }
-    if (presidentials_button && context.editors) {
-        QPointer<QToolButton> button(presidentials_button);
-        QPointer<AppServices> log_to(context.services);
-        QPointer<CustomTextEdit> editor(context.editors->html_edit());
-        QObject::connect(
-            presidentials_button, &QToolButton::clicked, manager,
-            [manager, editor, log_to, button] { show_mark_menu(manager, editor, log_to, button); });
     }
     // One selection at a time: a marker's clears the bookmark's and back.
     if (bookmarks) {
@@ -124,13 +72,6 @@ void wire_presidential_markers(PresidentialMarkerManager* manager, const MarkerC
                              }
                          });
     }
-    QObject::connect(manager, &PresidentialMarkerManager::marker_fired, manager,
-                     [](const QString& preset_id, int pos) {
-                         log(QStringLiteral("[PREZ] Marker fired: preset %1 at %2 (no stands "
-                                            "panel to move)")
-                                 .arg(preset_id)
-                                 .arg(pos));
-                     });
 }
 
 void notify_marker_tick(PresidentialMarkerManager* manager, PromptWindow* window) {

@@ -2,7 +2,6 @@
 
 #include <QFont>
 
-class QToolButton;
 class QWidget;
 
 namespace qv {
@@ -30,10 +29,9 @@ struct MarkerContext {
 // Null while the presidentials are hidden.
 PresidentialMarkerManager* install_presidential_markers(const MarkerContext& context);
 
-// Ties the markers to the presidentials button and to the bookmark selection
-// once those exist (construction step 26).
-void wire_presidential_markers(PresidentialMarkerManager* manager, const MarkerContext& context,
-                               QToolButton* presidentials_button, BookmarkManager* bookmarks);
+// Ties the marker selection to the bookmark selection once both exist
+// (construction step 26).
+void wire_presidential_markers(PresidentialMarkerManager* manager, BookmarkManager* bookmarks);
 
 // A scroll step of `window`; a failure is logged, never thrown into the scroll.
 void notify_marker_tick(PresidentialMarkerManager* manager, PromptWindow* window);

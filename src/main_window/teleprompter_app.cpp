@@ -17,6 +17,7 @@
 #include "editor/formatting_commands.h"
 #include "hotkeys/hotkey_manager.h"
 #include "hotkeys/in_app_shortcuts.h"
+#include "main_window/presidentials_host.h"
 #include "main_window/reachable_height.h"
 #include "main_window/sample_script.h"
 #include "main_window/settings_wiring.h"
@@ -106,6 +107,16 @@ CustomTextEdit* TeleprompterApp::html_edit() const {
 
 QTextEdit* TeleprompterApp::edit_window() const {
     return editors_->edit_window();
+}
+
+PresidentialsDialog* TeleprompterApp::presidentials_dialog() const {
+    return presidentials_host_ ? presidentials_host_->presidentials_dialog() : nullptr;
+}
+
+void TeleprompterApp::toggle_presidentials_dialog() {
+    if (presidentials_host_) {
+        presidentials_host_->toggle_presidentials_dialog();
+    }
 }
 
 BookmarkDialog* TeleprompterApp::bookmark_dialog() const {
@@ -527,9 +538,17 @@ void TeleprompterApp::wire_link_and_shading() {
 void TeleprompterApp::finish_editor_setup() {
     state_->set_page_background(html_edit()->palette().color(QPalette::Base));
     wire_bookmarks();
-    wire_presidential_markers(presidential_marker_manager_, marker_context(),
-                              toolbar_ ? toolbar_->presidentials_button : nullptr,
-                              bookmark_manager_);
+    wire_presidential_markers(presidential_marker_manager_, bookmark_manager_);
+    if (SHOW_PRESIDENTIALS_UI == 1) {
+        presidentials_host_ =
+            new PresidentialsHost(this, zivadirivav_controller_, presidential_marker_manager_,
+                                  html_edit(), services_, standard_font_, this);
+        if (toolbar_ && toolbar_->presidentials_button) {
+            connect(toolbar_->presidentials_button, &QToolButton::clicked, presidentials_host_,
+                    &PresidentialsHost::toggle_presidentials_dialog);
+            presidentials_host_->watch_button(toolbar_->presidentials_button);
+        }
+    }
     if (presidential_marker_manager_) {
         connect(scroll_manager_, &ScrollManager::ticked, presidential_marker_manager_,
                 [manager = presidential_marker_manager_](PromptWindow* window) {

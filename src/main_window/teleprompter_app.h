@@ -26,6 +26,8 @@ class AppServices;
 class BookmarkDialog;
 class BookmarkManager;
 class PresidentialMarkerManager;
+class PresidentialsDialog;
+class PresidentialsHost;
 class ColorPreview;
 class CustomScrollBar;
 class CustomTextEdit;
@@ -81,6 +83,13 @@ public:
         return presidential_marker_manager_;
     }
     BookmarkDialog* bookmark_dialog() const;
+    // The stands panel while one exists (null before the first opening and
+    // after it was closed).
+    PresidentialsDialog* presidentials_dialog() const;
+    PresidentialsHost* presidentials_host() const { return presidentials_host_; }
+    // The presidentials button: builds, shows (after the beta warning) and
+    // raises the stands panel.
+    void toggle_presidentials_dialog();
     QWidget* toolbar_area() const { return toolbar_area_; }
     QFrame* google_doc_update_banner() const { return google_doc_update_banner_; }
     const MenuActions& menus() const { return menus_; }
@@ -176,6 +185,7 @@ private:
     DocumentCommands* document_commands_ = nullptr;
     BookmarkManager* bookmark_manager_ = nullptr;
     PresidentialMarkerManager* presidential_marker_manager_ = nullptr;
+    PresidentialsHost* presidentials_host_ = nullptr;
     QWidget* toolbar_area_ = nullptr;
     QFrame* google_doc_update_banner_ = nullptr;
     QLabel* google_doc_update_label_ = nullptr;

@@ -1,6 +1,7 @@
 #include "main_window/window_stacking.h"
 
 #include "app/log.h"
+#include "main_window/presidentials_host.h"
 #include "main_window/teleprompter_app.h"
 #include "prompt/prompt_window.h"
 #include "scroll/scroll_controls_placement.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 
 namespace qv {
@@ -75,6 +77,9 @@ void on_app_state_changed(TeleprompterApp* app, Qt::ApplicationState state) {
             ensure_prompt_visible(app, QStringLiteral("app_active"));
         }
         bring_windows_to_front(app);
+        if (PresidentialsHost* host = app->presidentials_host()) {
+            QTimer::singleShot(0, host, &PresidentialsHost::on_app_active);
+        }
         return;
     }
     // A blacked-out prompt is not forced back to the front.

@@ -135,6 +135,9 @@ public:
     // Removes the preset; its markers stay, drawn as missing.
     int delete_preset(const QString& preset_id);
     void refresh_marker_tooltips();
+    // The throttled missing-preset notice (a fired marker or an activated
+    // preset whose preset is gone).
+    void notice_missing_preset(const QString& preset_id) { notify_missing_preset(preset_id); }
     void refresh_marker_labels_for_preset(const QString& preset_id);
     QString build_preset_tooltip(const QString& preset_id) const;
 

@@ -145,7 +145,7 @@ private:
     void on_ready_read();
     void on_port_error(QSerialPort::SerialPortError error);
     void clear_detection_state();
-    bool write_line(const QString& cmd, bool wait_written);
+    bool write_line(const QString& cmd);
     void send_move_now(const QString& addr_char, int steps);
     void flush_pending(const QString& addr_char);
     struct Sequence;

@@ -19,7 +19,7 @@ struct ZivaDirivavController::Sequence {
     quint64 generation = 0;
 };
 
-bool ZivaDirivavController::write_line(const QString& cmd, bool wait_written) {
+bool ZivaDirivavController::write_line(const QString& cmd) {
     if (!is_connected()) {
         return false;
     }
@@ -32,13 +32,10 @@ bool ZivaDirivavController::write_line(const QString& cmd, bool wait_written) {
         if (!is_connected()) {
             return false;
         }
-        if (wait_written) {
-            port_->waitForBytesWritten(50);
-        } else {
-            // Hand the bytes to the driver now instead of at the next loop
-            // turn; this never blocks.
-            port_->flush();
-        }
+        // Hand the bytes to the driver now instead of at the next loop turn;
+        // flush() never blocks, and whatever the driver cannot take yet Qt
+        // writes as the port becomes writable.
+        port_->flush();
         return true;
     } catch (...) {
         log_line(QStringLiteral("ZivaDirivav send error: unexpected failure"));
@@ -52,7 +49,7 @@ void ZivaDirivavController::send_dt(const QString& addr_char, const QString& pay
     }
     const QString cmd = QStringLiteral("/") + addr_char + payload;
     log_line(QStringLiteral("ZivaDirivav TX: %1").arg(cmd));
-    write_line(cmd, false);
+    write_line(cmd);
 }
 
 void ZivaDirivavController::write_immediate(const QString& cmd_in) {
@@ -64,7 +61,7 @@ void ZivaDirivavController::write_immediate(const QString& cmd_in) {
         cmd.prepend(QLatin1Char('/'));
     }
     log_line(QStringLiteral("ZivaDirivav TX: %1").arg(cmd));
-    write_line(cmd, true);
+    write_line(cmd);
 }
 
 void ZivaDirivavController::send_dt_sequence(const QStringList& lines, int delay_ms) {
@@ -92,7 +89,7 @@ void ZivaDirivavController::run_sequence_step(const std::shared_ptr<Sequence>& s
             cmd.prepend(QLatin1Char('/'));
         }
         log_line(QStringLiteral("ZivaDirivav TX: %1").arg(cmd));
-        write_line(cmd, true);
+        write_line(cmd);
     }
     ++seq->index;
     if (seq->index < seq->lines.size()) {

@@ -1,12 +1,17 @@
-// The stand markers inside the main window: the presidentials button's
-// Mark at Cursor, the lane beside the text, and the scroll hook.
+// The stand markers inside the main window: the presidentials button opens
+// the stands panel after its beta warning, a card's Mark at Cursor places a
+// marker in the lane beside the text.
 #include "editor/custom_text_edit.h"
 #include "main_window/teleprompter_app.h"
 #include "main_window/toolbar.h"
+#include "presidentials/preset_card_widget.h"
 #include "presidentials/presidential_marker_manager.h"
+#include "presidentials/presidentials_dialog.h"
 #include "support/temp_settings.h"
 
-#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
 #include <QToolButton>
 #include <QtTest>
 
@@ -15,10 +20,10 @@ using namespace qv;
 class TestMarkersInApp : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void mark_at_cursor_from_the_presidentials_button();
+    void mark_at_cursor_from_the_stands_panel();
 };
 
-void TestMarkersInApp::mark_at_cursor_from_the_presidentials_button() {
+void TestMarkersInApp::mark_at_cursor_from_the_stands_panel() {
     qvtest::TempSettings settings;
     {
         PresetLibrary stored;
@@ -40,17 +45,24 @@ void TestMarkersInApp::mark_at_cursor_from_the_presidentials_button() {
     c.setPosition(12);
     app.html_edit()->setTextCursor(c);
     app.toolbar()->presidentials_button->click();
-    QMenu* menu = nullptr;
-    QTRY_VERIFY((menu = app.findChild<QMenu*>(QStringLiteral("mark_at_cursor_menu"))) &&
-                menu->isVisible());
-    QCOMPARE(menu->actions().size(), 2);
-    QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Mark at Cursor: Close"));
-    menu->actions().at(1)->trigger();
-    menu->close();
+    // The beta warning comes first; the panel shows once it is answered.
+    QMessageBox* warning = nullptr;
+    QTRY_VERIFY(
+        (warning = app.findChild<QMessageBox*>(QStringLiteral("presidentials_beta_warning"))) &&
+        warning->isVisible());
+    QCOMPARE(warning->windowTitle(), QStringLiteral("Presidentials Beta Warning"));
+    QVERIFY(app.presidentials_dialog() && !app.presidentials_dialog()->isVisible());
+    QTest::mouseClick(warning->button(QMessageBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY(app.presidentials_dialog()->isVisible());
+    PresidentialsDialog* panel = app.presidentials_dialog();
+    QTRY_COMPARE(panel->preset_cards().size(), 2);
+    QTest::mouseClick(panel->preset_cards().at(1)->mark_button(), Qt::LeftButton);
 
     QCOMPARE(manager->markers.size(), 1);
     QCOMPARE(manager->markers.at(0).pos, 12);
     QCOMPARE(manager->markers.at(0).preset_id, QStringLiteral("p-close"));
+    // Marking applied the preset's heights to the panel.
+    QCOMPARE(panel->stand(1)->slider->value(), 9);
     // The pill sits in the lane between the bookmark gutter and the text.
     QWidget* lane = app.html_edit()->marker_lane();
     QTRY_VERIFY(lane->isVisible());
@@ -65,6 +77,27 @@ void TestMarkersInApp::mark_at_cursor_from_the_presidentials_button() {
     QTest::keyClick(app.html_edit(), Qt::Key_Delete);
     QCOMPARE(manager->markers.size(), 0);
     QCOMPARE(app.html_edit()->toPlainText(), text);
+
+    // Closing the panel forgets it; the next opening warns again and builds
+    // a new one, with the stands in their first order and sending off.
+    panel->swap_stand_with_neighbor(1, +1);
+    QCOMPARE(panel->get_display_stand_order_ids(), (QList<int>{2, 1}));
+    panel->close();
+    QTRY_VERIFY(!app.presidentials_dialog());
+    app.toolbar()->presidentials_button->click();
+    QTRY_VERIFY(
+        (warning = app.findChild<QMessageBox*>(QStringLiteral("presidentials_beta_warning"))) &&
+        warning->isVisible());
+    QTest::mouseClick(warning->button(QMessageBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY(app.presidentials_dialog() && app.presidentials_dialog()->isVisible());
+    QCOMPARE(app.presidentials_dialog()->get_display_stand_order_ids(), (QList<int>{1, 2}));
+    QVERIFY(!app.presidentials_dialog()->send_button()->isChecked());
+    // Pressing the button while it is shown only raises it: no second warning.
+    // The button's handler decides at once, so nothing needs waiting for.
+    app.toolbar()->presidentials_button->click();
+    QVERIFY(
+        !app.findChild<QMessageBox*>(QStringLiteral("presidentials_beta_warning")) ||
+        !app.findChild<QMessageBox*>(QStringLiteral("presidentials_beta_warning"))->isVisible());
 }
 
 QTEST_MAIN(TestMarkersInApp)

@@ -1,6 +1,8 @@
 #include "support/program_run.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace qvtest {
 
@@ -59,7 +61,14 @@ bool ProgramRun::wait_for_line(const QString& text, int timeout_ms, int from_lin
             drain();
             return false;
         }
-        process_.waitForReadyRead(100);
+        // Turns the test's event loop meanwhile, so peers living in the test
+        // (the stand simulator) keep answering the program.
+        QEventLoop loop;
+        QObject::connect(&process_, &QProcess::readyRead, &loop, &QEventLoop::quit);
+        QObject::connect(&process_, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
+                         &loop, &QEventLoop::quit);
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
     }
 }
 
