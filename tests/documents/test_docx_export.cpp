@@ -182,6 +182,12 @@ void TestDocxExport::round_trip_data() {
     QTest::newRow("edge: control characters are dropped")
         << a << 12.0 << QStringLiteral("plain:a\u0001b\u001fc\ufffed") << 1
         << "abcd{Arial 12 #000000}";
+    QTest::newRow("edge: tabs and runs of blanks are kept")
+        << a << 12.0 << QStringLiteral("plain:  two  spaces\tand a tab \nnext") << 2
+        << "  two  spaces\tand a tab {Arial 12 #000000} \u00b6 next{Arial 12 #000000}";
+    QTest::newRow("edge: blanks at the edges of a soft line are kept")
+        << a << 12.0 << "<p style=\"white-space:pre-wrap\"> a <br> b </p>" << 1
+        << " a / b {Arial 12 #000000}";
     QTest::newRow("edge: an image's object character is dropped")
         << a << 12.0 << "<p>x<img src=\"missing.png\">y</p>" << 1 << "xy{Arial 12 #000000}";
 }
@@ -217,7 +223,8 @@ void TestDocxExport::blanks_and_tabs_are_written() {
                           "<w:t xml:space=\"preserve\">and a tab </w:t>"),
              xml.constData());
     // The reader gives them back as text.
-    QVERIFY(docx_to_html(path).contains(QStringLiteral(">  two  spaces\tand a tab </span>")));
+    QVERIFY(docx_to_html(path).contains(
+        QStringLiteral("; white-space: pre-wrap\">  two  spaces\tand a tab </span>")));
 }
 
 void TestDocxExport::half_points_data() {

@@ -329,6 +329,12 @@ void TestDocxReader::run_styles_data() {
     QTest::newRow("highlight none and automatic fill show nothing")
         << p(r("x", "<w:highlight w:val=\"none\"/><w:shd w:val=\"clear\" w:fill=\"auto\"/>")) << 0
         << "font-size: 11pt";
+    QTest::newRow("a tab keeps the run's blanks")
+        << p(r("cue\there")) << 0 << "font-size: 11pt; white-space: pre-wrap";
+    QTest::newRow("a leading blank of the paragraph is kept")
+        << p(r("  indented")) << 0 << "font-size: 11pt; white-space: pre-wrap";
+    QTest::newRow("a blank between runs needs nothing kept")
+        << p(r("Hello ") + r("world")) << 0 << "font-size: 11pt";
     QTest::newRow("font name cannot break out of the style")
         << p(r("x", "<w:rFonts w:ascii=\"Evil'; background: url(x)\"/>")) << 0
         << "font-family: 'Evil background urlx'; font-size: 11pt";

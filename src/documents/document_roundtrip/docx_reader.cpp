@@ -308,15 +308,38 @@ void append_escaped(QString& out, const QString& text, bool attribute) {
     }
 }
 
+// Blanks an HTML reader would collapse: tabs, runs of spaces, and spaces at
+// the start or end of a line.
+bool needs_kept_blanks(const QString& text, bool first, bool last) {
+    return text.contains(QLatin1Char('\t')) || text.contains(QLatin1String("  ")) ||
+           text.contains(QLatin1String("\n ")) || text.contains(QLatin1String(" \n")) ||
+           (first && text.startsWith(QLatin1Char(' '))) ||
+           (last && text.endsWith(QLatin1Char(' ')));
+}
+
 void append_content(QString& html, const ParagraphOut& para) {
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < int(para.runs.size()); ++i) {
+        if (!para.runs[size_t(i)].text.isEmpty()) {
+            last = i;
+            if (first < 0) {
+                first = i;
+            }
+        }
+    }
     bool any = false;
-    for (const RunOut& run : para.runs) {
+    for (int i = 0; i < int(para.runs.size()); ++i) {
+        const RunOut& run = para.runs[size_t(i)];
         if (run.text.isEmpty()) {
             continue;
         }
         any = true;
         html += QLatin1String("<span style=\"");
         append_escaped(html, run.style, true);
+        if (needs_kept_blanks(run.text, i == first, i == last)) {
+            html += QLatin1String("; white-space: pre-wrap");
+        }
         html += QLatin1String("\">");
         const QStringList pieces = run.text.split(QLatin1Char('\n'));
         for (int i = 0; i < pieces.size(); ++i) {
