@@ -164,6 +164,9 @@ void TestDocxExport::round_trip_data() {
     QTest::newRow("nominal: half-point sizes are kept")
         << a << 12.0 << "<p><span style=\"font-size:10.5pt\">small</span></p>" << 1
         << "small{Arial 10.5 #000000}";
+    QTest::newRow("nominal: pixel sizes become points")
+        << a << 12.0 << "<p><span style=\"font-size:40px\">big</span></p>" << 1
+        << "big{Arial 30 #000000}";
     QTest::newRow("nominal: paragraphs in order")
         << a << 12.0 << "<p>one</p><p>two</p><p>three</p>" << 3
         << "one{Arial 12 #000000} \u00b6 two{Arial 12 #000000} \u00b6 three{Arial 12 #000000}";

@@ -33,7 +33,11 @@ DocxRun run_format(const QTextCharFormat& format, const DocxDefaults& defaults) 
     if (run.family.isEmpty()) {
         run.family = defaults.family;
     }
-    const double size = format.fontPointSize();
+    double size = format.fontPointSize();
+    if (size <= 0 && format.intProperty(QTextFormat::FontPixelSize) > 0) {
+        // Pasted web text may carry pixel sizes; a CSS pixel is 3/4 point.
+        size = format.intProperty(QTextFormat::FontPixelSize) * 0.75;
+    }
     run.size_pt = size > 0 ? size : defaults.size_pt;
     const QBrush foreground = format.foreground();
     run.color = foreground.style() != Qt::NoBrush ? foreground.color() : QColor(Qt::black);
