@@ -185,6 +185,11 @@ void TestDocxExport::round_trip_data() {
     QTest::newRow("edge: control characters are dropped")
         << a << 12.0 << QStringLiteral("plain:a\u0001b\u001fc\ufffed") << 1
         << "abcd{Arial 12 #000000}";
+    QTest::newRow("edge: lone surrogates are dropped, pairs kept")
+        << a << 12.0
+        << QStringLiteral("plain:a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00) +
+               QStringLiteral("c\U0001F3AC")
+        << 1 << "abc\U0001F3AC{Arial 12 #000000}";
     QTest::newRow("edge: tabs and runs of blanks are kept")
         << a << 12.0 << QStringLiteral("plain:  two  spaces\tand a tab \nnext") << 2
         << "  two  spaces\tand a tab {Arial 12 #000000} \u00b6 next{Arial 12 #000000}";
