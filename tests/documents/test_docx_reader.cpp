@@ -143,6 +143,7 @@ private Q_SLOTS:
     void zip_bomb_is_refused();
     void doctype_and_external_entities_are_refused();
     void pandoc_made_docx();
+    void libreoffice_made_docx();
     void import_to_html_uses_built_in_reader();
 
 private:
@@ -583,6 +584,65 @@ void TestDocxReader::pandoc_made_docx() {
     QVERIFY(style_for("italic").contains("font-style: italic"));
     QVERIFY(style_for("under").contains("text-decoration: underline"));
     QVERIFY(!style_for("Plain ").contains("font-weight"));
+}
+
+void TestDocxReader::libreoffice_made_docx() {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        QSKIP("soffice is not installed");
+    }
+    QTemporaryDir profile;
+    QVERIFY(profile.isValid());
+    const QString source = dir_.filePath(QStringLiteral("lo-script.html"));
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html><body><h1>Evening News</h1>"
+                "<p>Our lead story <span style=\"background:#ffff00\">tonight</span> is "
+                "<b>here</b>.</p>"
+                "<table border=\"1\"><tr><td>VIDEO one</td><td>Audio one</td></tr>"
+                "<tr><td>VIDEO two</td><td>Audio two</td></tr></table>"
+                "<ul><li>First point<ol><li>sub one</li><li>sub two</li></ol></li>"
+                "<li>Second point</li></ul>"
+                "<p>1. Typed after the list</p>"
+                "<p style=\"text-align:center\">Centred close.</p></body></html>");
+    }
+    QProcess proc;
+    proc.start(
+        soffice,
+        {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+         QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+         QStringLiteral("docx:MS Word 2007 XML"), QStringLiteral("--outdir"), dir_.path(), source});
+    QVERIFY(proc.waitForFinished(180000));
+    const QString docx = dir_.filePath(QStringLiteral("lo-script.docx"));
+    QVERIFY2(QFile::exists(docx), proc.readAllStandardError().constData());
+
+    // A package a word processor wrote: styles, numbering and a table.
+    const QString html = docx_to_html(docx);
+    QCOMPARE(outline(html),
+             QStringLiteral("p:Evening News|p:Our lead story tonight is here.|p:VIDEO one|"
+                            "p:Audio one|p:VIDEO two|p:Audio two|"
+                            "ul:First point[ol:sub one,sub two],Second point|"
+                            "p:1. Typed after the list|p:Centred close."));
+    HtmlTree tree = HtmlTree::parse(html);
+    auto style_of = [&](const QString& text) {
+        for (const HtmlNode& span : tree.find_all(QStringLiteral("span"))) {
+            if (span.text() == text) {
+                return span.attribute(QStringLiteral("style"));
+            }
+        }
+        return QStringLiteral("<no span %1>").arg(text);
+    };
+    // The heading's bold and size come from its paragraph style.
+    QVERIFY2(style_of("Evening News").contains("font-weight: bold"),
+             qPrintable(style_of("Evening News")));
+    QVERIFY(style_of("Evening News").contains("font-size: 24pt"));
+    QVERIFY2(style_of("tonight").contains("background-color: #FFFF00"),
+             qPrintable(style_of("tonight")));
+    QVERIFY(!style_of("Our lead story ").contains("background-color"));
+    const std::vector<HtmlNode> paragraphs = tree.find_all(QStringLiteral("p"));
+    QVERIFY(!paragraphs.empty());
+    QVERIFY(paragraphs.back().attribute(QStringLiteral("style")).contains("text-align: center"));
 }
 
 void TestDocxReader::import_to_html_uses_built_in_reader() {
