@@ -15,16 +15,21 @@ DocxExportCommand::DocxExportCommand(QTextEdit* editor, AppServices* services, Q
                                      CurrentFile current_file, QObject* parent)
     : QObject(parent), editor_(editor), services_(services), window_(window),
       current_file_(std::move(current_file)) {
-    choose_file = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(window_, QStringLiteral("Export DOCX"), suggested,
-                                            QStringLiteral("Word Document (*.docx)"));
+    // Window-modal dialogs opened with open(): no nested event loop.
+    choose_file = [this](const QString& suggested, std::function<void(const QString&)> chosen) {
+        auto* dialog = new QFileDialog(window_, QStringLiteral("Export DOCX"), suggested,
+                                       QStringLiteral("Word Document (*.docx)"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QFileDialog::fileSelected, this, std::move(chosen));
+        dialog->open();
     };
     show_message = [this](MessageKind kind, const QString& title, const QString& text) {
-        if (kind == MessageKind::Information) {
-            QMessageBox::information(window_, title, text);
-        } else {
-            QMessageBox::warning(window_, title, text);
-        }
+        auto* box = new QMessageBox(kind == MessageKind::Information ? QMessageBox::Information
+                                                                     : QMessageBox::Warning,
+                                    title, text, QMessageBox::Ok, window_);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
     };
 }
 
@@ -44,8 +49,11 @@ QString DocxExportCommand::with_docx_extension(const QString& path) {
 }
 
 void DocxExportCommand::on_export_docx() {
-    const QString chosen =
-        choose_file(suggested_path(current_file_ ? current_file_() : std::nullopt));
+    choose_file(suggested_path(current_file_ ? current_file_() : std::nullopt),
+                [this](const QString& chosen) { export_to(chosen); });
+}
+
+void DocxExportCommand::export_to(const QString& chosen) {
     if (chosen.isEmpty()) {
         return;
     }

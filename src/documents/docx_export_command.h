@@ -26,7 +26,11 @@ public:
     DocxExportCommand(QTextEdit* editor, AppServices* services, QWidget* window,
                       CurrentFile current_file, QObject* parent = nullptr);
 
+    // Shows the save dialog; the export runs once a file is chosen.
     void on_export_docx();
+    // Writes the document to the chosen file (.docx appended when missing)
+    // and reports the outcome.
+    void export_to(const QString& chosen);
 
     // "Quorvelith Export.docx", or the current file with its extension
     // replaced by .docx.
@@ -34,11 +38,12 @@ public:
     // Appends .docx unless the name already ends in it (any case).
     static QString with_docx_extension(const QString& path);
 
-    // The save dialog (suggested path in, chosen path out, empty when
-    // cancelled); tests substitute it.
-    std::function<QString(const QString& suggested)> choose_file;
+    // Opens the save dialog without waiting for it; `chosen` runs only when
+    // the user picks a file. Tests substitute it.
+    std::function<void(const QString& suggested, std::function<void(const QString&)> chosen)>
+        choose_file;
     enum class MessageKind { Information, Warning };
-    // The message boxes; tests substitute them.
+    // Shows a message box without waiting for it; tests substitute it.
     std::function<void(MessageKind, const QString& title, const QString& text)> show_message;
 
 private:

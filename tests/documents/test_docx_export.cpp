@@ -4,6 +4,8 @@
 #include "documents/docx_export_command.h"
 #include "state/app_services.h"
 
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -122,6 +124,7 @@ private Q_SLOTS:
     void extension_data();
     void extension();
     void command_flow();
+    void real_dialogs_do_not_wait();
 
 private:
     QString export_of(const QTextDocument& doc);
@@ -416,9 +419,14 @@ void TestDocxExport::command_flow() {
     DocxExportCommand command(&editor, &services, nullptr, [&] { return current; });
     QString offered;
     QString answer;
-    command.choose_file = [&](const QString& suggested) {
+    // The dialog answers at once; an empty answer is a cancel, which never
+    // calls back.
+    command.choose_file = [&](const QString& suggested,
+                              const std::function<void(const QString&)>& chosen) {
         offered = suggested;
-        return answer;
+        if (!answer.isEmpty()) {
+            chosen(answer);
+        }
     };
     QStringList messages;
     command.show_message = [&](DocxExportCommand::MessageKind kind, const QString& title,
@@ -451,6 +459,33 @@ void TestDocxExport::command_flow() {
                                          answer),
              qPrintable(messages.first()));
     QVERIFY(!QFile::exists(answer));
+}
+
+void TestDocxExport::real_dialogs_do_not_wait() {
+    QWidget window;
+    QTextEdit editor(&window);
+    editor.setPlainText(QStringLiteral("From the dialog"));
+    AppServices services;
+    DocxExportCommand command(&editor, &services, &window, [] { return std::nullopt; });
+    command.on_export_docx();
+    // The call returned with the dialog open: it runs no loop of its own.
+    auto* dialog = window.findChild<QFileDialog*>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Export DOCX"));
+    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Word Document (*.docx)")});
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(dialog->selectedFiles().value(0).section(QLatin1Char('/'), -1),
+             QStringLiteral("Quorvelith Export.docx"));
+
+    const QString target = dir_.filePath(QStringLiteral("from-dialog.docx"));
+    dialog->selectFile(target);
+    static_cast<QDialog*>(dialog)->accept();
+    QVERIFY(QFile::exists(target));
+    auto* box = window.findChild<QMessageBox*>();
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Exported DOCX"));
+    QCOMPARE(box->text(), QStringLiteral("Saved to:\n") + target);
 }
 
 QTEST_MAIN(TestDocxExport)
