@@ -20,6 +20,7 @@
 #include "hotkeys/in_app_shortcuts.h"
 #include "main_window/reachable_height.h"
 #include "main_window/sample_script.h"
+#include "main_window/settings_wiring.h"
 #include "main_window/window_stacking.h"
 #include "presidentials/presidential_marker_manager.h"
 #include "presidentials/zivadirivav_controller.h"
@@ -411,6 +412,9 @@ void TeleprompterApp::create_hotkeys() {
     });
     connect(in_app_shortcuts_, &InAppShortcuts::exit_full_screen_requested, displays_,
             [this] { displays_->exit_any_fullscreen_state(QStringLiteral("escape_failsafe")); });
+    settings_ = new SettingsWiring(this);
+    connect(toolbar_->settings_button, &QToolButton::clicked, settings_,
+            &SettingsWiring::open_shortcut_settings);
 }
 
 // 18
@@ -473,6 +477,7 @@ void TeleprompterApp::watch_screens() {
 // 21
 void TeleprompterApp::install_shortcuts_and_filters() {
     in_app_shortcuts_->set_prompt_shortcuts();
+    settings_->apply_stored_global_switch();
     qApp->installEventFilter(in_app_shortcuts_);
     if (ZevavavuzAzevDiagnosticsManager* diagnostics = services_->diagnostics()) {
         auto* input_recorder = new DiagnosticsEventFilter(
@@ -688,6 +693,7 @@ void TeleprompterApp::run_close_sequence(QCloseEvent* event) {
     }
 
     // Once the user agreed, the program quits.
+    settings_->shutdown();
     {
         auto settings = app_settings();
         settings->setValue(QStringLiteral("prompt_left_margin"), state_->margins().left);
