@@ -11,6 +11,7 @@
 #include "diagnostics/support_dialog.h"
 #include "diagnostics/telemetry.h"
 #include "documents/document_commands.h"
+#include "documents/docx_export_command.h"
 #include "editor/color_preview.h"
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
@@ -290,6 +291,11 @@ void TeleprompterApp::create_toolbar_and_menus() {
     menus_ = build_menus(
         this, services_, document_commands_, formatting_, [this] { request_quit(); },
         [this] { open_diagnostics_dialog(); }, state_->connected());
+    auto* docx_export = new DocxExportCommand(
+        html_edit(), services_, this, [this] { return document_commands_->current_file_path; },
+        this);
+    connect(menu_action(this, QStringLiteral("export_docx_action")), &QAction::triggered,
+            docx_export, &DocxExportCommand::on_export_docx);
 }
 
 // 11

@@ -30,12 +30,13 @@ QString numbered(const QString& num_id, int level, const QString& runs) {
                  .arg(num_id));
 }
 
-// Level 0 bullet, level 1 decimal; numId 5 uses it, numId 6 overrides
-// level 0 to decimal.
+// Level 0 bullet, level 1 decimal, level 2 bullet; numId 5 uses it, numId 6
+// overrides level 0 to a numbered format.
 const QString NUMBERING = QStringLiteral(
     "<w:abstractNum w:abstractNumId=\"1\">"
     "<w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/></w:lvl>"
-    "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"decimal\"/></w:lvl></w:abstractNum>"
+    "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"decimal\"/></w:lvl>"
+    "<w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"bullet\"/></w:lvl></w:abstractNum>"
     "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"1\"/></w:num>"
     "<w:num w:numId=\"6\"><w:abstractNumId w:val=\"1\"/>"
     "<w:lvlOverride w:ilvl=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"lowerRoman\"/></w:lvl>"
@@ -55,10 +56,25 @@ const QString STYLES = QStringLiteral(
     "<w:style w:type=\"paragraph\" w:styleId=\"ListBullet\"><w:name w:val=\"List Bullet\"/>"
     "</w:style>"
     "<w:style w:type=\"paragraph\" w:styleId=\"ListNumber\"><w:name w:val=\"List Number 2\"/>"
-    "</w:style>");
+    "</w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"ListNumberPlain\"><w:name w:val=\"List Number\"/>"
+    "</w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Dotted\"><w:name w:val=\"Dotted\"/>"
+    "<w:pPr><w:numPr><w:numId w:val=\"5\"/></w:numPr></w:pPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+    "<w:pPr><w:jc w:val=\"center\"/><w:spacing w:before=\"480\"/></w:pPr>"
+    "<w:rPr><w:rFonts w:ascii=\"Georgia\" w:hAnsi=\"Georgia\"/><w:b/>"
+    "<w:color w:val=\"2F5496\"/><w:sz w:val=\"32\"/></w:rPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/>"
+    "<w:basedOn w:val=\"Heading1\"/><w:pPr><w:jc w:val=\"right\"/></w:pPr>"
+    "<w:rPr><w:sz w:val=\"26\"/></w:rPr></w:style>"
+    "<w:style w:type=\"character\" w:styleId=\"Emphasis\"><w:name w:val=\"Emphasis\"/>"
+    "<w:rPr><w:i/><w:u w:val=\"single\"/></w:rPr></w:style>");
 
 // The body's blocks as "p:text" / "ul:a,b" / "ol:..." joined by "|"; a br
 // shows as "/" and a tab as "\t".
+QString list_outline(const HtmlNode& list);
+
 QString content_of(const HtmlNode& node) {
     QString out;
     for (const HtmlNode& c : node.children()) {
@@ -66,6 +82,8 @@ QString content_of(const HtmlNode& node) {
             out += c.text();
         } else if (c.is_element(QStringLiteral("br"))) {
             out += QLatin1Char('/');
+        } else if (c.is_element(QStringLiteral("ul")) || c.is_element(QStringLiteral("ol"))) {
+            out += QLatin1Char('[') + list_outline(c) + QLatin1Char(']');
         } else {
             out += content_of(c);
         }
@@ -73,16 +91,26 @@ QString content_of(const HtmlNode& node) {
     return out;
 }
 
+// "ul:a,b" with a list nested in an item as "a[ol:x,y]"; a list directly
+// inside a list shows as an item of its own.
+QString list_outline(const HtmlNode& list) {
+    QStringList items;
+    for (const HtmlNode& li : list.child_elements()) {
+        if (li.is_element(QStringLiteral("li"))) {
+            items << content_of(li);
+        } else {
+            items << QLatin1Char('[') + list_outline(li) + QLatin1Char(']');
+        }
+    }
+    return list.name() + QLatin1Char(':') + items.join(QLatin1Char(','));
+}
+
 QString outline(const QString& html) {
     HtmlTree tree = HtmlTree::parse(html);
     QStringList blocks;
     for (const HtmlNode& b : tree.body().child_elements()) {
         if (b.is_element(QStringLiteral("ul")) || b.is_element(QStringLiteral("ol"))) {
-            QStringList items;
-            for (const HtmlNode& li : b.child_elements()) {
-                items << content_of(li);
-            }
-            blocks << b.name() + QLatin1Char(':') + items.join(QLatin1Char(','));
+            blocks << list_outline(b);
         } else {
             blocks << b.name() + QLatin1Char(':') + content_of(b);
         }
@@ -106,6 +134,8 @@ private Q_SLOTS:
     void run_styles_data();
     void run_styles();
     void document_skeleton_and_paragraph_style();
+    void paragraph_styles_data();
+    void paragraph_styles();
     void missing_styles_and_numbering_count_as_empty();
     void damaged_styles_count_as_empty();
     void bad_packages_data();
@@ -113,6 +143,7 @@ private Q_SLOTS:
     void zip_bomb_is_refused();
     void doctype_and_external_entities_are_refused();
     void pandoc_made_docx();
+    void libreoffice_made_docx();
     void import_to_html_uses_built_in_reader();
 
 private:
@@ -154,7 +185,42 @@ void TestDocxReader::structure_data() {
     QTest::newRow("nominal: bullets and numbers by numbering level")
         << numbered("5", 0, r("dot one")) + numbered("5", 0, r("dot two")) +
                numbered("5", 1, r("num one")) + p(r("after"))
-        << "ul:dot one,dot two|ol:num one|p:after";
+        << "ul:dot one,dot two[ol:num one]|p:after";
+    QTest::newRow("nominal: nested levels are kept and left again")
+        << numbered("5", 0, r("a")) + numbered("5", 1, r("a1")) + numbered("5", 1, r("a2")) +
+               numbered("5", 2, r("a2x")) + numbered("5", 0, r("b")) + numbered("5", 1, r("b1"))
+        << "ul:a[ol:a1,a2[ul:a2x]],b[ol:b1]";
+    QTest::newRow("edge: a skipped level is nested all the same")
+        << numbered("5", 0, r("top")) + numbered("5", 2, r("deep")) + numbered("5", 0, r("top2"))
+        << "ul:top[ul:[ul:deep]],top2";
+    QTest::newRow("edge: a list starting below level 0")
+        << numbered("5", 1, r("inner")) + p(r("after")) << "ol:[ol:inner]|p:after";
+    QTest::newRow("nominal: numbering given by the paragraph style")
+        << p(r("styled"), QStringLiteral("<w:pStyle w:val=\"Dotted\"/>")) +
+               p(r("deeper"), QStringLiteral("<w:pStyle w:val=\"Dotted\"/><w:numPr>"
+                                             "<w:ilvl w:val=\"1\"/></w:numPr>"))
+        << "ul:styled[ol:deeper]";
+    QTest::newRow("nominal: numId 0 takes the style's numbering away")
+        << p(r("not a list"), QStringLiteral("<w:pStyle w:val=\"Dotted\"/><w:numPr>"
+                                             "<w:numId w:val=\"0\"/></w:numPr>"))
+        << "p:not a list";
+    QTest::newRow("nominal: list style level from its name")
+        << p(r("one"), QStringLiteral("<w:pStyle w:val=\"ListNumberPlain\"/>")) +
+               p(r("two"), QStringLiteral("<w:pStyle w:val=\"ListNumber\"/>"))
+        << "ol:one[ol:two]";
+    QTest::newRow("nominal: typed numbers after a real list stay paragraphs")
+        << numbered("5", 1, r("real one")) + numbered("5", 1, r("real two")) +
+               p(r("1. Typed intro")) + p(r("2. Typed second")) + p(r("plain"))
+        << "ol:[ol:real one,real two]|p:1. Typed intro|p:2. Typed second|p:plain";
+    QTest::newRow("nominal: typed bullet after a bulleted list stays a paragraph")
+        << numbered("5", 0, r("dot")) + p(r("\u2022 typed dot")) << "ul:dot|p:\u2022 typed dot";
+    QTest::newRow("nominal: typed numbers after a list style stay paragraphs")
+        << p(r("styled"), QStringLiteral("<w:pStyle w:val=\"ListNumberPlain\"/>")) +
+               p(r("1. typed"))
+        << "ol:styled|p:1. typed";
+    QTest::newRow("nominal: typed numbers after a paragraph after a list form a list")
+        << numbered("5", 0, r("dot")) + p(r("Heading")) + p(r("1. one")) + p(r("2. two"))
+        << "ul:dot|p:Heading|ol:one,two";
     QTest::newRow("nominal: a level override makes a numbered item")
         << numbered("6", 0, r("roman")) << "ol:roman";
     QTest::newRow("nominal: missing level means no list, text decides")
@@ -171,13 +237,27 @@ void TestDocxReader::structure_data() {
     QTest::newRow("nominal: list style names")
         << p(r("styled dot"), QStringLiteral("<w:pStyle w:val=\"ListBullet\"/>")) +
                p(r("styled number"), QStringLiteral("<w:pStyle w:val=\"ListNumber\"/>"))
-        << "ul:styled dot|ol:styled number";
+        << "ul:styled dot[ol:styled number]";
     QTest::newRow("nominal: an item emptied by its marker gets a line break")
         << p(r("1. ")) << "ol:/";
-    QTest::newRow("nominal: table text is not read")
-        << p(r("before")) + QStringLiteral("<w:tbl><w:tr><w:tc>") + p(r("in table")) +
+    QTest::newRow("nominal: table text is read row by row, cell by cell")
+        << p(r("before")) + QStringLiteral("<w:tbl><w:tblPr/><w:tr><w:tc><w:tcPr/>") +
+               p(r("VIDEO 1")) + QStringLiteral("</w:tc><w:tc>") + p(r("Audio one")) +
+               p(r("Audio one more")) + QStringLiteral("</w:tc></w:tr><w:tr><w:tc>") +
+               p(r("VIDEO 2")) + QStringLiteral("</w:tc><w:tc>") + p(r("Audio two")) +
                QStringLiteral("</w:tc></w:tr></w:tbl>") + p(r("after"))
-        << "p:before|p:after";
+        << "p:before|p:VIDEO 1|p:Audio one|p:Audio one more|p:VIDEO 2|p:Audio two|p:after";
+    QTest::newRow("nominal: nested tables, and lists that end at a cell's edge")
+        << numbered("5", 0, r("before table")) + QStringLiteral("<w:tbl><w:tr><w:tc>") +
+               numbered("5", 0, r("cell item")) + QStringLiteral("<w:tbl><w:tr><w:tc>") +
+               p(r("inner cell")) + QStringLiteral("</w:tc></w:tr></w:tbl></w:tc><w:tc>") +
+               numbered("5", 0, r("next cell item")) + QStringLiteral("</w:tc></w:tr></w:tbl>") +
+               p(r("1. typed after the table"))
+        << "ul:before table|ul:cell item|p:inner cell|ul:next cell item|ol:typed after the table";
+    QTest::newRow("nominal: block content controls keep their paragraphs")
+        << QStringLiteral("<w:sdt><w:sdtPr/><w:sdtContent>") + p(r("controlled")) +
+               QStringLiteral("</w:sdtContent></w:sdt>") + p(r("free"))
+        << "p:controlled|p:free";
     QTest::newRow("nominal: markup in text is escaped")
         << p(r("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \"q\""))
         << "p:<script>alert(1)</script> & \"q\"";
@@ -221,6 +301,41 @@ void TestDocxReader::run_styles_data() {
     QTest::newRow("11pt when nothing sets a size") << p(r("x")) << 0 << "font-size: 11pt";
     QTest::newRow("a basedOn loop ends")
         << p(r("x"), "<w:pStyle w:val=\"LoopA\"/>") << 0 << "font-size: 11pt";
+    QTest::newRow("heading style: family, bold, colour and size")
+        << p(r("x"), "<w:pStyle w:val=\"Heading1\"/>") << 0
+        << "font-weight: bold; font-family: 'Georgia'; font-size: 16pt; color: #2F5496";
+    QTest::newRow("basedOn inherits bold and colour, overrides size")
+        << p(r("x"), "<w:pStyle w:val=\"Heading2\"/>") << 0
+        << "font-weight: bold; font-family: 'Georgia'; font-size: 13pt; color: #2F5496";
+    QTest::newRow("direct formatting switches style bold and colour off")
+        << p(r("x", "<w:b w:val=\"0\"/><w:color w:val=\"auto\"/>"),
+             "<w:pStyle w:val=\"Heading1\"/>")
+        << 0 << "font-family: 'Georgia'; font-size: 16pt";
+    QTest::newRow("character style italic and underline")
+        << p(r("x", "<w:rStyle w:val=\"Emphasis\"/>")) << 0
+        << "font-style: italic; text-decoration: underline; font-size: 11pt";
+    QTest::newRow("highlight colour") << p(r("x", "<w:highlight w:val=\"yellow\"/>")) << 0
+                                      << "font-size: 11pt; background-color: #FFFF00";
+    QTest::newRow("dark highlight colour") << p(r("x", "<w:highlight w:val=\"darkCyan\"/>")) << 0
+                                           << "font-size: 11pt; background-color: #008080";
+    QTest::newRow("shading fill")
+        << p(r("x", "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"00b0f0\"/>")) << 0
+        << "font-size: 11pt; background-color: #00B0F0";
+    QTest::newRow("solid shading shows its pattern colour")
+        << p(r("x", "<w:shd w:val=\"solid\" w:color=\"FF0000\" w:fill=\"auto\"/>")) << 0
+        << "font-size: 11pt; background-color: #FF0000";
+    QTest::newRow("highlight over shading")
+        << p(r("x", "<w:highlight w:val=\"green\"/><w:shd w:val=\"clear\" w:fill=\"00B0F0\"/>"))
+        << 0 << "font-size: 11pt; background-color: #00FF00";
+    QTest::newRow("highlight none and automatic fill show nothing")
+        << p(r("x", "<w:highlight w:val=\"none\"/><w:shd w:val=\"clear\" w:fill=\"auto\"/>")) << 0
+        << "font-size: 11pt";
+    QTest::newRow("a tab keeps the run's blanks")
+        << p(r("cue\there")) << 0 << "font-size: 11pt; white-space: pre-wrap";
+    QTest::newRow("a leading blank of the paragraph is kept")
+        << p(r("  indented")) << 0 << "font-size: 11pt; white-space: pre-wrap";
+    QTest::newRow("a blank between runs needs nothing kept")
+        << p(r("Hello ") + r("world")) << 0 << "font-size: 11pt";
     QTest::newRow("font name cannot break out of the style")
         << p(r("x", "<w:rFonts w:ascii=\"Evil'; background: url(x)\"/>")) << 0
         << "font-family: 'Evil background urlx'; font-size: 11pt";
@@ -245,6 +360,31 @@ void TestDocxReader::document_skeleton_and_paragraph_style() {
     QCOMPARE(tree.find_first(QStringLiteral("p")).attribute(QStringLiteral("style")),
              QStringLiteral("text-align: center; margin-top: 12pt; margin-bottom: 6pt; "
                             "line-height: 150%"));
+}
+
+void TestDocxReader::paragraph_styles_data() {
+    QTest::addColumn<QString>("paragraph");
+    QTest::addColumn<QString>("style");
+    QTest::newRow("alignment and spacing from the style")
+        << p(r("x"), "<w:pStyle w:val=\"Heading1\"/>") << "text-align: center; margin-top: 24pt";
+    QTest::newRow("a derived style overrides the alignment, keeps the spacing")
+        << p(r("x"), "<w:pStyle w:val=\"Heading2\"/>") << "text-align: right; margin-top: 24pt";
+    QTest::newRow("direct alignment wins over the style")
+        << p(r("x"), "<w:pStyle w:val=\"Heading1\"/><w:jc w:val=\"both\"/>")
+        << "text-align: justify; margin-top: 24pt";
+    QTest::newRow("direct spacing replaces only what it sets")
+        << p(r("x"), "<w:pStyle w:val=\"Heading1\"/><w:spacing w:after=\"100\"/>")
+        << "text-align: center; margin-top: 24pt; margin-bottom: 5pt";
+    QTest::newRow("a typed number after a list keeps its paragraph style")
+        << numbered("5", 0, r("item")) + p(r("1. typed"), "<w:jc w:val=\"right\"/>")
+        << "text-align: right";
+}
+
+void TestDocxReader::paragraph_styles() {
+    QFETCH(QString, paragraph);
+    QFETCH(QString, style);
+    HtmlTree tree = HtmlTree::parse(convert(paragraph));
+    QCOMPARE(tree.find_first(QStringLiteral("p")).attribute(QStringLiteral("style")), style);
 }
 
 void TestDocxReader::missing_styles_and_numbering_count_as_empty() {
@@ -426,7 +566,7 @@ void TestDocxReader::pandoc_made_docx() {
     const QString html = docx_to_html(docx);
     QCOMPARE(outline(html),
              QStringLiteral("p:Plain bold italic under end.|ul:apple,banana|ol:first,second|"
-                            "p:Last paragraph."));
+                            "p:a|p:b|p:cell1|p:cell2|p:Last paragraph."));
     HtmlTree tree = HtmlTree::parse(html);
     QStringList styles_of;
     for (const HtmlNode& span : tree.find_all(QStringLiteral("span"))) {
@@ -444,7 +584,65 @@ void TestDocxReader::pandoc_made_docx() {
     QVERIFY(style_for("italic").contains("font-style: italic"));
     QVERIFY(style_for("under").contains("text-decoration: underline"));
     QVERIFY(!style_for("Plain ").contains("font-weight"));
-    QVERIFY(!html.contains(QStringLiteral("cell1")));
+}
+
+void TestDocxReader::libreoffice_made_docx() {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        QSKIP("soffice is not installed");
+    }
+    QTemporaryDir profile;
+    QVERIFY(profile.isValid());
+    const QString source = dir_.filePath(QStringLiteral("lo-script.html"));
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html><body><h1>Evening News</h1>"
+                "<p>Our lead story <span style=\"background:#ffff00\">tonight</span> is "
+                "<b>here</b>.</p>"
+                "<table border=\"1\"><tr><td>VIDEO one</td><td>Audio one</td></tr>"
+                "<tr><td>VIDEO two</td><td>Audio two</td></tr></table>"
+                "<ul><li>First point<ol><li>sub one</li><li>sub two</li></ol></li>"
+                "<li>Second point</li></ul>"
+                "<p>1. Typed after the list</p>"
+                "<p style=\"text-align:center\">Centred close.</p></body></html>");
+    }
+    QProcess proc;
+    proc.start(
+        soffice,
+        {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+         QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+         QStringLiteral("docx:MS Word 2007 XML"), QStringLiteral("--outdir"), dir_.path(), source});
+    QVERIFY(proc.waitForFinished(180000));
+    const QString docx = dir_.filePath(QStringLiteral("lo-script.docx"));
+    QVERIFY2(QFile::exists(docx), proc.readAllStandardError().constData());
+
+    // A package a word processor wrote: styles, numbering and a table.
+    const QString html = docx_to_html(docx);
+    QCOMPARE(outline(html),
+             QStringLiteral("p:Evening News|p:Our lead story tonight is here.|p:VIDEO one|"
+                            "p:Audio one|p:VIDEO two|p:Audio two|"
+                            "ul:First point[ol:sub one,sub two],Second point|"
+                            "p:1. Typed after the list|p:Centred close."));
+    HtmlTree tree = HtmlTree::parse(html);
+    auto style_of = [&](const QString& text) {
+        for (const HtmlNode& span : tree.find_all(QStringLiteral("span"))) {
+            if (span.text() == text) {
+                return span.attribute(QStringLiteral("style"));
+            }
+        }
+        return QStringLiteral("<no span %1>").arg(text);
+    };
+    // The heading's bold and size come from its paragraph style.
+    QVERIFY2(style_of("Evening News").contains("font-weight: bold"),
+             qPrintable(style_of("Evening News")));
+    QVERIFY(style_of("Evening News").contains("font-size: 24pt"));
+    QVERIFY2(style_of("tonight").contains("background-color: #FFFF00"),
+             qPrintable(style_of("tonight")));
+    QVERIFY(!style_of("Our lead story ").contains("background-color"));
+    const std::vector<HtmlNode> paragraphs = tree.find_all(QStringLiteral("p"));
+    QVERIFY(!paragraphs.empty());
+    QVERIFY(paragraphs.back().attribute(QStringLiteral("style")).contains("text-align: center"));
 }
 
 void TestDocxReader::import_to_html_uses_built_in_reader() {

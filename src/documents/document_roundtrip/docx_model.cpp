@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace qv::document_roundtrip::docx {
@@ -118,8 +119,9 @@ void DocxStyles::load(const _xmlDoc* doc) {
         return;
     }
     if (const xmlNode* defaults = first_child_w(root, "docDefaults")) {
-        const xmlNode* rpr = first_child_w(first_child_w(defaults, "rPrDefault"), "rPr");
-        default_size_ = half_points(first_child_w(rpr, "sz"));
+        default_run_ = RunProps::read(first_child_w(first_child_w(defaults, "rPrDefault"), "rPr"));
+        default_para_ =
+            ParaProps::read(first_child_w(first_child_w(defaults, "pPrDefault"), "pPr"));
     }
     for (const xmlNode* s = root->children; s; s = s->next) {
         if (!is_w(s, "style")) {
@@ -133,7 +135,8 @@ void DocxStyles::load(const _xmlDoc* doc) {
         info.type = attr(s, "type");
         info.name = attr(first_child_w(s, "name"), "val");
         info.based_on = attr(first_child_w(s, "basedOn"), "val");
-        info.size_pt = half_points(first_child_w(first_child_w(s, "rPr"), "sz"));
+        info.run = RunProps::read(first_child_w(s, "rPr"));
+        info.para = ParaProps::read(first_child_w(s, "pPr"));
         const QString is_default = attr(s, "default").toLower();
         if (info.type == QLatin1String("paragraph") &&
             (is_default == QLatin1String("1") || is_default == QLatin1String("true") ||
@@ -145,19 +148,35 @@ void DocxStyles::load(const _xmlDoc* doc) {
     }
 }
 
-std::optional<double> DocxStyles::size_of(const QString& style_id) const {
+std::vector<const StyleInfo*> DocxStyles::chain(const QString& style_id) const {
+    std::vector<const StyleInfo*> out;
     QString id = style_id;
     for (int i = 0; i < MAX_STYLE_CHAIN && !id.isEmpty(); ++i) {
         const auto it = styles_.constFind(id);
-        if (it == styles_.constEnd()) {
-            return std::nullopt;
+        if (it == styles_.constEnd() || std::find(out.begin(), out.end(), &*it) != out.end()) {
+            break;
         }
-        if (it->size_pt) {
-            return it->size_pt;
-        }
+        out.push_back(&*it);
         id = it->based_on;
     }
-    return std::nullopt;
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+RunProps DocxStyles::run_props(const QString& style_id) const {
+    RunProps out;
+    for (const StyleInfo* s : chain(style_id)) {
+        out.layer(s->run);
+    }
+    return out;
+}
+
+ParaProps DocxStyles::para_props(const QString& style_id) const {
+    ParaProps out;
+    for (const StyleInfo* s : chain(style_id)) {
+        out.layer(s->para);
+    }
+    return out;
 }
 
 QString DocxStyles::name_of(const QString& style_id) const {

@@ -3,10 +3,13 @@
 // Internal to the DOCX reader: the styles and numbering parts, and small
 // helpers for WordprocessingML elements.
 
+#include "documents/document_roundtrip/docx_properties.h"
+
 #include <QHash>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 struct _xmlNode;
 struct _xmlDoc;
@@ -28,22 +31,29 @@ struct StyleInfo {
     QString type;
     QString name;
     QString based_on;
-    std::optional<double> size_pt;
+    RunProps run;
+    ParaProps para;
 };
 
 class DocxStyles {
 public:
     void load(const _xmlDoc* doc);
-    // The size a style gives, following its basedOn chain.
-    std::optional<double> size_of(const QString& style_id) const;
+    // What a style gives, its basedOn chain applied from the root down.
+    RunProps run_props(const QString& style_id) const;
+    ParaProps para_props(const QString& style_id) const;
     QString name_of(const QString& style_id) const;
     QString default_paragraph_style() const { return default_paragraph_; }
-    std::optional<double> default_size() const { return default_size_; }
+    const RunProps& default_run_props() const { return default_run_; }
+    const ParaProps& default_para_props() const { return default_para_; }
 
 private:
+    // The style and its ancestors, root first; a loop or a missing style
+    // ends the chain.
+    std::vector<const StyleInfo*> chain(const QString& style_id) const;
     QHash<QString, StyleInfo> styles_;
     QString default_paragraph_;
-    std::optional<double> default_size_;
+    RunProps default_run_;
+    ParaProps default_para_;
 };
 
 class DocxNumbering {

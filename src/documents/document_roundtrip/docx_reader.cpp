@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <vector>
 
 namespace qv::document_roundtrip {
@@ -20,8 +21,15 @@ constexpr double DEFAULT_FONT_SIZE_PT = 11.0;
 // Hyperlinks, tracked insertions, smart tags and content controls hold runs;
 // they nest only a few levels in real documents.
 constexpr int MAX_RUN_CONTAINER_DEPTH = 8;
+// Tables inside tables, content controls around them: deeper is damage.
+constexpr int MAX_BLOCK_DEPTH = 16;
+// Word has nine list levels.
+constexpr int MAX_LIST_LEVEL = 8;
 
 enum class ListType { None, Bulleted, Numbered };
+// Where a list item comes from: real numbering (or a list style) is the
+// document's own list; a typed marker is only a guess from the text.
+enum class ListSource { None, Numbering, Typed };
 
 struct RunOut {
     QString text;
@@ -30,6 +38,10 @@ struct RunOut {
 
 struct ParagraphOut {
     ListType list = ListType::None;
+    ListSource source = ListSource::None;
+    int level = 0;
+    // The length of a typed marker, removed only when the guess is taken.
+    int marker_length = 0;
     QString style;
     std::vector<RunOut> runs;
 };
@@ -99,106 +111,77 @@ QString safe_font_family(const QString& name) {
     return out.trimmed();
 }
 
-QString run_style(const xmlNode* run, const QString& paragraph_style, const Context& ctx) {
+// The run's formatting: document defaults, the paragraph style, the
+// character style, then the run's own properties.
+QString run_style(const xmlNode* run, const RunProps& paragraph_run, const Context& ctx) {
     const xmlNode* rpr = first_child_w(run, "rPr");
+    RunProps props = paragraph_run;
+    const QString char_style = attr(first_child_w(rpr, "rStyle"), "val");
+    if (!char_style.isEmpty()) {
+        props.layer(ctx.styles.run_props(char_style));
+    }
+    props.layer(RunProps::read(rpr));
+
     QStringList decls;
-    if (toggle_on(first_child_w(rpr, "b"))) {
+    if (props.bold.value_or(false)) {
         decls << QStringLiteral("font-weight: bold");
     }
-    if (toggle_on(first_child_w(rpr, "i"))) {
+    if (props.italic.value_or(false)) {
         decls << QStringLiteral("font-style: italic");
     }
-    if (const xmlNode* u = first_child_w(rpr, "u")) {
-        const QString kind = attr(u, "val");
-        if (kind.isNull() ||
-            (kind.toLower() != QLatin1String("none") && kind != QLatin1String("0"))) {
-            decls << QStringLiteral("text-decoration: underline");
-        }
+    if (props.underline.value_or(false)) {
+        decls << QStringLiteral("text-decoration: underline");
     }
-    if (const xmlNode* fonts = first_child_w(rpr, "rFonts")) {
-        QString family = attr(fonts, "ascii");
-        if (family.isEmpty()) {
-            family = attr(fonts, "hAnsi");
-        }
-        family = safe_font_family(family);
-        if (!family.isEmpty()) {
-            decls << QStringLiteral("font-family: '%1'").arg(family);
-        }
+    const QString family = safe_font_family(props.family.value_or(QString()));
+    if (!family.isEmpty()) {
+        decls << QStringLiteral("font-family: '%1'").arg(family);
     }
-    std::optional<double> size = half_points(first_child_w(rpr, "sz"));
-    if (!size) {
-        const QString char_style = attr(first_child_w(rpr, "rStyle"), "val");
-        if (!char_style.isEmpty()) {
-            size = ctx.styles.size_of(char_style);
-        }
+    decls << QStringLiteral("font-size: ") + points(props.size_pt.value_or(DEFAULT_FONT_SIZE_PT));
+    if (props.color && !props.color->isEmpty()) {
+        decls << QStringLiteral("color: #") + *props.color;
     }
-    if (!size && !paragraph_style.isEmpty()) {
-        size = ctx.styles.size_of(paragraph_style);
-    }
-    if (!size) {
-        size = ctx.styles.default_size();
-    }
-    decls << QStringLiteral("font-size: ") + points(size.value_or(DEFAULT_FONT_SIZE_PT));
-    if (const xmlNode* color = first_child_w(rpr, "color")) {
-        static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
-        const QString value = attr(color, "val").trimmed();
-        if (hex.match(value).hasMatch()) {
-            decls << QStringLiteral("color: #") + value.toUpper();
-        }
+    const QString background = props.background();
+    if (!background.isEmpty()) {
+        decls << QStringLiteral("background-color: #") + background;
     }
     return decls.join(QStringLiteral("; "));
 }
 
-QString paragraph_style_attr(const xmlNode* ppr) {
+QString paragraph_style_attr(const ParaProps& props) {
     QStringList decls;
-    const QString jc = attr(first_child_w(ppr, "jc"), "val").toLower();
-    if (jc == QLatin1String("center")) {
-        decls << QStringLiteral("text-align: center");
-    } else if (jc == QLatin1String("right") || jc == QLatin1String("end")) {
-        decls << QStringLiteral("text-align: right");
-    } else if (jc == QLatin1String("both") || jc == QLatin1String("distribute")) {
-        decls << QStringLiteral("text-align: justify");
-    } else if (jc == QLatin1String("left") || jc == QLatin1String("start")) {
-        decls << QStringLiteral("text-align: left");
+    if (props.align) {
+        decls << QStringLiteral("text-align: ") + *props.align;
     }
-    if (const xmlNode* spacing = first_child_w(ppr, "spacing")) {
-        bool ok = false;
-        const double before = attr(spacing, "before").toDouble(&ok);
-        if (ok && before >= 0 && before < 31680) {
-            decls << QStringLiteral("margin-top: ") + points(before / 20.0);
-        }
-        const double after = attr(spacing, "after").toDouble(&ok);
-        if (ok && after >= 0 && after < 31680) {
-            decls << QStringLiteral("margin-bottom: ") + points(after / 20.0);
-        }
-        const QString rule = attr(spacing, "lineRule").toLower();
-        const double line = attr(spacing, "line").toDouble(&ok);
-        if (ok && line > 0 && line < 31680 && (rule.isEmpty() || rule == QLatin1String("auto"))) {
-            decls << QStringLiteral("line-height: %1%").arg(qRound(line / 240.0 * 100.0));
-        }
+    if (props.before_pt) {
+        decls << QStringLiteral("margin-top: ") + points(*props.before_pt);
+    }
+    if (props.after_pt) {
+        decls << QStringLiteral("margin-bottom: ") + points(*props.after_pt);
+    }
+    if (props.line_percent) {
+        decls << QStringLiteral("line-height: %1%").arg(*props.line_percent);
     }
     return decls.join(QStringLiteral("; "));
 }
 
-ListType list_type_from_numbering(const xmlNode* ppr, const Context& ctx, bool* has_numbering) {
-    const xmlNode* numpr = first_child_w(ppr, "numPr");
-    *has_numbering = numpr != nullptr;
-    if (!numpr) {
+ListType list_type_from_numbering(const ParaProps& props, const Context& ctx) {
+    const int level = props.level.value_or(0);
+    if (!props.num_id || props.num_id->isEmpty() || level < 0) {
         return ListType::None;
     }
-    const QString num_id = attr(first_child_w(numpr, "numId"), "val").trimmed();
-    bool ok = true;
-    const QString level_text = attr(first_child_w(numpr, "ilvl"), "val");
-    const int level = level_text.isNull() ? 0 : level_text.trimmed().toInt(&ok);
-    if (num_id.isEmpty() || !ok) {
-        return ListType::None;
-    }
-    const std::optional<QString> format = ctx.numbering.level_format(num_id, level);
+    const std::optional<QString> format = ctx.numbering.level_format(*props.num_id, level);
     if (!format) {
         return ListType::None;
     }
     return format->compare(QLatin1String("bullet"), Qt::CaseInsensitive) == 0 ? ListType::Bulleted
                                                                               : ListType::Numbered;
+}
+
+// "List Bullet 3" is the third level of its kind.
+int level_from_style_name(const QString& name) {
+    static const QRegularExpression digit(QStringLiteral("\\s([2-9])$"));
+    const QRegularExpressionMatch m = digit.match(name);
+    return m.hasMatch() ? m.captured(1).toInt() - 1 : 0;
 }
 
 // Drops count characters from the front of the runs: whole runs while the
@@ -218,7 +201,7 @@ void remove_marker(std::vector<RunOut>& runs, int count) {
     }
 }
 
-ListType list_type_from_text(std::vector<RunOut>& runs) {
+ListType list_type_from_text(const std::vector<RunOut>& runs, int* marker_length) {
     // A bare number ("10 people came") is ordinary text; only "1." or "1)"
     // marks an item.
     static const QRegularExpression bullet(QStringLiteral("^\\s*\u2022\\s+"),
@@ -235,14 +218,15 @@ ListType list_type_from_text(std::vector<RunOut>& runs) {
     for (const RunOut& r : runs) {
         text += r.text;
     }
+    *marker_length = 0;
     QRegularExpressionMatch m = bullet.match(text);
     if (m.hasMatch()) {
-        remove_marker(runs, m.capturedLength());
+        *marker_length = m.capturedLength();
         return ListType::Bulleted;
     }
     m = number.match(text);
     if (m.hasMatch()) {
-        remove_marker(runs, m.capturedLength());
+        *marker_length = m.capturedLength();
         return ListType::Numbered;
     }
     if (bullet_word.match(text).hasMatch()) {
@@ -261,29 +245,44 @@ ParagraphOut read_paragraph(const xmlNode* p, const Context& ctx) {
     if (paragraph_style.isEmpty()) {
         paragraph_style = ctx.styles.default_paragraph_style();
     }
+    ParaProps para = ctx.styles.default_para_props();
+    RunProps paragraph_run = ctx.styles.default_run_props();
+    if (!paragraph_style.isEmpty()) {
+        para.layer(ctx.styles.para_props(paragraph_style));
+        paragraph_run.layer(ctx.styles.run_props(paragraph_style));
+    }
+    para.layer(ParaProps::read(ppr));
 
     std::vector<const xmlNode*> runs;
     collect_runs(p, runs, 0);
     out.runs.reserve(runs.size());
     for (const xmlNode* r : runs) {
-        out.runs.push_back({run_text(r), run_style(r, paragraph_style, ctx)});
+        out.runs.push_back({run_text(r), run_style(r, paragraph_run, ctx)});
     }
 
-    bool has_numbering = false;
-    out.list = list_type_from_numbering(ppr, ctx, &has_numbering);
-    if (out.list == ListType::None && !has_numbering) {
+    out.style = paragraph_style_attr(para);
+    out.list = list_type_from_numbering(para, ctx);
+    if (out.list != ListType::None) {
+        out.source = ListSource::Numbering;
+        out.level = std::min(para.level.value_or(0), MAX_LIST_LEVEL);
+        return out;
+    }
+    if (!para.num_id) {
         const QString name = ctx.styles.name_of(paragraph_style).toLower();
         if (name.contains(QLatin1String("list")) && name.contains(QLatin1String("bullet"))) {
             out.list = ListType::Bulleted;
         } else if (name.contains(QLatin1String("list")) && name.contains(QLatin1String("number"))) {
             out.list = ListType::Numbered;
         }
+        if (out.list != ListType::None) {
+            out.source = ListSource::Numbering;
+            out.level = level_from_style_name(name);
+            return out;
+        }
     }
-    if (out.list == ListType::None) {
-        out.list = list_type_from_text(out.runs);
-    }
-    if (out.list == ListType::None) {
-        out.style = paragraph_style_attr(ppr);
+    out.list = list_type_from_text(out.runs, &out.marker_length);
+    if (out.list != ListType::None) {
+        out.source = ListSource::Typed;
     }
     return out;
 }
@@ -309,15 +308,38 @@ void append_escaped(QString& out, const QString& text, bool attribute) {
     }
 }
 
+// Blanks an HTML reader would collapse: tabs, runs of spaces, and spaces at
+// the start or end of a line.
+bool needs_kept_blanks(const QString& text, bool first, bool last) {
+    return text.contains(QLatin1Char('\t')) || text.contains(QLatin1String("  ")) ||
+           text.contains(QLatin1String("\n ")) || text.contains(QLatin1String(" \n")) ||
+           (first && text.startsWith(QLatin1Char(' '))) ||
+           (last && text.endsWith(QLatin1Char(' ')));
+}
+
 void append_content(QString& html, const ParagraphOut& para) {
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < int(para.runs.size()); ++i) {
+        if (!para.runs[size_t(i)].text.isEmpty()) {
+            last = i;
+            if (first < 0) {
+                first = i;
+            }
+        }
+    }
     bool any = false;
-    for (const RunOut& run : para.runs) {
+    for (int i = 0; i < int(para.runs.size()); ++i) {
+        const RunOut& run = para.runs[size_t(i)];
         if (run.text.isEmpty()) {
             continue;
         }
         any = true;
         html += QLatin1String("<span style=\"");
         append_escaped(html, run.style, true);
+        if (needs_kept_blanks(run.text, i == first, i == last)) {
+            html += QLatin1String("; white-space: pre-wrap");
+        }
         html += QLatin1String("\">");
         const QStringList pieces = run.text.split(QLatin1Char('\n'));
         for (int i = 0; i < pieces.size(); ++i) {
@@ -330,6 +352,125 @@ void append_content(QString& html, const ParagraphOut& para) {
     }
     if (!any) {
         html += QLatin1String("<br>");
+    }
+}
+
+// Writes paragraphs as HTML, gathering list items into nested lists: an
+// item of level n sits in the item of level n-1 before it.
+class HtmlWriter {
+public:
+    explicit HtmlWriter(QString& html) : html_(html) {}
+
+    void paragraph(ParagraphOut para) {
+        // Typed "1." paragraphs right after a real list are the writer's own
+        // text, not more items of that list.
+        if (para.source == ListSource::Typed && (after_real_list_ || keeping_typed_)) {
+            para.list = ListType::None;
+            keeping_typed_ = true;
+        } else {
+            keeping_typed_ = false;
+            if (para.source == ListSource::Typed) {
+                remove_marker(para.runs, para.marker_length);
+            }
+        }
+        after_real_list_ = para.source == ListSource::Numbering;
+
+        if (para.list == ListType::None) {
+            close_lists(0);
+            html_ += para.style.isEmpty() ? QLatin1String("<p>") : QLatin1String("<p style=\"");
+            if (!para.style.isEmpty()) {
+                append_escaped(html_, para.style, true);
+                html_ += QLatin1String("\">");
+            }
+            append_content(html_, para);
+            html_ += QLatin1String("</p>");
+            return;
+        }
+        const size_t depth = size_t(para.level) + 1;
+        close_lists(depth);
+        if (lists_.size() == depth && lists_.back().type != para.list) {
+            close_lists(depth - 1);
+        }
+        if (lists_.size() == depth) {
+            close_item();
+        }
+        while (lists_.size() < depth) {
+            html_ +=
+                para.list == ListType::Bulleted ? QLatin1String("<ul>") : QLatin1String("<ol>");
+            lists_.push_back({para.list, false});
+        }
+        html_ += QLatin1String("<li>");
+        lists_.back().item_open = true;
+        append_content(html_, para);
+    }
+
+    // A table cell starts or ends: lists never run across it.
+    void boundary() {
+        close_lists(0);
+        after_real_list_ = false;
+        keeping_typed_ = false;
+    }
+
+    void finish() { close_lists(0); }
+
+private:
+    struct OpenList {
+        ListType type;
+        bool item_open;
+    };
+
+    void close_item() {
+        if (lists_.back().item_open) {
+            html_ += QLatin1String("</li>");
+            lists_.back().item_open = false;
+        }
+    }
+
+    void close_lists(size_t keep) {
+        while (lists_.size() > keep) {
+            close_item();
+            html_ += lists_.back().type == ListType::Bulleted ? QLatin1String("</ul>")
+                                                              : QLatin1String("</ol>");
+            lists_.pop_back();
+        }
+    }
+
+    QString& html_;
+    std::vector<OpenList> lists_;
+    bool after_real_list_ = false;
+    bool keeping_typed_ = false;
+};
+
+// The block content of the body, a table cell or a content control: its
+// paragraphs in reading order; a table's text is read row by row, cell by
+// cell, as paragraphs of their own.
+void read_blocks(const xmlNode* container, const Context& ctx, HtmlWriter& out, int depth) {
+    if (depth > MAX_BLOCK_DEPTH) {
+        return;
+    }
+    for (const xmlNode* c = container->children; c; c = c->next) {
+        if (is_w(c, "p")) {
+            out.paragraph(read_paragraph(c, ctx));
+        } else if (is_w(c, "tbl")) {
+            for (const xmlNode* row = c->children; row; row = row->next) {
+                if (!is_w(row, "tr")) {
+                    continue;
+                }
+                for (const xmlNode* cell = row->children; cell; cell = cell->next) {
+                    if (is_w(cell, "tc")) {
+                        out.boundary();
+                        read_blocks(cell, ctx, out, depth + 1);
+                        out.boundary();
+                    }
+                }
+            }
+        } else if (is_w(c, "sdt")) {
+            if (const xmlNode* content = first_child_w(c, "sdtContent")) {
+                read_blocks(content, ctx, out, depth + 1);
+            }
+        } else if (is_w(c, "customXml") || is_w(c, "ins")) {
+            read_blocks(c, ctx, out, depth + 1);
+        }
     }
 }
 
@@ -365,46 +506,11 @@ QString convert_parts(const QByteArray& document_xml, const QByteArray* styles_x
     html += QLatin1String("<html><head><meta charset=\"utf-8\"></head><body>");
     const xmlNode* root = xmlDocGetRootElement(document.get());
     const xmlNode* body = is_w(root, "document") ? first_child_w(root, "body") : nullptr;
-    ListType open_list = ListType::None;
-    auto close_list = [&]() {
-        if (open_list == ListType::Bulleted) {
-            html += QLatin1String("</ul>");
-        } else if (open_list == ListType::Numbered) {
-            html += QLatin1String("</ol>");
-        }
-        open_list = ListType::None;
-    };
-    for (const xmlNode* c = body ? body->children : nullptr; c; c = c->next) {
-        // Only top-level paragraphs: tables, section properties and the like
-        // are not read.
-        if (!is_w(c, "p")) {
-            continue;
-        }
-        const ParagraphOut para = read_paragraph(c, ctx);
-        if (para.list != open_list) {
-            close_list();
-            if (para.list == ListType::Bulleted) {
-                html += QLatin1String("<ul>");
-            } else if (para.list == ListType::Numbered) {
-                html += QLatin1String("<ol>");
-            }
-            open_list = para.list;
-        }
-        if (para.list == ListType::None) {
-            html += para.style.isEmpty() ? QLatin1String("<p>") : QLatin1String("<p style=\"");
-            if (!para.style.isEmpty()) {
-                append_escaped(html, para.style, true);
-                html += QLatin1String("\">");
-            }
-            append_content(html, para);
-            html += QLatin1String("</p>");
-        } else {
-            html += QLatin1String("<li>");
-            append_content(html, para);
-            html += QLatin1String("</li>");
-        }
+    HtmlWriter writer(html);
+    if (body) {
+        read_blocks(body, ctx, writer, 0);
     }
-    close_list();
+    writer.finish();
     html += QLatin1String("</body></html>");
     return html;
 }

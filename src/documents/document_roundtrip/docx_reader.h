@@ -5,12 +5,15 @@
 
 namespace qv::document_roundtrip {
 
-// The built-in DOCX reader: the top-level paragraphs of word/document.xml,
-// with lists from word/numbering.xml and font sizes resolved through
-// word/styles.xml, as HTML whose formatting sits in inline style attributes
-// (no style sheet). Missing or damaged styles and numbering parts count as
-// empty; a file that is not a zip archive, lacks a readable main part or
-// holds a part that unpacks past DOCX_PART_LIMIT throws DocumentImportError.
+// The built-in DOCX reader: the paragraphs of word/document.xml in reading
+// order (a table's cells row by row, each cell's paragraphs as paragraphs of
+// their own), with nested lists from word/numbering.xml and run and
+// paragraph formatting resolved through word/styles.xml (document defaults,
+// style chains, direct formatting; highlight and shading as background), as
+// HTML whose formatting sits in inline style attributes (no style sheet).
+// Missing or damaged styles and numbering parts count as empty; a file that
+// is not a zip archive, lacks a readable main part or holds a part that
+// unpacks past DOCX_PART_LIMIT throws DocumentImportError.
 QString docx_to_html(const QString& path);
 
 // The same for a package held in memory.

@@ -1,0 +1,129 @@
+#include "documents/document_roundtrip/docx_export.h"
+
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+namespace qv::document_roundtrip {
+
+namespace {
+
+const QString DEFAULT_FAMILY = QStringLiteral("Arial");
+constexpr double DEFAULT_SIZE_PT = 12.0;
+
+QString family_of(const QTextCharFormat& format) {
+    QString family = format.fontFamily();
+    if (family.isEmpty()) {
+        // Rich text from HTML may carry a family list instead.
+        const QStringList families = format.fontFamilies().toStringList();
+        if (!families.isEmpty()) {
+            family = families.first();
+        }
+    }
+    return family.trimmed();
+}
+
+DocxRun run_format(const QTextCharFormat& format, const DocxDefaults& defaults) {
+    DocxRun run;
+    run.bold = format.fontWeight() >= QFont::Bold;
+    run.italic = format.fontItalic();
+    run.underline = format.fontUnderline();
+    run.family = family_of(format);
+    if (run.family.isEmpty()) {
+        run.family = defaults.family;
+    }
+    double size = format.fontPointSize();
+    if (size <= 0 && format.intProperty(QTextFormat::FontPixelSize) > 0) {
+        // Pasted web text may carry pixel sizes; a CSS pixel is 3/4 point.
+        size = format.intProperty(QTextFormat::FontPixelSize) * 0.75;
+    }
+    run.size_pt = size > 0 ? size : defaults.size_pt;
+    const QBrush foreground = format.foreground();
+    run.color = foreground.style() != Qt::NoBrush ? foreground.color() : QColor(Qt::black);
+    return run;
+}
+
+void append_fragment(DocxParagraph& paragraph, const QTextFragment& fragment,
+                     const DocxDefaults& defaults) {
+    QString text = fragment.text();
+    text.remove(QChar(QChar::ObjectReplacementCharacter));
+    if (text.isEmpty()) {
+        return;
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+    const QStringList pieces = text.split(QLatin1Char('\n'));
+    const DocxRun format = run_format(fragment.charFormat(), defaults);
+    for (int i = 0; i < pieces.size(); ++i) {
+        const bool last = i == pieces.size() - 1;
+        if (last && pieces[i].isEmpty()) {
+            break;
+        }
+        DocxRun run = format;
+        run.text = pieces[i];
+        run.break_after = !last;
+        paragraph.runs.push_back(std::move(run));
+    }
+}
+
+} // namespace
+
+DocxDefaults docx_defaults_of(const QTextDocument& document) {
+    const QFont font = document.defaultFont();
+    DocxDefaults defaults;
+    defaults.family = font.family().trimmed().isEmpty() ? DEFAULT_FAMILY : font.family();
+    defaults.size_pt = font.pointSizeF() > 0 ? font.pointSizeF() : DEFAULT_SIZE_PT;
+    return defaults;
+}
+
+std::vector<DocxParagraph> docx_paragraphs_of(const QTextDocument& document,
+                                              const DocxDefaults& defaults) {
+    std::vector<DocxParagraph> paragraphs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        DocxParagraph paragraph;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid()) {
+                append_fragment(paragraph, fragment, defaults);
+            }
+        }
+        paragraphs.push_back(std::move(paragraph));
+    }
+    if (paragraphs.empty()) {
+        paragraphs.emplace_back();
+    }
+    return paragraphs;
+}
+
+DocxExportResult export_qt_document_to_docx(const QTextDocument& document,
+                                            const QString& output_path) {
+    DocxExportResult result;
+    const DocxDefaults defaults = docx_defaults_of(document);
+    const QByteArray bytes =
+        build_docx_package(docx_paragraphs_of(document, defaults), defaults, &result.error);
+    if (bytes.isEmpty()) {
+        if (result.error.isEmpty()) {
+            result.error = QStringLiteral("The DOCX package could not be built");
+        }
+        return result;
+    }
+    QSaveFile file(output_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = QStringLiteral("Cannot write %1: %2").arg(output_path, file.errorString());
+        return result;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        result.error = QStringLiteral("Cannot write %1: %2").arg(output_path, file.errorString());
+        file.cancelWriting();
+        return result;
+    }
+    if (!file.commit()) {
+        result.error = QStringLiteral("Cannot write %1: %2").arg(output_path, file.errorString());
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace qv::document_roundtrip
