@@ -1,9 +1,11 @@
 #include "documents/document_dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace qv {
 
@@ -57,12 +59,22 @@ DocumentDialogs DocumentDialogs::for_window(QWidget* window) {
         return ImportChoice{box.clickedButton() == proceed, plain->isChecked()};
     };
     d.offer_recovery = [window](const QString& when) {
-        return QMessageBox::question(
-                   window, QStringLiteral("Recover Script"),
-                   QStringLiteral("Quorvelith did not close normally. A copy of your unsaved "
-                                  "script from %1 was kept. Do you want to restore it?")
-                       .arg(when),
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Recover Script"),
+                        QStringLiteral("Quorvelith did not close normally. A copy of your unsaved "
+                                       "script from %1 was kept. Do you want to restore it?")
+                            .arg(when),
+                        QMessageBox::Yes | QMessageBox::No, window);
+        box.setDefaultButton(QMessageBox::Yes);
+        // The box comes up while the start-up still arranges and raises the
+        // windows; it must not end up hidden behind them.
+        auto keep_on_top = [&box] {
+            if (box.isVisible()) {
+                box.raise();
+            }
+        };
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &box, keep_on_top);
+        QTimer::singleShot(1500, &box, keep_on_top);
+        return box.exec() == QMessageBox::Yes;
     };
     return d;
 }
