@@ -1,5 +1,6 @@
 #include "documents/document_opener.h"
 
+#include "app/clock.h"
 #include "app/log.h"
 #include "bookmarks/bookmark_manager.h"
 #include "diagnostics/telemetry_ids.h"
@@ -223,7 +224,9 @@ void DocumentOpener::open_path(const QString& file_path, bool from_recent) {
                 QStringLiteral("%1: %2").arg(file_path, file.errorString()).toStdString());
         }
         const QByteArray bytes = file.readAll();
+        const double t_mime = monotonic();
         mime = _detect_mime_type(bytes, file_path);
+        perf(QStringLiteral("open: MIME detection"), t_mime);
         log(QStringLiteral("Detected MIME (full): %1").arg(mime));
         const bool textual = mime.startsWith(QLatin1String("text/")) ||
                              mime.contains(QLatin1String("html")) ||
@@ -286,8 +289,10 @@ script_file::ReadResult DocumentOpener::read_text_family(const QString& file_pat
                                                          const QString& text, bool* handed_over) {
     Q_UNUSED(bytes);
     const QString ext = script_file::lower_extension(file_path);
+    const double t_read = monotonic();
     const script_file::ReadResult r = script_file::read_script_text(
         text, ext, [](const QByteArray& data) { return _detect_mime_type(data); });
+    perf(QStringLiteral("open: reading steps"), t_read);
     log(QStringLiteral("Stripped %1 <DOCUMENT> wrappers. is_quorvelith: %2")
             .arg(r.strip_count)
             .arg(r.wrapped ? QStringLiteral("True") : QStringLiteral("False")));
@@ -338,7 +343,9 @@ void DocumentOpener::load_html_result(const script_file::ReadResult& r) {
     const double size = data && data->font_size ? *data->font_size : 30.0;
     documents_->settings()->apply_editor_base_font(family, size);
     documents_->imported_html_has_explicit_sizes = r.has_explicit_sizes;
+    const double t_html = monotonic();
     edit->setHtml(r.content);
+    perf(QStringLiteral("open: editor HTML"), t_html);
     documents_->doc_is_trusted = r.trusted;
     documents_->save_format = r.save_format;
     if (data) {

@@ -1,5 +1,6 @@
 #include "documents/document_settings.h"
 
+#include "app/clock.h"
 #include "app/log.h"
 #include "bookmarks/bookmark_manager.h"
 #include "editor/custom_text_edit.h"
@@ -278,10 +279,12 @@ void DocumentSettings::apply_settings(const AppData& data, bool explicit_sizes) 
                                     {QStringLiteral("name"), b.name},
                                     {QStringLiteral("is_custom"), b.is_custom}});
         }
+        const double t0 = monotonic();
         p.bookmarks->load_bookmarks(
             QJsonObject{{QStringLiteral("bookmarks"), list},
                         {QStringLiteral("current_index"), data.current_index}});
         selected_bookmark = p.bookmarks->current_index;
+        perf(QStringLiteral("open: bookmarks"), t0);
     }
     if (data.zoom && p.state) {
         p.state->set_zoom(std::clamp(*data.zoom, 7, 10000));
@@ -341,7 +344,9 @@ void DocumentSettings::apply_settings(const AppData& data, bool explicit_sizes) 
             import_legacy_presets(*data.presidential_presets);
         }
         if (data.presidential_markers || data.legacy_markers) {
+            const double t0 = monotonic();
             apply_markers(data);
+            perf(QStringLiteral("open: stand markers"), t0);
             // Placing a marker selects it, which lets the bookmark go: the
             // file's selected bookmark is taken up again.
             if (selected_bookmark >= 0 && p.bookmarks &&
@@ -355,7 +360,9 @@ void DocumentSettings::apply_settings(const AppData& data, bool explicit_sizes) 
         }
     }
     if (p.rebuild_prompt) {
+        const double t0 = monotonic();
         p.rebuild_prompt();
+        perf(QStringLiteral("open: prompt rebuild"), t0);
     }
     if (data.edit_scroll_ratio && data.prompt_scroll_ratio) {
         const double edit_ratio = *data.edit_scroll_ratio;
