@@ -123,6 +123,31 @@ bool InAppShortcuts::toggle_pause_scrolling(const QString& source, const QString
     return resumed;
 }
 
+void InAppShortcuts::handle_global_hotkey(const QString& action) {
+    if (action == QLatin1String("increase")) {
+        scroll_action(action, QStringLiteral("Increased scroll speed via global hotkey"));
+    } else if (action == QLatin1String("decrease")) {
+        scroll_action(action, QStringLiteral("Decreased scroll speed via global hotkey"));
+    } else if (action == QLatin1String("stop")) {
+        toggle_pause_scrolling(QStringLiteral("keyboard"), QStringLiteral("global hotkey"));
+    } else if (action == QLatin1String("create_bookmark")) {
+        if (create_bookmark) {
+            create_bookmark();
+        }
+        services_->log_action(QStringLiteral("Created bookmark via global hotkey"));
+    } else if (action == QLatin1String("next_bookmark")) {
+        if (next_bookmark) {
+            next_bookmark();
+        }
+        services_->log_action(QStringLiteral("Navigated to next bookmark via global hotkey"));
+    } else if (action == QLatin1String("previous_bookmark")) {
+        if (previous_bookmark) {
+            previous_bookmark();
+        }
+        services_->log_action(QStringLiteral("Navigated to previous bookmark via global hotkey"));
+    }
+}
+
 bool InAppShortcuts::is_capture_field(const QWidget* w) {
     if (!w) {
         return false;

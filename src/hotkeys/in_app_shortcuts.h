@@ -43,6 +43,10 @@ public:
     bool toggle_pause_scrolling(const QString& source = QStringLiteral("keyboard"),
                                 const QString& context = QStringLiteral("shortcut"));
 
+    // An action of the system-wide hotkeys ("increase", "decrease", "stop",
+    // "create_bookmark", "next_bookmark", "previous_bookmark").
+    void handle_global_hotkey(const QString& action);
+
     // The key handling of the application-wide filter; true when consumed.
     bool handle_key_press(QObject* watched, QKeyEvent* event);
 

@@ -20,6 +20,7 @@
 #include "hotkeys/in_app_shortcuts.h"
 #include "main_window/reachable_height.h"
 #include "main_window/sample_script.h"
+#include "main_window/settings_wiring.h"
 #include "main_window/window_stacking.h"
 #include "presidentials/presidential_marker_manager.h"
 #include "presidentials/zivadirivav_controller.h"
@@ -407,6 +408,9 @@ void TeleprompterApp::create_hotkeys() {
     });
     connect(in_app_shortcuts_, &InAppShortcuts::exit_full_screen_requested, displays_,
             [this] { displays_->exit_any_fullscreen_state(QStringLiteral("escape_failsafe")); });
+    settings_ = new SettingsWiring(this);
+    connect(toolbar_->settings_button, &QToolButton::clicked, settings_,
+            &SettingsWiring::open_shortcut_settings);
 }
 
 // 18
@@ -469,6 +473,7 @@ void TeleprompterApp::watch_screens() {
 // 21
 void TeleprompterApp::install_shortcuts_and_filters() {
     in_app_shortcuts_->set_prompt_shortcuts();
+    settings_->apply_stored_global_switch();
     qApp->installEventFilter(in_app_shortcuts_);
     if (ZevavavuzAzevDiagnosticsManager* diagnostics = services_->diagnostics()) {
         auto* input_recorder = new DiagnosticsEventFilter(
@@ -685,6 +690,7 @@ void TeleprompterApp::run_close_sequence(QCloseEvent* event) {
 
     // Once the user agreed, the program quits.
     crash_recovery_->finish_cleanly();
+    settings_->shutdown();
     {
         auto settings = app_settings();
         settings->setValue(QStringLiteral("prompt_left_margin"), state_->margins().left);

@@ -44,6 +44,7 @@ class PromptWindow;
 class ScrollControlsDialog;
 class ScrollControlsPlacement;
 class ScrollManager;
+class SettingsWiring;
 class ZevavavuzAzevDiagnosticsManager;
 class UnhandledExceptionReporter;
 class ZivaDirivavController;
@@ -103,6 +104,8 @@ public:
     ScrollManager* scroll_manager() const { return scroll_manager_; }
     InAppShortcuts* in_app_shortcuts() const { return in_app_shortcuts_; }
     HotkeyManager* hotkey_manager() const { return hotkey_manager_; }
+    // The settings dialog and the system-wide hotkeys.
+    SettingsWiring* settings() const { return settings_; }
     ScrollControlsPlacement* scroll_controls() const { return scroll_controls_; }
     ScrollControlsDialog* scroll_controls_dialog() const;
 
@@ -205,6 +208,7 @@ private:
     ScrollControlsPlacement* scroll_controls_ = nullptr;
     InAppShortcuts* in_app_shortcuts_ = nullptr;
     HotkeyManager* hotkey_manager_ = nullptr;
+    SettingsWiring* settings_ = nullptr;
     QTimer* line_number_timer_ = nullptr;
 
     QFont standard_font_;

@@ -5,11 +5,15 @@
 #include "documents/document_commands.h"
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
+#include "hotkeys/hotkey_manager.h"
 #include "main_window/about_box.h"
 #include "main_window/menus.h"
+#include "main_window/settings_wiring.h"
 #include "main_window/teleprompter_app.h"
 #include "main_window/toolbar.h"
 #include "prompt/prompt_window.h"
+#include "settings_dialog/hotkey_capture_edit.h"
+#include "settings_dialog/shortcut_settings_dialog.h"
 #include "state/app_services.h"
 #include "state/prompt_state.h"
 #include "support/temp_settings.h"
@@ -23,6 +27,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QToolButton>
@@ -47,6 +53,7 @@ private Q_SLOTS:
     void connected_view_hides_editor_row();
     void top_visible_block_number();
     void support_opens_from_toolbar_and_help_menu();
+    void settings_open_once_from_toolbar_and_apply_reaches_the_shortcuts();
 };
 
 void TestMainWindow::startup_rects_data() {
@@ -364,6 +371,51 @@ void TestMainWindow::support_opens_from_toolbar_and_help_menu() {
     }
     QVERIFY(actions.contains(QStringLiteral("Opened 'Support' dialog")));
     QVERIFY(actions.contains(QStringLiteral("Selected 'Support' from Help menu")));
+}
+
+void TestMainWindow::settings_open_once_from_toolbar_and_apply_reaches_the_shortcuts() {
+    qvtest::TempSettings settings;
+    TeleprompterApp app;
+    app.show();
+    QTest::mouseClick(app.toolbar()->settings_button, Qt::LeftButton);
+    QTest::mouseClick(app.toolbar()->settings_button, Qt::LeftButton);
+    const auto dialogs = app.findChildren<ShortcutSettingsDialog*>();
+    QCOMPARE(dialogs.size(), 1);
+    ShortcutSettingsDialog* dialog = dialogs.front();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(app.settings()->dialog(), dialog);
+
+    // While a field listens, the in-app shortcuts are off.
+    HotkeyManager* hotkeys = app.hotkey_manager();
+    QShortcut* increase = hotkeys->shortcuts.value(QStringLiteral("increase_speed")).first();
+    QTest::mouseClick(dialog->hotkey_fields[0], Qt::LeftButton);
+    QVERIFY(!increase->isEnabled());
+    QTest::keyClick(dialog->hotkey_fields[0], Qt::Key_Escape);
+    QVERIFY(increase->isEnabled());
+
+    dialog->hotkey_fields[0]->setKeySequence(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
+    dialog->sensitivity->setValue(9);
+    dialog->apply_button->click();
+    for (QShortcut* s : hotkeys->shortcuts.value(QStringLiteral("increase_speed"))) {
+        QCOMPARE(s->key(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
+    }
+    QCOMPARE(app.state()->scroll_sensitivity(), 9);
+    QCOMPARE(app_settings()->value(QStringLiteral("scroll_speed_magnitude")).toInt(), 9);
+
+    dialog->close_button->click();
+    QTRY_VERIFY(app.findChildren<ShortcutSettingsDialog*>().isEmpty());
+    QVERIFY(!app.settings()->dialog());
+    QStringList actions;
+    for (const auto& e : app.services()->diagnostics()->events()) {
+        actions << e.record()
+                       .value(QStringLiteral("payload"))
+                       .toObject()
+                       .value(QStringLiteral("text"))
+                       .toString();
+    }
+    QVERIFY(actions.contains(QStringLiteral("Opened shortcut settings dialog")));
+    QVERIFY(actions.contains(QStringLiteral("Settings applied from dialog")));
+    QVERIFY(actions.contains(QStringLiteral("Applied shortcut settings")));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+namespace qv {
+
+class GlobalHotkeyManager;
+class ShortcutSettingsDialog;
+class TeleprompterApp;
+
+// The main window's side of the settings dialog and the system-wide
+// hotkeys: opening the dialog from the toolbar, what Apply changes beyond
+// the dialog, the global switch and the actions of the global hotkeys.
+class SettingsWiring : public QObject {
+    Q_OBJECT
+public:
+    explicit SettingsWiring(TeleprompterApp* app);
+
+    GlobalHotkeyManager* global_hotkeys() const { return global_hotkeys_; }
+    // Mirrors the switch (read by the settings dialog).
+    bool global_hotkeys_enabled() const { return global_hotkeys_enabled_; }
+    ShortcutSettingsDialog* dialog() const;
+
+    void refresh_global_hotkey_sequences();
+    bool set_global_hotkeys_enabled(bool enabled, bool persist = false);
+    void open_accessibility_preferences();
+    void open_shortcut_settings();
+    void apply_shortcut_settings();
+
+    // Start-up, once the in-app shortcuts are bound: the stored switch is
+    // applied, and once more 100 ms later when it is on.
+    void apply_stored_global_switch();
+    // Quitting: global hotkeys off.
+    void shutdown();
+
+private:
+    void on_settings_dialog_closed(int result);
+    void on_hotkey_capture_active(bool active);
+
+    TeleprompterApp* app_;
+    GlobalHotkeyManager* global_hotkeys_ = nullptr;
+    bool global_hotkeys_enabled_ = false;
+    QPointer<ShortcutSettingsDialog> dialog_;
+};
+
+} // namespace qv
