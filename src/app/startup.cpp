@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/app_info.h"
+#include "app/command_line.h"
 #include "app/guarded_application.h"
 #include "app/log.h"
 #include "app/os_check.h"
@@ -151,6 +152,12 @@ int run_steps(int argc, char** argv) {
     } catch (const std::exception& e) {
         log(QStringLiteral("[MAIN] update check failed to start: %1").arg(e.what()));
     }
+    // A recovered script and the file named on the command line load once
+    // the loop runs, so their boxes and imports behave as after any command.
+    const QString startup_file = startup_file_argument(QCoreApplication::arguments());
+    QTimer::singleShot(0, window.get(), [w = window.get(), startup_file] {
+        w->open_startup_documents(startup_file);
+    });
     log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
             QStringLiteral("Quorvelith: entering Qt event loop"));
     // Marks the first turn of the loop: start-up is over once it prints.

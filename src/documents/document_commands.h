@@ -1,5 +1,8 @@
 #pragma once
 
+#include "documents/document_dialogs.h"
+#include "documents/document_settings.h"
+
 #include <QObject>
 #include <QString>
 
@@ -12,15 +15,18 @@ namespace qv {
 
 class AppServices;
 class EditorPair;
+class RecentFiles;
 
-// The document commands of the File menu that act on the whole script:
-// New, Close, clearing, and the save question that guards them.
+// The document commands of the File menu that act on the whole script: New,
+// Close, Save, Save As, the save question that guards them, and the
+// document's file, format and trust.
 class DocumentCommands : public QObject {
     Q_OBJECT
 public:
     // `window` asks the questions and shows the document's title.
     DocumentCommands(EditorPair* editors, AppServices* services, QWidget* window,
                      QObject* parent = nullptr);
+    ~DocumentCommands() override;
 
     enum class SaveAnswer { NotModified, Saved, SaveAbandoned, Discarded, Cancelled };
 
@@ -29,24 +35,57 @@ public:
     // modified afterwards).
     SaveAnswer ask_to_save(const QString& question);
 
-    // The Save command. Returns true when the document was written.
+    // Save: a script file is written in place, anything else goes through
+    // Save As. Returns true when the document was written.
     bool on_save();
+    bool on_save_as();
+    // Writes the document to `file_path` in the format its extension, else
+    // save_format, selects. Refusals and write errors are shown; returns
+    // true when the file was written.
+    bool save_file(const QString& file_path);
+    void save_to_file();
+
+    // The document as the text of a script file named `file_name`, markers
+    // and settings included (what a save to a .qvlith file writes).
+    QString script_text(const QString& file_name) const;
 
     void clear_document();
     void on_close_document();
     void on_new();
 
+    // The document now comes from `path` (null: untitled); titles the window.
+    void set_current_file(const std::optional<QString>& path);
+    void reset_undo();
+
     // The question box; tests substitute an answer.
     std::function<int(const QString& title, const QString& text)> ask;
+    DocumentDialogs dialogs;
+
+    // What the script file reads and writes beyond the editor's text; the
+    // main window fills it in as the parts come to exist.
+    DocumentParts parts;
+    DocumentSettings* settings() const { return settings_; }
+    void set_recent_files(RecentFiles* recent) { recent_ = recent; }
+    RecentFiles* recent_files() const { return recent_; }
 
     // The open document's file and the format it is saved in.
     std::optional<QString> current_file_path;
     QString save_format = QStringLiteral("html");
+    bool doc_is_trusted = true;
+    bool imported_html_has_explicit_sizes = false;
+
+Q_SIGNALS:
+    // The document was written to this file.
+    void saved(const QString& path);
+    // The editor's content was replaced by a clear or a load.
+    void document_replaced();
 
 private:
     EditorPair* editors_;
     AppServices* services_;
     QWidget* window_;
+    DocumentSettings* settings_ = nullptr;
+    RecentFiles* recent_ = nullptr;
 };
 
 } // namespace qv

@@ -10,6 +10,7 @@
 #include "diagnostics/diagnostics_manager.h"
 #include "diagnostics/support_dialog.h"
 #include "diagnostics/telemetry.h"
+#include "documents/crash_recovery.h"
 #include "documents/document_commands.h"
 #include "documents/docx_export_command.h"
 #include "editor/color_preview.h"
@@ -93,6 +94,7 @@ TeleprompterApp::TeleprompterApp() {
     wire_link_and_shading();
     finish_editor_setup();
     load_sample_if_empty();
+    wire_documents();
     finish_construction();
 }
 
@@ -711,6 +713,7 @@ void TeleprompterApp::run_close_sequence(QCloseEvent* event) {
     }
 
     // Once the user agreed, the program quits.
+    crash_recovery_->finish_cleanly();
     settings_->shutdown();
     {
         auto settings = app_settings();

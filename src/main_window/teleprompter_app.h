@@ -32,7 +32,10 @@ class ColorPreview;
 class CustomScrollBar;
 class CustomTextEdit;
 class DisplayManager;
+class CrashRecovery;
 class DocumentCommands;
+class DocumentOpener;
+class RecentFiles;
 class EditorPair;
 class FormattingCommands;
 class HotkeyManager;
@@ -60,6 +63,10 @@ public:
 
     // Start-up hooks called by the entry after construction.
     void record_app_opened();
+    // After the first show: offers a script left by a run that did not close,
+    // then opens the file named on the command line (unless the recovered
+    // script was taken).
+    void open_startup_documents(const QString& file_path);
     void start_update_check();
     // The Support dialog (toolbar button and Help menu).
     void open_diagnostics_dialog();
@@ -78,6 +85,9 @@ public:
     CustomScrollBar* prompt_scrollbar() const { return prompt_scrollbar_; }
     QStackedWidget* stacked_widget() const { return stacked_widget_; }
     DocumentCommands* document_commands() const { return document_commands_; }
+    DocumentOpener* document_opener() const { return document_opener_; }
+    RecentFiles* recent_files() const { return recent_files_; }
+    CrashRecovery* crash_recovery() const { return crash_recovery_; }
     BookmarkManager* bookmark_manager() const { return bookmark_manager_; }
     PresidentialMarkerManager* presidential_marker_manager() const {
         return presidential_marker_manager_;
@@ -161,6 +171,8 @@ private:
     void finish_construction();               // 28
 
     void wire_state_signals();
+    void wire_documents();
+    void offer_crash_recovery(bool* restored);
     void wire_bookmarks();
     MarkerContext marker_context();
     void apply_black_screen(bool on);
@@ -183,6 +195,9 @@ private:
     CustomScrollBar* prompt_scrollbar_ = nullptr;
     QStackedWidget* stacked_widget_ = nullptr;
     DocumentCommands* document_commands_ = nullptr;
+    DocumentOpener* document_opener_ = nullptr;
+    RecentFiles* recent_files_ = nullptr;
+    CrashRecovery* crash_recovery_ = nullptr;
     BookmarkManager* bookmark_manager_ = nullptr;
     PresidentialMarkerManager* presidential_marker_manager_ = nullptr;
     PresidentialsHost* presidentials_host_ = nullptr;

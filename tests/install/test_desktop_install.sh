@@ -54,7 +54,7 @@ icon=$(sed -n 's/^Icon=//p' "$share/applications/$app_id.desktop")
 ls "$share"/icons/hicolor/*/apps/"$icon".* >/dev/null || fail "icon $icon does not resolve"
 
 # The entry's Exec line, with a script, under a private X server, starts the
-# installed program and shows its window.
+# installed program and shows its window with that script open.
 exec_line=$(sed -n 's/^Exec=//p' "$share/applications/$app_id.desktop")
 cmd=${exec_line//%f/$work/talk.qvlith}
 export PATH="$prefix/bin:$PATH"
@@ -68,9 +68,18 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
         sleep 0.2
     done
     xdotool search --name "^Quorvelith v" >/dev/null || { echo "no window"; kill $pid; exit 1; }
+    # The script named on the command line opens: the title names it.
+    for i in $(seq 1 100); do
+        if xdotool search --name "^Quorvelith v.* - talk\.qvlith" >/dev/null 2>&1; then break; fi
+        sleep 0.2
+    done
     title=$(xdotool getwindowname "$(xdotool search --name "^Quorvelith v" | head -1)")
     echo "window title: $title"
     kill $pid; wait $pid || true
+    case "$title" in
+        *" - talk.qvlith"*) ;;
+        *) echo "the window title does not name the script: $title"; exit 1 ;;
+    esac
 ' || { cat "$log" >&2; fail "the installed program did not show its window"; }
 grep -q "Quorvelith: entering Qt event loop" "$log" || { cat "$log" >&2; fail "program log incomplete"; }
 echo "desktop install: all checks passed"

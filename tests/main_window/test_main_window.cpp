@@ -119,7 +119,7 @@ void TestMainWindow::title_bar_close_keeps_window_open_data() {
         << int(QMessageBox::No) << true << "Discarded changes before closing document";
     QTest::newRow("Cancel: kept") << int(QMessageBox::Cancel) << false
                                   << "Cancelled document close";
-    QTest::newRow("Yes, save unavailable: kept")
+    QTest::newRow("Yes, Save As cancelled: kept")
         << int(QMessageBox::Yes) << false << "Cancelled document close due to unsaved changes";
 }
 
@@ -138,6 +138,10 @@ void TestMainWindow::title_bar_close_keeps_window_open() {
         asked << title + QLatin1Char('|') + text;
         return answer;
     };
+    // An untitled script saves through Save As; its dialog is cancelled.
+    app.document_commands()->dialogs.save_path = [](const QString&, const QString&,
+                                                    const QStringList&,
+                                                    const QString&) { return FileChoice{}; };
     QStringList actions;
     set_log_recorder(nullptr);
     app.close();
@@ -260,6 +264,9 @@ void TestMainWindow::quit_refused() {
     app.html_edit()->insertPlainText(QStringLiteral("edit "));
     QVERIFY(app.html_edit()->document()->isModified());
     app.document_commands()->ask = [&](const QString&, const QString&) { return answer; };
+    app.document_commands()->dialogs.save_path = [](const QString&, const QString&,
+                                                    const QStringList&,
+                                                    const QString&) { return FileChoice{}; };
     app.request_quit();
     QVERIFY(app.isVisible());
     QVERIFY(!app.quit_requested());

@@ -1,4 +1,5 @@
 #include "diagnostics/diagnostics_manager.h"
+#include "documents/document_commands.h"
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
 #include "editor/formatting_commands.h"
@@ -422,6 +423,14 @@ void TestToolbar::menus_commands_and_logs() {
     QAction* action = menu_action(&app, name);
     QVERIFY(action);
     QCOMPARE(action->text(), text);
+    // Open, Save and Save As show their file dialogs; here they are cancelled.
+    DocumentDialogs& dialogs = app.document_commands()->dialogs;
+    dialogs.open_path = [](const QString&, const QStringList&, const QString&) {
+        return FileChoice{};
+    };
+    dialogs.save_path = [](const QString&, const QString&, const QStringList&, const QString&) {
+        return FileChoice{};
+    };
     action->trigger();
     QVERIFY2(action_log(app).contains(logged), qPrintable(logged));
     QCOMPARE(app.menus().find_action, menu_action(&app, QStringLiteral("find_action")));

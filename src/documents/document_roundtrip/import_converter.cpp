@@ -197,41 +197,61 @@ QString _find_converted_file(const QString& out_dir, const QString& stem,
     return QString();
 }
 
-QString convert_with_tool(const QString& tool, const QString& program, const QString& input_path) {
-    QTemporaryDir tmp;
-    if (!tmp.isValid()) {
-        throw DocumentImportError(
-            QStringLiteral("%1 failed: no temporary folder (%2)").arg(tool, tmp.errorString()));
-    }
+ConverterCommand converter_command(const QString& tool, const QString& program,
+                                   const QString& input_path, const QString& out_dir) {
     // An absolute path never starts with "-", so no converter can take the
     // file name for an option.
     const QString input = QFileInfo(input_path).absoluteFilePath();
     const QString stem = stem_of(input);
-    QStringList args;
-    QString output;
+    ConverterCommand command;
+    command.program = program;
+    QStringList& args = command.args;
     if (tool == TEXTUTIL) {
-        output = QDir(tmp.path()).filePath(stem + QStringLiteral(".html"));
+        command.output = QDir(out_dir).filePath(stem + QStringLiteral(".html"));
         args << QStringLiteral("-convert") << QStringLiteral("html") << input
-             << QStringLiteral("-output") << output;
+             << QStringLiteral("-output") << command.output;
     } else if (tool == SOFFICE) {
         if (!g_soffice_profile_dir.isEmpty()) {
             args << QStringLiteral("-env:UserInstallation=") +
                         QUrl::fromLocalFile(g_soffice_profile_dir).toString(QUrl::FullyEncoded);
         }
         args << QStringLiteral("--headless") << QStringLiteral("--convert-to")
-             << QStringLiteral("html") << QStringLiteral("--outdir") << tmp.path() << input;
+             << QStringLiteral("html") << QStringLiteral("--outdir") << out_dir << input;
     } else if (tool == PANDOC) {
-        output = QDir(tmp.path()).filePath(QStringLiteral("output.html"));
+        command.output = QDir(out_dir).filePath(QStringLiteral("output.html"));
         args << input << QStringLiteral("-t") << QStringLiteral("html") << QStringLiteral("-o")
-             << output;
+             << command.output;
     } else {
         throw DocumentImportError(QStringLiteral("Unknown converter: %1").arg(tool));
     }
+    return command;
+}
+
+QString read_converter_output(const QString& tool, const ConverterCommand& command,
+                              const QString& out_dir, const QString& input_path) {
+    QString output = command.output;
+    if (tool == SOFFICE) {
+        output = _find_converted_file(out_dir, stem_of(QFileInfo(input_path).absoluteFilePath()),
+                                      {QStringLiteral("html"), QStringLiteral("htm")});
+        if (output.isEmpty()) {
+            throw DocumentImportError(QStringLiteral("soffice did not produce html output"));
+        }
+    }
+    return _read_text_file(output);
+}
+
+QString convert_with_tool(const QString& tool, const QString& program, const QString& input_path) {
+    QTemporaryDir tmp;
+    if (!tmp.isValid()) {
+        throw DocumentImportError(
+            QStringLiteral("%1 failed: no temporary folder (%2)").arg(tool, tmp.errorString()));
+    }
+    const ConverterCommand command = converter_command(tool, program, input_path, tmp.path());
 
     const double t0 = monotonic();
     ConverterProcess process;
-    process.setProgram(program);
-    process.setArguments(args);
+    process.setProgram(command.program);
+    process.setArguments(command.args);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(QIODevice::ReadOnly);
@@ -252,15 +272,7 @@ QString convert_with_tool(const QString& tool, const QString& program, const QSt
         throw DocumentImportError(QStringLiteral("%1 failed: %2").arg(tool, err.trimmed()));
     }
     perf(QStringLiteral("import converter ") + tool, t0);
-
-    if (tool == SOFFICE) {
-        output =
-            _find_converted_file(tmp.path(), stem, {QStringLiteral("html"), QStringLiteral("htm")});
-        if (output.isEmpty()) {
-            throw DocumentImportError(QStringLiteral("soffice did not produce html output"));
-        }
-    }
-    return _read_text_file(output);
+    return read_converter_output(tool, command, tmp.path(), input_path);
 }
 
 QString import_to_html(const QString& path) {

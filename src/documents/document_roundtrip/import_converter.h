@@ -46,6 +46,19 @@ QString _read_text_file(const QString& path);
 QString _find_converted_file(const QString& out_dir, const QString& stem,
                              const QStringList& extensions);
 
+// The command line of one converter for a file, writing into out_dir, and
+// the file it writes (empty for soffice, whose output is looked for).
+struct ConverterCommand {
+    QString program;
+    QStringList args;
+    QString output;
+};
+ConverterCommand converter_command(const QString& tool, const QString& program,
+                                   const QString& input_path, const QString& out_dir);
+// The HTML a finished converter wrote. Throws DocumentImportError.
+QString read_converter_output(const QString& tool, const ConverterCommand& command,
+                              const QString& out_dir, const QString& input_path);
+
 // Runs one converter on a file in a fresh temporary folder and returns the
 // HTML it wrote. Throws DocumentImportError on failure or time-out.
 QString convert_with_tool(const QString& tool, const QString& program, const QString& input_path);

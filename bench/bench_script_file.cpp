@@ -1,0 +1,124 @@
+// Opening and saving a long script file in the real main window: 400,000
+// characters of formatted text with 200 bookmarks and 200 stand markers.
+// Open reads, unwraps and loads the text, applies the settings block
+// (bookmarks, markers, fonts, eyeline) and rebuilds the prompt; save
+// collects the block, composes the file and writes it atomically. Run with
+// QT_QPA_PLATFORM=offscreen.
+#include "bookmarks/bookmark_manager.h"
+#include "documents/document_commands.h"
+#include "documents/document_opener.h"
+#include "editor/custom_text_edit.h"
+#include "main_window/teleprompter_app.h"
+#include "presidentials/presidential_marker_manager.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextBlock>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int SCRIPT_CHARS = 400'000;
+constexpr int BOOKMARKS = 200;
+constexpr int MARKERS = 200;
+
+QString script_html() {
+    QString html;
+    int line = 0;
+    int chars = 0;
+    while (chars < SCRIPT_CHARS) {
+        const QString words =
+            QStringLiteral("Line %1: the speaker reads these words at an even pace.").arg(line++);
+        html += QStringLiteral("<p>") + words.left(20) + QStringLiteral("<b>") + words.mid(20, 10) +
+                QStringLiteral("</b>") + words.mid(30) + QStringLiteral("</p>");
+        chars += words.size() + 1;
+    }
+    return html;
+}
+
+struct Scene {
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<qv::TeleprompterApp> app;
+
+    Scene() {
+        app = std::make_unique<qv::TeleprompterApp>();
+        qv::DocumentCommands* dc = app->document_commands();
+        dc->dialogs.warn = [](const QString& t, const QString& x) {
+            qFatal("unexpected box %s: %s", qPrintable(t), qPrintable(x));
+        };
+        dc->dialogs.info = dc->dialogs.warn;
+        app->show();
+        app->html_edit()->setHtml(script_html());
+        QTextDocument* doc = app->html_edit()->document();
+        const int blocks = doc->blockCount();
+        for (int i = 0; i < BOOKMARKS; ++i) {
+            app->bookmark_manager()->create_bookmark_at(
+                doc->findBlockByNumber(i * blocks / BOOKMARKS).position() + 3,
+                QStringLiteral("Bookmark %1").arg(i + 1), i % 7 == 0);
+        }
+        qv::PresidentialMarkerManager* markers = app->presidential_marker_manager();
+        QStringList ids;
+        for (int i = 0; i < 4; ++i) {
+            qv::Preset p = markers->presets.create_preset(QStringLiteral("Preset %1").arg(i + 1),
+                                                          QMap<int, int>{{1, 6 * i}},
+                                                          qv::PRESET_STYLE_POOL.at(i));
+            ids << p.preset_id;
+            markers->presets.presets.append(p);
+        }
+        for (int i = 0; i < MARKERS; ++i) {
+            markers->add_marker_at(doc->findBlockByNumber(i * blocks / MARKERS + 1).position(),
+                                   ids.at(i % 4), qv::UndoMode::None);
+        }
+        path = dir.filePath(QStringLiteral("long script.qvlith"));
+        dc->save_format = QStringLiteral("qvlith");
+        if (!dc->save_file(path)) {
+            qFatal("the script could not be saved");
+        }
+        QApplication::processEvents();
+    }
+};
+
+Scene& scene() {
+    static Scene s;
+    return s;
+}
+
+void BM_open_script_file(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) {
+        s.app->document_opener()->open_file(s.path);
+    }
+    if (s.app->bookmark_manager()->bookmarks.size() != BOOKMARKS ||
+        s.app->presidential_marker_manager()->markers.size() != MARKERS) {
+        state.SkipWithError("markers were not restored");
+    }
+    state.counters["chars"] = double(s.app->html_edit()->document()->characterCount());
+}
+BENCHMARK(BM_open_script_file)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
+
+void BM_save_script_file(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) {
+        if (!s.app->document_commands()->save_file(s.path)) {
+            state.SkipWithError("save failed");
+        }
+    }
+}
+BENCHMARK(BM_save_script_file)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QApplication qapp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    scene().app.reset();
+    return 0;
+}

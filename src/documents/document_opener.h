@@ -1,0 +1,96 @@
+#pragma once
+
+#include "documents/script_file_format.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+#include <QProgressDialog>
+
+namespace qv {
+
+class AppServices;
+class DocumentCommands;
+class EditorPair;
+
+namespace document_roundtrip {
+class AsyncConversion;
+}
+
+// Open, Open Recent, the command-line file and the imports: routes a file
+// by its extension, reads script, HTML and text files into the editor and
+// converts Word and RTF documents without blocking the window (a progress
+// dialog with Cancel appears after a short delay). A file that can't be
+// read is refused with its reason and leaves the current document as it is.
+class DocumentOpener : public QObject {
+    Q_OBJECT
+public:
+    // The progress dialog appears once an import has run this long.
+    static constexpr int PROGRESS_DELAY_MS = 400;
+
+    DocumentOpener(DocumentCommands* documents, EditorPair* editors, AppServices* services,
+                   QWidget* window, QObject* parent = nullptr);
+    ~DocumentOpener() override;
+
+    void on_open();
+    void on_open_recent(const QString& file_path);
+    // A file named on the command line: as Open, without the dialog.
+    void open_file(const QString& file_path);
+
+    // Loads a script file's text (a crash-recovery copy) as an untitled,
+    // modified document. Returns an error text, empty on success.
+    QString load_recovered_text(const QString& text);
+
+    bool import_running() const;
+    // The running import's progress dialog (null when none shows).
+    QProgressDialog* progress_dialog() const { return progress_; }
+    document_roundtrip::AsyncConversion* conversion() const { return conversion_.get(); }
+
+    static QString _derive_local_document_format(const QString& file_path);
+
+Q_SIGNALS:
+    // A file or import replaced the document (also after a failed settings
+    // block: the text is in the editor).
+    void document_loaded();
+    // An import ended: loaded, fell back, failed or cancelled.
+    void import_finished();
+
+private:
+    enum class Kind { Docx, Doc, Rtf };
+    struct ImportRequest;
+
+    void open_path(const QString& file_path, bool from_recent);
+    // Reads a text-family file into the editor; throws std::runtime_error.
+    script_file::ReadResult read_text_family(const QString& file_path, const QByteArray& bytes,
+                                             const QString& text, bool* handed_over);
+    void load_html_result(const script_file::ReadResult& r);
+    void start_import(const QString& file_path, Kind kind);
+    void begin_conversion(const std::shared_ptr<ImportRequest>& request);
+    void on_conversion_finished(const std::shared_ptr<ImportRequest>& request, const QString& html);
+    void on_conversion_failed(const std::shared_ptr<ImportRequest>& request,
+                              const QString& message);
+    void end_import();
+    void import_plain_text(const QString& file_path, const QString& text,
+                           bool show_formatting_warning);
+    void _warn_plain_text_import_once();
+    void show_open_error(const QString& error);
+    void clear_marks();
+    void finish_untitled_import(const QString& file_path);
+
+    DocumentCommands* documents_;
+    EditorPair* editors_;
+    AppServices* services_;
+    QWidget* window_;
+    std::unique_ptr<document_roundtrip::AsyncConversion> conversion_;
+    QPointer<QProgressDialog> progress_;
+    bool plain_text_import_warned_ = false;
+};
+
+// Why a DOC, DOCX or RTF file can't be imported, or empty when it looks
+// like what its extension says (missing, empty, or other content).
+QString import_refusal(const QString& file_path, const QByteArray& head);
+
+} // namespace qv
