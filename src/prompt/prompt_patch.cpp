@@ -198,6 +198,7 @@ bool patch_prompt(const QTextDocument& editor, QTextDocument& prompt, const Chan
                                                 new_text.at(new_text.size() - 1 - suffix)) {
             ++suffix;
         }
+        result->first_block_position = range_start;
         result->first_difference = range_start + prefix;
         result->old_end = range_start + old_text.size() - suffix;
         result->new_end = range_start + new_length - suffix;

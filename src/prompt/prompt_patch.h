@@ -64,6 +64,9 @@ struct PromptBasis {
 // [first_difference, old_end) of the old text became [first_difference,
 // new_end) of the new one; everything before and after is unchanged.
 struct PatchResult {
+    // Start of the first paragraph the patch replaced (formats may differ
+    // from there on even where the text is the same).
+    int first_block_position = 0;
     int first_difference = 0;
     int old_end = 0;
     int new_end = 0;

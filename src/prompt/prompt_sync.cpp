@@ -288,6 +288,8 @@ void PromptSync::rebuild(bool allow_patch) {
         const QString top_words = plain_text_between(*old_view->document(), old_top_pos,
                                                      old_top_pos + SCAN_AHEAD_MAX + ANCHOR_LEN_MAX);
         old_view->setUpdatesEnabled(false);
+        // The strips above the patched paragraphs stay as drawn.
+        old_view->hold_tiles(true);
         PatchResult patch;
         bool patched = false;
         {
@@ -295,7 +297,9 @@ void PromptSync::rebuild(bool allow_patch) {
             patched = patch_prompt(*editor_doc, *old_view->document(), changed_since_build_, basis,
                                    &patch);
         }
-        if (patched) {
+        if (!patched) {
+            old_view->hold_tiles(false);
+        } else {
             pw->apply_end_room();
             last_rebuild_kind_ = QStringLiteral("patch");
             prompt_blocks_correspond_ = blocks_correspond(*editor_doc, *old_view->document());
@@ -303,6 +307,11 @@ void PromptSync::rebuild(bool allow_patch) {
             force_layout(old_view->document());
             place_after_patch(old_view, patch, old_top_pos, old_bottom_pos, old_top_rect_y,
                               old_scroll, top_words);
+            QTextDocument* shown = old_view->document();
+            const QRectF first_changed = shown->documentLayout()->blockBoundingRect(
+                shown->findBlock(patch.first_block_position));
+            old_view->hold_tiles(false);
+            old_view->invalidate_tiles_below(int(std::floor(first_changed.top())));
             editors_->html_edit()->update_shading();
             old_view->setUpdatesEnabled(true);
             old_view->viewport()->update();

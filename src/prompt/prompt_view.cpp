@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <iterator>
 
 namespace qv {
@@ -26,7 +27,16 @@ NonScrollableTextEdit::NonScrollableTextEdit(PromptWindow* window, QWidget* pare
 }
 
 void NonScrollableTextEdit::invalidate_tiles() {
-    tiles_.clear();
+    if (!tiles_held_) {
+        tiles_.clear();
+    }
+}
+
+void NonScrollableTextEdit::invalidate_tiles_below(int document_y) {
+    const int first = std::max(0, document_y) / TILE_HEIGHT;
+    for (auto it = tiles_.begin(); it != tiles_.end();) {
+        it = it.key() >= first ? tiles_.erase(it) : std::next(it);
+    }
 }
 
 void NonScrollableTextEdit::resizeEvent(QResizeEvent* event) {

@@ -27,6 +27,10 @@ public:
     // the document, its layout, the width or the palette drops them.
     static constexpr int TILE_HEIGHT = 256;
     void invalidate_tiles();
+    // While held, changes of the document keep the strips; the holder then
+    // drops those from the first changed line down (invalidate_tiles_below).
+    void hold_tiles(bool hold) { tiles_held_ = hold; }
+    void invalidate_tiles_below(int document_y);
     int cached_tile_count() const { return tiles_.size(); }
 
 protected:
@@ -50,6 +54,7 @@ private:
     QHash<int, QPixmap> tiles_;
     int tiles_width_ = -1;
     qreal tiles_dpr_ = 0.0;
+    bool tiles_held_ = false;
 };
 
 } // namespace qv

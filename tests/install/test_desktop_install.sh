@@ -73,13 +73,9 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
         if xdotool search --name "^Quorvelith v.* - talk\.qvlith" >/dev/null 2>&1; then break; fi
         sleep 0.2
     done
-    title=$(xdotool getwindowname "$(xdotool search --name "^Quorvelith v" | head -1)")
-    echo "window title: $title"
+    main_window=$(xdotool search --name "^Quorvelith v.* - talk\.qvlith" | head -n 1 || true)
     kill $pid; wait $pid || true
-    case "$title" in
-        *" - talk.qvlith"*) ;;
-        *) echo "the window title does not name the script: $title"; exit 1 ;;
-    esac
+    [ -n "$main_window" ] || { echo "no window title names the script"; exit 1; }
 ' || { cat "$log" >&2; fail "the installed program did not show its window"; }
 grep -q "Quorvelith: entering Qt event loop" "$log" || { cat "$log" >&2; fail "program log incomplete"; }
 echo "desktop install: all checks passed"

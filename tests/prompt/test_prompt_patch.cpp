@@ -378,6 +378,10 @@ void TestPromptPatch::patch_keeps_the_top_line() {
     top_cursor.setPosition(top_before);
     const int y_before = view->cursorRect(top_cursor).y();
 
+    // The view drawn once, so its strips are cached.
+    view->viewport()->grab();
+    QVERIFY(view->cached_tile_count() > 0);
+
     QTextCursor c = app.html_edit()->document()->find(target);
     QVERIFY(!c.isNull());
     c.insertText(insert);
@@ -385,6 +389,11 @@ void TestPromptPatch::patch_keeps_the_top_line() {
     sync->update_prompt_after_edit();
     QCOMPARE(sync->last_rebuild_kind(), QStringLiteral("patch"));
     QCOMPARE(sync->last_placement(), placement);
+
+    // What the kept strips show is what a fresh drawing shows.
+    const QImage kept = view->viewport()->grab().toImage();
+    view->invalidate_tiles();
+    QCOMPARE(kept, view->viewport()->grab().toImage());
 
     const QString text = view->document()->toPlainText();
     const int moved = text.indexOf(words_before, placement == "anchor-exact" ? top_before : 0);
