@@ -151,6 +151,23 @@ private:
     QRandomGenerator random_;
 };
 
+// The main window with a 200-paragraph script, its prompt built whole.
+struct ProgramWithScript {
+    qvtest::TempSettings temp;
+    TeleprompterApp app;
+    ProgramWithScript() {
+        app.show();
+        app.prompt_window()->resize(800, 600);
+        QStringList lines;
+        for (int i = 0; i < 200; ++i) {
+            lines << QStringLiteral("Paragraph %1 of a script read aloud on air.").arg(i);
+        }
+        app.html_edit()->setPlainText(lines.join(QLatin1Char('\n')));
+        app.prompt_sync()->cancel_scheduled_update();
+        app.prompt_sync()->update_prompt_html();
+    }
+};
+
 } // namespace
 
 class TestPromptPatch : public QObject {
@@ -292,18 +309,9 @@ void TestPromptPatch::refuses_what_it_cannot_patch() {
 }
 
 void TestPromptPatch::typing_in_the_program_patches_and_keeps_the_twin() {
-    qvtest::TempSettings temp;
-    TeleprompterApp app;
-    app.show();
-    app.prompt_window()->resize(800, 600);
-    QStringList lines;
-    for (int i = 0; i < 200; ++i) {
-        lines << QStringLiteral("Paragraph %1 of a script read aloud on air.").arg(i);
-    }
-    app.html_edit()->setPlainText(lines.join(QLatin1Char('\n')));
+    ProgramWithScript program;
+    TeleprompterApp& app = program.app;
     PromptSync* sync = app.prompt_sync();
-    sync->cancel_scheduled_update();
-    sync->update_prompt_html();
     QCOMPARE(sync->last_rebuild_kind(), QStringLiteral("full"));
 
     QTextCursor c = app.html_edit()->document()->find(QStringLiteral("Paragraph 120"));
@@ -353,18 +361,9 @@ void TestPromptPatch::patch_keeps_the_top_line() {
     QFETCH(QString, target);
     QFETCH(QString, insert);
     QFETCH(QString, placement);
-    qvtest::TempSettings temp;
-    TeleprompterApp app;
-    app.show();
-    app.prompt_window()->resize(800, 600);
-    QStringList lines;
-    for (int i = 0; i < 200; ++i) {
-        lines << QStringLiteral("Paragraph %1 of a script read aloud on air.").arg(i);
-    }
-    app.html_edit()->setPlainText(lines.join(QLatin1Char('\n')));
+    ProgramWithScript program;
+    TeleprompterApp& app = program.app;
     PromptSync* sync = app.prompt_sync();
-    sync->cancel_scheduled_update();
-    sync->update_prompt_html();
 
     // The view scrolled to paragraph 120.
     NonScrollableTextEdit* view = app.prompt_window()->current_edit;
