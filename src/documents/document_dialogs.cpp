@@ -9,6 +9,26 @@
 
 namespace qv {
 
+namespace {
+
+// Runs a box that may come up while the start-up still arranges and raises
+// the windows (a file named on the command line): it must not end up hidden
+// behind the prompt.
+int exec_on_top(QMessageBox& box) {
+    auto keep_on_top = [&box] {
+        if (box.isVisible()) {
+            box.raise();
+            box.activateWindow();
+        }
+    };
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &box, keep_on_top);
+    QTimer::singleShot(0, &box, keep_on_top);
+    QTimer::singleShot(1500, &box, keep_on_top);
+    return box.exec();
+}
+
+} // namespace
+
 DocumentDialogs DocumentDialogs::for_window(QWidget* window) {
     DocumentDialogs d;
     d.info = [window](const QString& title, const QString& text) {
@@ -55,7 +75,7 @@ DocumentDialogs DocumentDialogs::for_window(QWidget* window) {
         box.setCheckBox(plain);
         QPushButton* proceed = box.addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
         box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box.exec();
+        exec_on_top(box);
         return ImportChoice{box.clickedButton() == proceed, plain->isChecked()};
     };
     d.offer_recovery = [window](const QString& when) {
@@ -65,16 +85,7 @@ DocumentDialogs DocumentDialogs::for_window(QWidget* window) {
                             .arg(when),
                         QMessageBox::Yes | QMessageBox::No, window);
         box.setDefaultButton(QMessageBox::Yes);
-        // The box comes up while the start-up still arranges and raises the
-        // windows; it must not end up hidden behind them.
-        auto keep_on_top = [&box] {
-            if (box.isVisible()) {
-                box.raise();
-            }
-        };
-        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &box, keep_on_top);
-        QTimer::singleShot(1500, &box, keep_on_top);
-        return box.exec() == QMessageBox::Yes;
+        return exec_on_top(box) == QMessageBox::Yes;
     };
     return d;
 }

@@ -63,6 +63,9 @@ void TestCrashReporter::exception_in_event_handler_is_reported_and_program_goes_
         // Thrown from an event handler inside the event loop.
         ThrowingObject thrower;
         QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QTRY_COMPARE(passed_on.size(), 1);
+        // ...and the loop goes on after it (a zero timer may run before the
+        // posted event, so it is started only now).
         bool loop_went_on = false;
         QTimer::singleShot(0, [&loop_went_on] { loop_went_on = true; });
         QTRY_VERIFY(loop_went_on);
