@@ -86,7 +86,10 @@ void TestCrashReporter::exception_in_event_handler_is_reported_and_program_goes_
     for (const auto& entry : recorder.events()) {
         const QJsonObject r = QJsonDocument::fromJson(entry.json).object();
         const QString category = r.value(QStringLiteral("category")).toString();
-        if (category != QLatin1String("debug_log")) {
+        // What the crash records; the ring also holds ambient entries (the
+        // log, network calls finishing on their workers) at times of their own.
+        static const QStringList crash_categories{"error", "unhandled_exception", "prompt_state"};
+        if (crash_categories.contains(category)) {
             categories << category;
             active << entry.active;
         }
