@@ -510,10 +510,14 @@ void ShortcutSettingsDialog::choose_color() {
 }
 
 void ShortcutSettingsDialog::on_global_toggled(bool checked) {
+    switch_global_hotkeys(checked, false);
+}
+
+void ShortcutSettingsDialog::switch_global_hotkeys(bool checked, bool store) {
     if (!context_.set_global_hotkeys_enabled) {
         return;
     }
-    const bool ok = context_.set_global_hotkeys_enabled(checked, false);
+    const bool ok = context_.set_global_hotkeys_enabled(checked, store);
     if (checked && !ok) {
         QString text = QStringLiteral("Global hotkeys could not be activated.");
         const QString reason =

@@ -133,6 +133,9 @@ private:
     void on_margin_changed(bool left);
     void on_eyeline_changed();
     void on_global_toggled(bool checked);
+    // Switches the global hotkeys (storing the choice when asked); a failure
+    // is shown with its reason and the switch goes back off.
+    void switch_global_hotkeys(bool checked, bool store);
     void on_capture_listening_changed();
     void choose_color();
     void update_shared_hotkey_font();

@@ -132,21 +132,7 @@ bool ShortcutSettingsDialog::apply_settings() {
     auto store = app_settings();
     store->setValue(QStringLiteral("scroll_speed_magnitude"), sensitivity->value());
 
-    if (context_.set_global_hotkeys_enabled) {
-        const bool checked = global_switch->isChecked();
-        const bool ok = context_.set_global_hotkeys_enabled(checked, true);
-        if (checked && !ok) {
-            QString text = QStringLiteral("Global hotkeys could not be activated.");
-            const QString reason =
-                context_.global_hotkeys ? context_.global_hotkeys->failure_reason() : QString();
-            if (!reason.isEmpty()) {
-                text += QStringLiteral("\n\n") + reason;
-            }
-            show_box(QMessageBox::Warning, QStringLiteral("Global Hotkeys"), text);
-            const QSignalBlocker block(global_switch);
-            global_switch->setChecked(false);
-        }
-    }
+    switch_global_hotkeys(global_switch->isChecked(), true);
 
     Eyeline e = state->eyeline();
     e.focus = eyeline_box->isChecked();

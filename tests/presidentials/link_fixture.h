@@ -121,3 +121,13 @@ inline QList<int> detect_stable(qv::ZivaDirivavController& c, int max_ids) {
 }
 
 } // namespace linkrun
+
+// Waits until the simulator has received exactly these lines since the last
+// check, in a test class with a `link_` fixture and a `seen_` count (group moves arrive line by
+// line, 40 ms apart).
+#define EXPECT_LINES(...)                                                                          \
+    do {                                                                                           \
+        const QStringList expected_lines = __VA_ARGS__;                                            \
+        QTRY_COMPARE(link_.sim->texts().mid(seen_), expected_lines);                               \
+        seen_ = link_.sim->texts().size();                                                         \
+    } while (false)

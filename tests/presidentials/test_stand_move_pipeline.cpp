@@ -11,15 +11,6 @@
 
 using namespace qv;
 
-// Waits until the simulator has received exactly these lines since the last
-// check (group moves arrive line by line, 40 ms apart).
-#define EXPECT_LINES(...)                                                                          \
-    do {                                                                                           \
-        const QStringList expected_lines = __VA_ARGS__;                                            \
-        QTRY_COMPARE(link_.sim->texts().mid(seen_), expected_lines);                               \
-        seen_ = link_.sim->texts().size();                                                         \
-    } while (false)
-
 class TestStandMovePipeline : public QObject {
     Q_OBJECT
 private Q_SLOTS:
