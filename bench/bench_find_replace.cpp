@@ -28,9 +28,8 @@ QString script_text() {
     const int per_line = SCRIPT_CHARS / HITS;
     QString text;
     for (int i = 0; i < HITS; ++i) {
-        QString line = QStringLiteral("Line %1: the %2 reads these words at an even pace, ")
-                           .arg(i)
-                           .arg(WORD);
+        QString line =
+            QStringLiteral("Line %1: the %2 reads these words at an even pace, ").arg(i).arg(WORD);
         while (line.size() < per_line - 1) {
             line += QStringLiteral("and more words follow ");
         }

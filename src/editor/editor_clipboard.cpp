@@ -136,8 +136,9 @@ void EditorClipboard::paste(const QMimeData* source) {
     QTextCursor cursor = edit_->textCursor();
     if (!is_internal_clip(source)) {
         // Another program's formatting never enters the script.
-        if (source->hasText() && !source->text().isEmpty()) {
-            cursor.insertText(source->text());
+        const QString text = foreign_plain_text(source);
+        if (!text.isEmpty()) {
+            cursor.insertText(text);
             edit_->setTextCursor(cursor);
             edit_->ensureCursorVisible();
         }

@@ -8,6 +8,7 @@
 #include <QJsonParseError>
 #include <QMimeData>
 #include <QSet>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 #include <cmath>
@@ -143,7 +144,7 @@ QList<BookmarkClipEntry> extract_bookmark_metadata(const QMimeData* source) {
             e.relative_pos = to_int(rec.value(QStringLiteral("relative_pos"))).value_or(0);
             const QJsonValue name = rec.value(QStringLiteral("name"));
             e.name = name.isString() && !name.toString().isEmpty() ? name.toString()
-                                                                  : QStringLiteral("Unnamed");
+                                                                   : QStringLiteral("Unnamed");
             e.name = cut_bookmark_name(e.name, 200);
             e.is_custom = rec.value(QStringLiteral("is_custom")).toVariant().toBool();
             out << e;
@@ -191,12 +192,11 @@ bool attach_presidential_metadata(QMimeData* mime_data,
                                        {QStringLiteral("style"), style_json(p->style)},
                                        {QStringLiteral("heights"), heights}});
     }
-    const QJsonObject doc{
-        {QStringLiteral("version"), PRESIDENTIAL_CLIP_VERSION},
-        {QStringLiteral("markers"), marker_list},
-        {QStringLiteral("presets"), preset_list},
-        {QStringLiteral("selection_length"),
-         selection_length ? QJsonValue(*selection_length) : QJsonValue()}};
+    const QJsonObject doc{{QStringLiteral("version"), PRESIDENTIAL_CLIP_VERSION},
+                          {QStringLiteral("markers"), marker_list},
+                          {QStringLiteral("presets"), preset_list},
+                          {QStringLiteral("selection_length"),
+                           selection_length ? QJsonValue(*selection_length) : QJsonValue()}};
     mime_data->setData(MIME_PRESIDENTIAL_MARKERS,
                        QJsonDocument(doc).toJson(QJsonDocument::Compact));
     return true;
@@ -262,15 +262,35 @@ std::optional<PresidentialClip> extract_presidential_metadata(const QMimeData* s
     }
 }
 
-bool is_internal_clip(const QMimeData* source) {
-    return source && (source->hasFormat(MIME_INTERNAL) || source->hasFormat(MIME_BOOKMARKS) ||
-                      source->hasFormat(MIME_PRESIDENTIAL_MARKERS) ||
-                      source->hasFormat(MIME_TRUSTED_HTML));
+QString foreign_plain_text(const QMimeData* source) {
+    if (!source) {
+        return QString();
+    }
+    const QString text = source->hasText() ? source->text() : QString();
+    if (!source->hasHtml()) {
+        return text;
+    }
+    const QString html = source->html();
+    if (!text.isEmpty() && text.trimmed() != html.trimmed()) {
+        return text;
+    }
+    QString plain = QTextDocumentFragment::fromHtml(html).toPlainText();
+    // Paragraph and line separators of the fragment become line feeds.
+    plain.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    plain.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    plain.replace(QChar::Nbsp, QLatin1Char(' '));
+    return plain;
 }
 
-PastedMarkerPlacement reconcile_pasted_markers(PresetLibrary& library,
-                                               const PresidentialClip& clip, int insert_start,
-                                               int inserted_length, int document_length) {
+bool is_internal_clip(const QMimeData* source) {
+    return source &&
+           (source->hasFormat(MIME_INTERNAL) || source->hasFormat(MIME_BOOKMARKS) ||
+            source->hasFormat(MIME_PRESIDENTIAL_MARKERS) || source->hasFormat(MIME_TRUSTED_HTML));
+}
+
+PastedMarkerPlacement reconcile_pasted_markers(PresetLibrary& library, const PresidentialClip& clip,
+                                               int insert_start, int inserted_length,
+                                               int document_length) {
     PastedMarkerPlacement out;
     const int limit = clip.selection_length.value_or(inserted_length);
     QSet<QString> used;
@@ -312,8 +332,8 @@ PastedMarkerPlacement reconcile_pasted_markers(PresetLibrary& library,
             if (id.isEmpty()) {
                 continue;
             }
-            out.markers << std::make_pair(
-                place(insert_start, m.offset, limit, document_length), id);
+            out.markers << std::make_pair(place(insert_start, m.offset, limit, document_length),
+                                          id);
         }
         return out;
     }

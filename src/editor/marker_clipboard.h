@@ -62,6 +62,11 @@ bool attach_presidential_metadata(QMimeData* mime_data,
                                   std::optional<int> selection_length = std::nullopt);
 std::optional<PresidentialClip> extract_presidential_metadata(const QMimeData* source);
 
+// The plain text of data from another program. Some programs offer only
+// HTML and answer a request for text with that same HTML: the text is then
+// taken from the HTML, never its tags.
+QString foreign_plain_text(const QMimeData* source);
+
 // Whether the data came from this program's editor (any of its formats).
 bool is_internal_clip(const QMimeData* source);
 
@@ -73,8 +78,8 @@ struct PastedMarkerPlacement {
     QList<std::pair<int, QString>> markers;
     bool presets_added = false;
 };
-PastedMarkerPlacement reconcile_pasted_markers(PresetLibrary& library,
-                                               const PresidentialClip& clip, int insert_start,
-                                               int inserted_length, int document_length);
+PastedMarkerPlacement reconcile_pasted_markers(PresetLibrary& library, const PresidentialClip& clip,
+                                               int insert_start, int inserted_length,
+                                               int document_length);
 
 } // namespace qv

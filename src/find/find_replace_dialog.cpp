@@ -57,9 +57,9 @@ FindReplaceDialog::FindReplaceDialog(QWidget* parent, QTextEdit* text_edit, bool
     layout->addWidget(match_case_);
 
     auto* buttons = new QHBoxLayout();
-    QPushButton* find_next_button = add_button(buttons, QStringLiteral("Find Next"),
-                                               QStringLiteral("Find next occurrence"),
-                                               "find_next_button");
+    QPushButton* find_next_button =
+        add_button(buttons, QStringLiteral("Find Next"), QStringLiteral("Find next occurrence"),
+                   "find_next_button");
     connect(find_next_button, &QPushButton::clicked, this, &FindReplaceDialog::find_next);
     if (!is_connected) {
         QPushButton* replace_button =
@@ -69,8 +69,7 @@ FindReplaceDialog::FindReplaceDialog(QWidget* parent, QTextEdit* text_edit, bool
         QPushButton* replace_all_button =
             add_button(buttons, QStringLiteral("Replace All"),
                        QStringLiteral("Replace all occurrences"), "replace_all_button");
-        connect(replace_all_button, &QPushButton::clicked, this,
-                &FindReplaceDialog::replace_all);
+        connect(replace_all_button, &QPushButton::clicked, this, &FindReplaceDialog::replace_all);
     }
     QPushButton* cancel = add_button(buttons, QStringLiteral("Cancel"),
                                      QStringLiteral("Close dialog"), "cancel_button");
@@ -144,9 +143,8 @@ void FindReplaceDialog::replace_all() {
     const QString replacement = replace_edit_->text();
     const int count = replace_all_in(text_edit_->document(), text, replacement, match_case());
     inform(QStringLiteral("Replace All"), QStringLiteral("Replaced %1 occurrences.").arg(count));
-    log_line(QStringLiteral("Replaced all '%1' with '%2' (%3 times)")
-                 .arg(text, replacement)
-                 .arg(count));
+    log_line(
+        QStringLiteral("Replaced all '%1' with '%2' (%3 times)").arg(text, replacement).arg(count));
 }
 
 void FindReplaceDialog::scroll_prompt_to_found() {

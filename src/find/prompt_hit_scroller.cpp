@@ -15,8 +15,7 @@
 
 namespace qv {
 
-PromptHitScroller::PromptHitScroller(QTextEdit* editor, PromptWindow* prompt,
-                                     AppServices* services)
+PromptHitScroller::PromptHitScroller(QTextEdit* editor, PromptWindow* prompt, AppServices* services)
     : editor_(editor), prompt_(prompt), services_(services) {
     // The same settings as the bookmark jump: exact, word-aligned, bounded.
     DiffOptions options;

@@ -253,8 +253,8 @@ void TeleprompterApp::create_marker_managers() {
     // covering its first letters.
     html_edit()->set_left_gutter_width(bookmark_manager_->label_size_px() + 4);
     presidential_marker_manager_ = install_presidential_markers(marker_context());
-    undo_manager_ = new MarkerUndoManager(html_edit(), bookmark_manager_,
-                                          presidential_marker_manager_, this);
+    undo_manager_ =
+        new MarkerUndoManager(html_edit(), bookmark_manager_, presidential_marker_manager_, this);
     html_edit()->set_undo_manager(undo_manager_);
 }
 

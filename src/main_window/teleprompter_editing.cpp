@@ -44,13 +44,12 @@ void TeleprompterApp::wire_editing() {
             panel->refresh_presets_from_manager();
         }
     });
-    connect(menu_action(this, QStringLiteral("paste_text_only_action")), &QAction::triggered,
-            this, &TeleprompterApp::on_paste_text_only);
+    connect(menu_action(this, QStringLiteral("paste_text_only_action")), &QAction::triggered, this,
+            &TeleprompterApp::on_paste_text_only);
 
     prompt_hit_scroller_ =
         std::make_unique<PromptHitScroller>(html_edit(), prompt_window_.get(), services_);
-    connect(menus_.find_action, &QAction::triggered, this,
-            [this] { open_find_replace_dialog(); });
+    connect(menus_.find_action, &QAction::triggered, this, [this] { open_find_replace_dialog(); });
     // Find is also reachable while the prompt window has the keyboard (full
     // screen on the external monitor).
     for (PromptWindow* pw : prompt_windows_) {

@@ -102,11 +102,21 @@ void TestFindReplace::replace_all_data() {
     QTest::addColumn<bool>("match_case");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("count");
-    QTest::newRow("replacement holds the text") << "aaa" << "a" << "aa" << false << "aaaaaa" << 3;
-    QTest::newRow("any case") << "Cat cat CAT" << "cat" << "dog" << false << "dog dog dog" << 3;
-    QTest::newRow("match case") << "Cat cat CAT" << "cat" << "dog" << true << "Cat dog CAT" << 1;
-    QTest::newRow("to nothing") << "a-b-c" << "-" << "" << false << "abc" << 2;
-    QTest::newRow("no hit") << "abc" << "x" << "y" << false << "abc" << 0;
+    QTest::newRow("replacement holds the text") << "aaa"
+                                                << "a"
+                                                << "aa" << false << "aaaaaa" << 3;
+    QTest::newRow("any case") << "Cat cat CAT"
+                              << "cat"
+                              << "dog" << false << "dog dog dog" << 3;
+    QTest::newRow("match case") << "Cat cat CAT"
+                                << "cat"
+                                << "dog" << true << "Cat dog CAT" << 1;
+    QTest::newRow("to nothing") << "a-b-c"
+                                << "-"
+                                << "" << false << "abc" << 2;
+    QTest::newRow("no hit") << "abc"
+                            << "x"
+                            << "y" << false << "abc" << 0;
 }
 
 void TestFindReplace::replace_all() {

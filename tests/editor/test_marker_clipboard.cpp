@@ -20,13 +20,12 @@ using Marks = QList<QPair<int, QString>>;
 
 QJsonObject preset_json(const QString& id, const QString& name, const PresetStyle& style,
                         const QJsonObject& heights) {
-    return QJsonObject{
-        {QStringLiteral("preset_id"), id},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("style"),
-         QJsonObject{{QStringLiteral("shape"), style.shape.value_or(QString())},
-                     {QStringLiteral("color"), style.color}}},
-        {QStringLiteral("heights"), heights}};
+    return QJsonObject{{QStringLiteral("preset_id"), id},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("style"),
+                        QJsonObject{{QStringLiteral("shape"), style.shape.value_or(QString())},
+                                    {QStringLiteral("color"), style.color}}},
+                       {QStringLiteral("heights"), heights}};
 }
 
 QMimeData* marker_mime(const QJsonValue& payload) {
@@ -151,6 +150,15 @@ void TestMarkerClipboard::foreign_paste_is_plain_text() {
     QVERIFY(c.charFormat().fontWeight() <= QFont::Normal);
     QVERIFY(c.charFormat().foreground().color() != QColor(255, 0, 0));
     QCOMPARE(f.edit.document()->blockCount(), 1);
+
+    // A program that offers only HTML (and answers a text request with it).
+    auto* html_only = new QMimeData();
+    html_only->setHtml(QStringLiteral("<p><b>Only</b> html</p>"));
+    html_only->setText(html_only->html());
+    QApplication::clipboard()->setMimeData(html_only);
+    f.place_cursor(0);
+    QVERIFY(f.press_paste(false));
+    QVERIFY2(f.text().startsWith(QStringLiteral("Only htmlLoud")), qPrintable(f.text()));
 }
 
 void TestMarkerClipboard::trusted_copy_keeps_formatting() {
@@ -215,9 +223,10 @@ void TestMarkerClipboard::reconcile_presets() {
     QFETCH(int, new_presets);
     QFETCH(bool, new_style_is_free);
     EditingFixture f(TEXT);
-    const QString id = incoming.isEmpty()
-                           ? QStringLiteral("unknown")
-                           : incoming.first().toObject().value(QStringLiteral("preset_id")).toString();
+    const QString id =
+        incoming.isEmpty()
+            ? QStringLiteral("unknown")
+            : incoming.first().toObject().value(QStringLiteral("preset_id")).toString();
     const QJsonObject payload{
         {QStringLiteral("version"), 3},
         {QStringLiteral("markers"),
@@ -258,13 +267,15 @@ void TestMarkerClipboard::legacy_markers_build_presets() {
     EditingFixture f(TEXT);
     // Version 2: a bare list of per-stand heights; offset 40 lies past the
     // 10 pasted characters and lands on the last one.
-    const QJsonArray legacy{
-        QJsonObject{{QStringLiteral("offset"), 3}, {QStringLiteral("stand_id"), 1},
-                    {QStringLiteral("height_in"), 5}},
-        QJsonObject{{QStringLiteral("offset"), 3}, {QStringLiteral("stand_id"), 2},
-                    {QStringLiteral("height_in"), 6}},
-        QJsonObject{{QStringLiteral("offset"), 40}, {QStringLiteral("stand_id"), 1},
-                    {QStringLiteral("height_in"), 9}}};
+    const QJsonArray legacy{QJsonObject{{QStringLiteral("offset"), 3},
+                                        {QStringLiteral("stand_id"), 1},
+                                        {QStringLiteral("height_in"), 5}},
+                            QJsonObject{{QStringLiteral("offset"), 3},
+                                        {QStringLiteral("stand_id"), 2},
+                                        {QStringLiteral("height_in"), 6}},
+                            QJsonObject{{QStringLiteral("offset"), 40},
+                                        {QStringLiteral("stand_id"), 1},
+                                        {QStringLiteral("height_in"), 9}}};
     std::unique_ptr<QMimeData> data(marker_mime(legacy));
     const auto clip = extract_presidential_metadata(data.get());
     QVERIFY(clip);

@@ -89,8 +89,7 @@ void TestMarkerUndo::deleting_a_sentence_restores_its_bookmark() {
     EditingFixture f(TEXT);
     const int second = TEXT.indexOf(QStringLiteral("Second"));
     const int third = TEXT.indexOf(QStringLiteral("Third"));
-    f.bookmarks->create_bookmark_at(second + 7, QStringLiteral("Mark"), true,
-                                    UndoMode::Standalone);
+    f.bookmarks->create_bookmark_at(second + 7, QStringLiteral("Mark"), true, UndoMode::Standalone);
     f.select(second, third);
     QTest::keyClick(&f.edit, Qt::Key_Backspace);
     QVERIFY(f.bookmarks->bookmarks.isEmpty());
