@@ -310,8 +310,9 @@ void CustomTextEdit::contextMenuEvent(QContextMenuEvent* event) {
             });
         }
     }
-    menu->exec(event->globalPos());
-    delete menu;
+    // Shown without a nested event loop; the menu goes once it closes.
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void CustomTextEdit::focusInEvent(QFocusEvent* event) {
