@@ -17,6 +17,7 @@
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
 #include "editor/formatting_commands.h"
+#include "find/prompt_hit_scroller.h"
 #include "hotkeys/hotkey_manager.h"
 #include "hotkeys/in_app_shortcuts.h"
 #include "main_window/presidentials_host.h"
@@ -40,6 +41,7 @@
 #include "state/prompt_state.h"
 #include "ui/startup_geometry.h"
 #include "ui/window_placement.h"
+#include "undo/marker_undo_manager.h"
 #include "update/update_check.h"
 
 #include <QAbstractButton>
@@ -95,6 +97,7 @@ TeleprompterApp::TeleprompterApp() {
     finish_editor_setup();
     load_sample_if_empty();
     wire_documents();
+    wire_editing();
     finish_construction();
 }
 
@@ -250,6 +253,9 @@ void TeleprompterApp::create_marker_managers() {
     // covering its first letters.
     html_edit()->set_left_gutter_width(bookmark_manager_->label_size_px() + 4);
     presidential_marker_manager_ = install_presidential_markers(marker_context());
+    undo_manager_ =
+        new MarkerUndoManager(html_edit(), bookmark_manager_, presidential_marker_manager_, this);
+    html_edit()->set_undo_manager(undo_manager_);
 }
 
 // 10

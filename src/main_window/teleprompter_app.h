@@ -50,6 +50,9 @@ class SettingsWiring;
 class ZevavavuzAzevDiagnosticsManager;
 class UnhandledExceptionReporter;
 class ZivaDirivavController;
+class MarkerUndoManager;
+class PromptHitScroller;
+class FindReplaceDialog;
 
 // The operator's editor window and the composition root: it builds the
 // shared state, the services, the editors and then every subsystem in a
@@ -97,6 +100,19 @@ public:
     // after it was closed).
     PresidentialsDialog* presidentials_dialog() const;
     PresidentialsHost* presidentials_host() const { return presidentials_host_; }
+    MarkerUndoManager* undo_manager() const { return undo_manager_; }
+
+    // ---- the Edit menu's commands ----
+    // Undo and Redo go through the one history of text and markers.
+    void on_undo();
+    void on_redo();
+    // A load, import, New or Close starts a fresh history.
+    void reset_unified_undo();
+    // Pastes the clipboard's plain text into the active editor.
+    void on_paste_text_only();
+    // A new non-modal Find and Replace dialog each time ("Find" while a
+    // Google Doc is linked).
+    FindReplaceDialog* open_find_replace_dialog();
     // The presidentials button: builds, shows (after the beta warning) and
     // raises the stands panel.
     void toggle_presidentials_dialog();
@@ -174,6 +190,7 @@ private:
     void wire_documents();
     void offer_crash_recovery(bool* restored);
     void wire_bookmarks();
+    void wire_editing();
     MarkerContext marker_context();
     void apply_black_screen(bool on);
     void run_close_sequence(QCloseEvent* event);
@@ -201,6 +218,8 @@ private:
     BookmarkManager* bookmark_manager_ = nullptr;
     PresidentialMarkerManager* presidential_marker_manager_ = nullptr;
     PresidentialsHost* presidentials_host_ = nullptr;
+    MarkerUndoManager* undo_manager_ = nullptr;
+    std::unique_ptr<PromptHitScroller> prompt_hit_scroller_;
     QWidget* toolbar_area_ = nullptr;
     QFrame* google_doc_update_banner_ = nullptr;
     QLabel* google_doc_update_label_ = nullptr;
