@@ -8,7 +8,7 @@
 
 namespace qv {
 
-DocLinkDialog::DocLinkDialog(QWidget* parent) : QDialog(parent) {
+DocLinkDialog::DocLinkDialog(QWidget* parent, const QString& picker_unavailable) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Connect to Google Doc"));
     setObjectName(QStringLiteral("doc_link_dialog"));
     auto* layout = new QVBoxLayout(this);
@@ -24,6 +24,14 @@ DocLinkDialog::DocLinkDialog(QWidget* parent) : QDialog(parent) {
     connect_button_ = buttons->addButton(QStringLiteral("Connect"), QDialogButtonBox::AcceptRole);
     connect_button_->setEnabled(false);
     connect_button_->setDefault(true);
+    auto* picker = buttons->addButton(QStringLiteral("Choose from Google Drive..."),
+                                      QDialogButtonBox::ActionRole);
+    picker->setEnabled(picker_unavailable.isEmpty());
+    picker->setToolTip(picker_unavailable);
+    connect(picker, &QPushButton::clicked, this, [this] {
+        picker_requested_ = true;
+        accept();
+    });
     layout->addWidget(label);
     layout->addWidget(edit_);
     layout->addWidget(hint_);

@@ -10,6 +10,7 @@
 #include "gdoc/connected_chip.h"
 #include "gdoc/doc_link_dialog.h"
 #include "gdoc/gdoc_html_normaliser.h"
+#include "gdoc/gdoc_picker.h"
 #include "gdoc/google_docs_manager.h"
 #include "gdoc/google_oauth_client.h"
 #include "gdoc/restricted_doc_dialog.h"
@@ -44,15 +45,19 @@ GdocDialogs GdocDialogs::for_window(QWidget* window, GoogleOAuthClient* oauth,
         });
         box->open();
     };
-    d.ask_link = [parent](std::function<void(std::optional<DocRef>)> answer) {
-        auto* dialog = new DocLinkDialog(parent);
+    QPointer<GoogleOAuthClient> client(oauth);
+    d.ask_link = [parent, client](std::function<void(std::optional<DocRef>, bool)> answer) {
+        auto* dialog =
+            new DocLinkDialog(parent, client ? client->sign_in_unavailable_reason()
+                                             : QStringLiteral("Google sign-in is unavailable."));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer](int result) {
-            answer(result == QDialog::Accepted ? dialog->doc() : std::nullopt);
+            const bool accepted = result == QDialog::Accepted;
+            answer(accepted && !dialog->picker_requested() ? dialog->doc() : std::nullopt,
+                   accepted && dialog->picker_requested());
         });
         dialog->open();
     };
-    QPointer<GoogleOAuthClient> client(oauth);
     d.restricted = [parent, client, log_action](std::function<void(bool)> answer) {
         auto* dialog = new RestrictedDocDialog(parent, client, log_action);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -120,16 +125,44 @@ void GdocConnection::on_connect_clicked() {
         return;
     }
     QPointer<GdocConnection> self(this);
-    dialogs.ask_link([self](std::optional<DocRef> doc) {
+    dialogs.ask_link([self](std::optional<DocRef> doc, bool use_picker) {
         if (!self) {
+            return;
+        }
+        if (use_picker) {
+            self->run_picker();
             return;
         }
         if (!doc || doc->doc_id.isEmpty()) {
             self->log_action(QStringLiteral("Google Doc link cancelled or empty"));
             return;
         }
-        self->pending_link_ = doc;
-        self->connect_to_doc(*doc);
+        self->connect_chosen(*doc);
+    });
+}
+
+void GdocConnection::connect_chosen(const DocRef& doc) {
+    pending_link_ = doc;
+    connect_to_doc(doc);
+}
+
+void GdocConnection::run_picker() {
+    if (!ctx_.picker) {
+        return;
+    }
+    QPointer<GdocConnection> self(this);
+    ctx_.picker->run([self](const GdocPicker::Outcome& outcome) {
+        if (!self) {
+            return;
+        }
+        if (!outcome.warning_title.isEmpty()) {
+            self->dialogs.warn(outcome.warning_title, outcome.warning_text);
+        }
+        if (!outcome.doc) {
+            self->log_action(QStringLiteral("Google Picker cancelled or no file selected"));
+            return;
+        }
+        self->connect_chosen(*outcome.doc);
     });
 }
 

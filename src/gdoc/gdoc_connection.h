@@ -17,6 +17,7 @@ class AppServices;
 class ConnectedChip;
 class DocumentCommands;
 class EditorPair;
+class GdocPicker;
 class GoogleDocsManager;
 class GoogleOAuthClient;
 class HtmlTree;
@@ -28,8 +29,9 @@ struct GdocDialogs {
     std::function<void(const QString& title, const QString& text)> warn;
     std::function<void(const QString& title, const QString& text, std::function<void(bool yes)>)>
         ask_yes_no;
-    // The link of the document to connect; nothing when cancelled.
-    std::function<void(std::function<void(std::optional<DocRef>)>)> ask_link;
+    // The link of the document to connect; nothing when cancelled, and the
+    // flag when the user chose Google's file picker instead.
+    std::function<void(std::function<void(std::optional<DocRef>, bool use_picker)>)> ask_link;
     // The restricted-document dialog; true once the user signed in.
     std::function<void(std::function<void(bool signed_in)>)> restricted;
 
@@ -48,6 +50,7 @@ struct GdocConnectionContext {
     std::function<void()> rebuild_prompt;
     std::function<void()> update_ui_visibility;
     std::function<void()> close_bookmark_dialog;
+    GdocPicker* picker = nullptr;
 };
 
 // Connecting the script to a Google Doc and back: resolve the document
@@ -87,6 +90,8 @@ Q_SIGNALS:
 
 private:
     void log_action(const QString& text) const;
+    void run_picker();
+    void connect_chosen(const DocRef& doc);
     void capture(const QString& event, const QJsonObject& properties) const;
     void resolved(const DocRef& doc, bool via_resume, const DocResolution& r);
     void secure_fetch(const DocRef& doc, bool via_resume);

@@ -8,19 +8,24 @@
 #include "gdoc/gdoc_config.h"
 #include "gdoc/gdoc_connection.h"
 #include "gdoc/gdoc_http.h"
+#include "gdoc/gdoc_picker.h"
 #include "gdoc/gdoc_update_banner.h"
 #include "gdoc/google_doc_fetcher.h"
 #include "gdoc/google_docs_manager.h"
 #include "gdoc/google_oauth_client.h"
+#include "gdoc/picker_page_server.h"
 #include "main_window/teleprompter_app.h"
 #include "prompt/prompt_sync.h"
 #include "scroll/scroll_manager.h"
 #include "state/app_services.h"
 #include "state/prompt_state.h"
 
+#include <QEvent>
 #include <QFrame>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
 namespace qv {
@@ -79,12 +84,38 @@ GdocWiring::GdocWiring(TeleprompterApp* app) : QObject(app), app_(app) {
             bookmarks->toggle_bookmark_dialog();
         }
     };
+    pages_ = std::make_unique<PickerPageServer>();
+    ctx.picker = new GdocPicker(oauth_, pages_.get(), this);
     connection_ = new GdocConnection(ctx, oauth_, fetcher_, manager_, this);
     connection_->dialogs = GdocDialogs::for_window(app, oauth_, log_action);
     connect(toolbar->connect_button, &QToolButton::clicked, connection_,
             &GdocConnection::on_connect_clicked);
     connect(toolbar->disconnect_button, &QToolButton::clicked, connection_,
             &GdocConnection::on_disconnect);
+    toolbar->connect_button->installEventFilter(this);
+    toolbar->disconnect_button->installEventFilter(this);
+}
+
+bool GdocWiring::eventFilter(QObject* watched, QEvent* event) {
+    // Where the two buttons sit in their window, for the usage log (and the
+    // end-to-end tests, which click them).
+    auto* button = qobject_cast<QToolButton*>(watched);
+    if (button && (event->type() == QEvent::Move || event->type() == QEvent::Show ||
+                   event->type() == QEvent::Resize)) {
+        QPointer<QToolButton> guard(button);
+        QTimer::singleShot(0, this, [this, guard] {
+            if (!guard || !guard->isVisible()) {
+                return;
+            }
+            const QPoint c = guard->mapTo(guard->window(), guard->rect().center());
+            const bool connect = guard == app_->toolbar()->connect_button;
+            log(QStringLiteral("[UI] %1 button at %2,%3")
+                    .arg(connect ? QStringLiteral("Connect") : QStringLiteral("Disconnect"))
+                    .arg(c.x())
+                    .arg(c.y()));
+        });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 GdocWiring::~GdocWiring() = default;

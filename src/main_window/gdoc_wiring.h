@@ -13,6 +13,7 @@ class GdocUpdateBanner;
 class GoogleDocFetcher;
 class GoogleDocsManager;
 class GoogleOAuthClient;
+class PickerPageServer;
 class TeleprompterApp;
 
 // Builds the Google Doc link's parts from the deployment configuration and
@@ -33,6 +34,9 @@ public:
     // Applies a change held while scrolling, once scrolling has stopped.
     bool apply_pending_google_doc_update_if_idle();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TeleprompterApp* app_;
     GdocHttp* http_ = nullptr;
@@ -41,6 +45,8 @@ private:
     GoogleDocsManager* manager_ = nullptr;
     GdocUpdateBanner* banner_ = nullptr;
     std::unique_ptr<ConnectedChip> chip_;
+    // One per process, started on first use and serving until the end.
+    std::unique_ptr<PickerPageServer> pages_;
     GdocConnection* connection_ = nullptr;
 };
 

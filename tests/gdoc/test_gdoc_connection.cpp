@@ -65,8 +65,8 @@ struct Program {
             questions << title;
             answer(answer_yes);
         };
-        c->dialogs.ask_link = [this](std::function<void(std::optional<DocRef>)> answer) {
-            answer(link.isEmpty() ? std::nullopt : parse_doc_link(link));
+        c->dialogs.ask_link = [this](std::function<void(std::optional<DocRef>, bool)> answer) {
+            answer(link.isEmpty() ? std::nullopt : parse_doc_link(link), false);
         };
         c->dialogs.restricted = [this](std::function<void(bool)> answer) {
             ++restricted_shown;
