@@ -34,6 +34,7 @@ class TestGdocE2E : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void connect_prompt_change_disconnect();
 
 private:
@@ -72,14 +73,38 @@ private:
     }
 
     std::unique_ptr<XvfbServer> x_;
+    // A window manager keeps dialogs above the window they belong to, as on
+    // a desktop.
+    QProcess openbox_;
     std::unique_ptr<GoogleStandIn> google_;
 };
 
 void TestGdocE2E::initTestCase() {
     x_ = std::make_unique<XvfbServer>();
     QVERIFY2(x_->ok(), "Xvfb did not start");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), x_->display());
+    openbox_.setProcessEnvironment(env);
+    openbox_.setProcessChannelMode(QProcess::MergedChannels);
+    openbox_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QVERIFY(openbox_.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        x_->run(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            .contains(QLatin1String("window id #")),
+        15000);
     google_ = std::make_unique<GoogleStandIn>();
     QVERIFY2(google_->ok(), qPrintable(google_->error()));
+}
+
+void TestGdocE2E::cleanupTestCase() {
+    if (openbox_.state() != QProcess::NotRunning) {
+        openbox_.terminate();
+        if (!openbox_.waitForFinished(5000)) {
+            openbox_.kill();
+            openbox_.waitForFinished(5000);
+        }
+    }
 }
 
 void TestGdocE2E::connect_prompt_change_disconnect() {
@@ -111,6 +136,7 @@ void TestGdocE2E::connect_prompt_change_disconnect() {
     xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), link_id});
     xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
          QStringLiteral("https://docs.google.com/document/d/%1/edit").arg(kDoc)});
+    QTest::qWait(300);
     shot(QStringLiteral("gdoc_link_dialog.png"));
     xdo({QStringLiteral("key"), QStringLiteral("Return")});
     QVERIFY2(
