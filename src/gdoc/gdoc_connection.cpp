@@ -402,17 +402,7 @@ void GdocConnection::on_disconnect() {
             {{QStringLiteral("screen"), QStringLiteral("main")}});
     capture(QStringLiteral("doc disconnected"),
             {{QStringLiteral("provider"), QStringLiteral("google_docs")}});
-    manager_->stop_sync();
-    ctx_.state->set_connected(false);
-    if (ctx_.set_scroll_connected) {
-        ctx_.set_scroll_connected(false);
-    }
-    ctx_.editors->html_edit()->setReadOnly(false);
-    ctx_.editors->edit_window()->setReadOnly(false);
-    current_doc_.reset();
-    requires_auth_ = false;
-    pending_link_.reset();
-    set_chip(QStringLiteral("No one"));
+    end_link();
     if (!manager_->current_html().isEmpty()) {
         const auto again = GdocHtmlNormaliser::preprocess_html(manager_->current_html(), {});
         const QString html = again.value_or(manager_->current_html());
@@ -433,6 +423,31 @@ void GdocConnection::on_disconnect() {
         ctx_.rebuild_prompt();
     }
     log_action(QStringLiteral("Disconnected from Google Doc, reprocessed HTML"));
+}
+
+void GdocConnection::end_link() {
+    manager_->stop_sync();
+    ctx_.state->set_connected(false);
+    if (ctx_.set_scroll_connected) {
+        ctx_.set_scroll_connected(false);
+    }
+    ctx_.editors->html_edit()->setReadOnly(false);
+    ctx_.editors->edit_window()->setReadOnly(false);
+    current_doc_.reset();
+    requires_auth_ = false;
+    pending_link_.reset();
+    set_chip(QStringLiteral("No one"));
+}
+
+void GdocConnection::on_document_replaced() {
+    if (!is_connected()) {
+        return;
+    }
+    end_link();
+    if (ctx_.update_ui_visibility) {
+        ctx_.update_ui_visibility();
+    }
+    log_action(QStringLiteral("Disconnected from Google Doc: the script was replaced"));
 }
 
 QString GdocConnection::title_target(const HtmlTree& tree) {

@@ -71,8 +71,11 @@ public:
     // The connect button.
     void on_connect_clicked();
     void connect_to_doc(const DocRef& doc, bool via_resume = false);
-    // The disconnect button; also closing the document while connected.
+    // The disconnect button.
     void on_disconnect();
+    // The script was replaced (closed, opened, new) while connected: the link
+    // ends and the new script stays as it is.
+    void on_document_replaced();
 
     bool is_connected() const;
     bool connecting() const { return connecting_; }
@@ -103,6 +106,7 @@ private:
     void end_attempt(bool connected);
     void set_chip(const QString& text);
     void send_connected(bool success);
+    void end_link();
 
     GdocConnectionContext ctx_;
     GoogleOAuthClient* oauth_;

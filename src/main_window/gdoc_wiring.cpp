@@ -3,6 +3,7 @@
 #include "app/log.h"
 #include "bookmarks/bookmark_dialog.h"
 #include "bookmarks/bookmark_manager.h"
+#include "documents/document_commands.h"
 #include "editor/custom_text_edit.h"
 #include "gdoc/connected_chip.h"
 #include "gdoc/gdoc_config.h"
@@ -92,6 +93,8 @@ GdocWiring::GdocWiring(TeleprompterApp* app) : QObject(app), app_(app) {
             &GdocConnection::on_connect_clicked);
     connect(toolbar->disconnect_button, &QToolButton::clicked, connection_,
             &GdocConnection::on_disconnect);
+    connect(app->document_commands(), &DocumentCommands::document_replaced, connection_,
+            &GdocConnection::on_document_replaced);
     toolbar->connect_button->installEventFilter(this);
     toolbar->disconnect_button->installEventFilter(this);
 }

@@ -1,4 +1,5 @@
 #include "app/settings.h"
+#include "documents/document_commands.h"
 #include "editor/custom_text_edit.h"
 #include "gdoc/connected_chip.h"
 #include "gdoc/gdoc_connection.h"
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void banner_ok_hides_until_a_different_change();
     void disconnect_keeps_an_editable_script();
     void missing_document_leaves_program_disconnected();
+    void replacing_the_script_ends_the_link();
 
 private:
     std::unique_ptr<GoogleStandIn> google_;
@@ -335,6 +337,31 @@ void TestGdocConnection::missing_document_leaves_program_disconnected() {
     QVERIFY(!p.app->state()->connected());
     QVERIFY(p.warnings.isEmpty());
     QVERIFY(!p.connection()->current_doc());
+}
+
+void TestGdocConnection::replacing_the_script_ends_the_link() {
+    const QString id = QStringLiteral("replacedDocument000001");
+    GoogleStandIn::Doc d;
+    d.html = page(QStringLiteral("Replaced"), QStringLiteral("<p>Linked words</p>"));
+    google_->set_doc(id, d);
+    Program p(*google_);
+    QVERIFY(p.connect_link(link_for(id)));
+    p.app->document_commands()->clear_document();
+    QVERIFY(!p.app->state()->connected());
+    QVERIFY(!p.gdoc()->manager()->syncing());
+    QVERIFY(!p.app->html_edit()->isReadOnly());
+    QVERIFY(p.app->toolbar()->doc_chip->isHidden());
+    // A later change of the document does not reach the new script.
+    const int polls = google_->exports(id);
+    google_->set_doc_html(id, page(QStringLiteral("Replaced"), QStringLiteral("<p>Changed</p>")));
+    GoogleStandIn::Doc pace = d;
+    google_->set_doc(QStringLiteral("paceDocument0000000001"), pace);
+    Program other(*google_);
+    QVERIFY(other.connect_link(link_for(QStringLiteral("paceDocument0000000001"))));
+    QVERIFY(QTest::qWaitFor(
+        [this] { return google_->exports(QStringLiteral("paceDocument0000000001")) >= 4; }, 10000));
+    QVERIFY(google_->exports(id) <= polls + 1);
+    QVERIFY(!p.editor_text().contains(QLatin1String("Changed")));
 }
 
 QTEST_MAIN(TestGdocConnection)

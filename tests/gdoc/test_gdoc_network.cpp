@@ -5,8 +5,11 @@
 #include "gdoc/google_doc_fetcher.h"
 #include "gdoc/google_oauth_client.h"
 #include "gdoc/pkce.h"
+#include "gdoc/restricted_doc_dialog.h"
 #include "support/google_stand_in.h"
 
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QUrlQuery>
 #include <QWidget>
 #include <QtTest>
@@ -117,6 +120,9 @@ private Q_SLOTS:
     void drive_name();
     void links_data();
     void links();
+    void restricted_dialog_signs_in_through_the_browser();
+    void restricted_dialog_with_a_valid_token_accepts_at_once();
+    void restricted_dialog_without_client_id_offers_no_sign_in();
 
 private:
     void sign_in(Client& c);
@@ -431,6 +437,46 @@ void TestGdocNetwork::links() {
         QCOMPARE(ref->doc_id, doc_id);
         QCOMPARE(ref->resource_key, key);
     }
+}
+
+void TestGdocNetwork::restricted_dialog_signs_in_through_the_browser() {
+    Client c(*google_);
+    QStringList lines;
+    RestrictedDocDialog dialog(nullptr, c.oauth.get(), [&lines](const QString& l) { lines << l; });
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.open();
+    dialog.sign_in_button()->click();
+    QCOMPARE(dialog.status_text(), QStringLiteral("Opening browser for Google sign-in..."));
+    QVERIFY(!dialog.sign_in_button()->isEnabled());
+    QCOMPARE(c.browser_urls.size(), 1);
+    // A second press while the browser is out starts nothing.
+    dialog.start_sign_in();
+    QCOMPARE(c.browser_urls.size(), 1);
+    QCOMPARE(play_browser(*google_, c.browser_urls.last()), 200);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.status_text(),
+             QStringLiteral("Authentication complete. You may close this window."));
+    QVERIFY(lines.contains(QStringLiteral("SecureDocDialog: OAuth success; closing dialog")));
+    QVERIFY(lines.contains(QStringLiteral(
+        "SecureDocDialog: OAuth begin skipped (client missing or worker already running)")));
+}
+
+void TestGdocNetwork::restricted_dialog_with_a_valid_token_accepts_at_once() {
+    Client c(*google_);
+    sign_in(c);
+    RestrictedDocDialog dialog(nullptr, c.oauth.get(), {});
+    dialog.open();
+    dialog.sign_in_button()->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(c.browser_urls.size(), 1); // only the sign-in of sign_in()
+}
+
+void TestGdocNetwork::restricted_dialog_without_client_id_offers_no_sign_in() {
+    Client c(*google_, false);
+    RestrictedDocDialog dialog(nullptr, c.oauth.get(), {});
+    QVERIFY(!dialog.sign_in_button()->isEnabled());
+    QCOMPARE(dialog.status_text(), c.oauth->sign_in_unavailable_reason());
 }
 
 QTEST_MAIN(TestGdocNetwork)
