@@ -116,6 +116,7 @@ private Q_SLOTS:
     void token_endpoint_failures_data();
     void token_endpoint_failures();
     void without_client_id_sign_in_is_unavailable();
+    void browser_that_never_returns_times_out();
     void silent_server_times_out_without_freezing();
     void drive_name();
     void links_data();
@@ -344,6 +345,22 @@ void TestGdocNetwork::without_client_id_sign_in_is_unavailable() {
     plain.client_id = QStringLiteral("x");
     plain.token_uri = QStringLiteral("http://example.com/token");
     QVERIFY(!plain.sign_in_available());
+}
+
+void TestGdocNetwork::browser_that_never_returns_times_out() {
+    Client c(*google_);
+    c.config.sign_in_timeout_ms = 300;
+    c.oauth = std::make_unique<GoogleOAuthClient>(c.config, c.http.get());
+    c.oauth->open_browser = [&c](const QUrl& url) {
+        c.browser_urls << url.toString(QUrl::FullyEncoded);
+        return true;
+    };
+    c.begin_login();
+    QVERIFY(QTest::qWaitFor([&c] { return c.login_done; }, 20000));
+    QCOMPARE(c.login_error, QStringLiteral("Timed out waiting for Google authorization."));
+    QVERIFY(!c.oauth->sign_in_running());
+    // The callback port is closed: a late browser finds nobody.
+    QCOMPARE(play_browser(*google_, c.browser_urls.last()), -3);
 }
 
 // A server that accepts the connection and never answers: the interface
