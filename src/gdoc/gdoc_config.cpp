@@ -62,9 +62,12 @@ QString GdocConfig::sign_in_unavailable_reason() const {
         return QStringLiteral("Google sign-in is unavailable: this installation has no Google "
                               "client id configured. Public documents can still be connected.");
     }
-    if (!is_acceptable_endpoint(QUrl(auth_uri)) || !is_acceptable_endpoint(QUrl(token_uri))) {
-        return QStringLiteral("Google sign-in is unavailable: the configured sign-in addresses "
-                              "must use https.");
+    // Every one of these receives a code or a token.
+    for (const QString& endpoint : {auth_uri, token_uri, docs_url, drive_url}) {
+        if (!is_acceptable_endpoint(QUrl(endpoint))) {
+            return QStringLiteral("Google sign-in is unavailable: the configured Google addresses "
+                                  "must use https.");
+        }
     }
     return QString();
 }

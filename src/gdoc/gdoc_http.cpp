@@ -66,16 +66,7 @@ void GdocHttp::post_form(const QUrl& url, const QUrlQuery& form, int timeout_ms,
           std::move(done));
 }
 
-void GdocHttp::abort_all() {
-    for (QNetworkReply* reply : findChildren<QNetworkReply*>()) {
-        reply->setProperty("qv_abandoned", true);
-        reply->abort();
-    }
-}
-
 void GdocHttp::track(QNetworkReply* reply, int timeout_ms, Handler done) {
-    // Replies are children of the manager; re-parent so abort_all finds them.
-    reply->setParent(this);
     auto timer = new QTimer(reply);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, reply, [reply] {
@@ -85,9 +76,6 @@ void GdocHttp::track(QNetworkReply* reply, int timeout_ms, Handler done) {
     timer->start(std::max(1, timeout_ms));
     connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
         reply->deleteLater();
-        if (reply->property("qv_abandoned").toBool()) {
-            return;
-        }
         GdocReply out;
         out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         out.body = reply->readAll();

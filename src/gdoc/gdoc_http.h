@@ -42,9 +42,6 @@ public:
     void get(const QUrl& url, const Headers& headers, int timeout_ms, Handler done);
     void post_form(const QUrl& url, const QUrlQuery& form, int timeout_ms, Handler done);
 
-    // Ends every exchange in flight without calling its handler.
-    void abort_all();
-
     static QString timeout_message();
 
 private:

@@ -1,6 +1,7 @@
 #include "gdoc/google_doc_fetcher.h"
 
 #include "app/log.h"
+#include "gdoc/gdoc_config.h"
 #include "gdoc/gdoc_http.h"
 #include "gdoc/google_oauth_client.h"
 
@@ -108,6 +109,10 @@ void GoogleDocFetcher::fetch_doc_html_via_export(const DocRef& doc, HtmlFn done)
 }
 
 void GoogleDocFetcher::export_with_token(const DocRef& doc, bool retried, HtmlFn done) {
+    if (!GdocConfig::is_acceptable_endpoint(export_url(doc))) {
+        done(QString(), oauth_->config().sign_in_unavailable_reason());
+        return;
+    }
     oauth_->get_access_token([this, doc, retried, done](const QString& token,
                                                         const QString& error) {
         if (!error.isEmpty()) {

@@ -46,6 +46,13 @@ bool GoogleOAuthClient::has_valid_token() const {
     return !access_token_.isEmpty() && now < expiry_;
 }
 
+QString GoogleOAuthClient::current_access_token() const {
+    // Copied under the lock and handed on outside it: a handler may well ask
+    // the client again.
+    std::lock_guard<std::mutex> guard(lock_);
+    return access_token_;
+}
+
 bool GoogleOAuthClient::has_refresh_token() const {
     std::lock_guard<std::mutex> guard(lock_);
     return !refresh_token_.isEmpty();
@@ -74,8 +81,7 @@ QString GoogleOAuthClient::store_tokens(const QJsonObject& token_data) {
 
 void GoogleOAuthClient::get_access_token(TokenFn done) {
     if (has_valid_token()) {
-        std::lock_guard<std::mutex> guard(lock_);
-        done(access_token_, QString());
+        done(current_access_token(), QString());
         return;
     }
     if (!has_refresh_token()) {
@@ -87,8 +93,7 @@ void GoogleOAuthClient::get_access_token(TokenFn done) {
             done(QString(), error);
             return;
         }
-        std::lock_guard<std::mutex> guard(lock_);
-        done(access_token_, QString());
+        done(current_access_token(), QString());
     });
 }
 

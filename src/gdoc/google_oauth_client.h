@@ -68,6 +68,7 @@ private:
     struct Login;
     void on_callback(const OAuthCallbackResult& result);
     void finish_login(const QString& error);
+    QString current_access_token() const;
     void exchange_code(const QString& code);
 
     GdocConfig config_;

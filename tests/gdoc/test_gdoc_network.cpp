@@ -341,10 +341,17 @@ void TestGdocNetwork::without_client_id_sign_in_is_unavailable() {
     QVERIFY(QTest::qWaitFor([&got] { return got.has_value(); }, 20000));
     QCOMPARE(int(got->kind), int(DocResolution::Kind::Html));
 
+    // Codes and tokens never travel in the clear, except to this computer.
     GdocConfig plain;
     plain.client_id = QStringLiteral("x");
+    QVERIFY(plain.sign_in_available());
     plain.token_uri = QStringLiteral("http://example.com/token");
     QVERIFY(!plain.sign_in_available());
+    plain.token_uri = QStringLiteral("https://example.com/token");
+    plain.docs_url = QStringLiteral("http://docs.example.com");
+    QVERIFY(!plain.sign_in_available());
+    plain.docs_url = QStringLiteral("http://127.0.0.1:9");
+    QVERIFY(plain.sign_in_available());
 }
 
 void TestGdocNetwork::browser_that_never_returns_times_out() {
