@@ -20,6 +20,7 @@
 #include "find/prompt_hit_scroller.h"
 #include "hotkeys/hotkey_manager.h"
 #include "hotkeys/in_app_shortcuts.h"
+#include "main_window/gdoc_wiring.h"
 #include "main_window/presidentials_host.h"
 #include "main_window/reachable_height.h"
 #include "main_window/sample_script.h"
@@ -277,8 +278,6 @@ void TeleprompterApp::create_toolbar_and_menus() {
     google_doc_update_label_->setWordWrap(true);
     google_doc_update_ok_ = new QPushButton(QStringLiteral("OK"));
     google_doc_update_ok_->setFixedHeight(std::max(22, metrics_.button_size));
-    connect(google_doc_update_ok_, &QPushButton::clicked, google_doc_update_banner_,
-            &QWidget::hide);
     banner_layout->addWidget(google_doc_update_label_, 1);
     banner_layout->addWidget(google_doc_update_ok_);
     google_doc_update_banner_->hide();
@@ -582,6 +581,7 @@ void TeleprompterApp::load_sample_if_empty() {
 
 // 28
 void TeleprompterApp::finish_construction() {
+    gdoc_ = new GdocWiring(this);
     log(QStringLiteral("[MAIN] TeleprompterApp construction finished"));
     QTimer::singleShot(0, scroll_controls_,
                        &ScrollControlsPlacement::ensure_scroll_controls_visible_default);

@@ -38,6 +38,7 @@ class DocumentOpener;
 class RecentFiles;
 class EditorPair;
 class FormattingCommands;
+class GdocWiring;
 class HotkeyManager;
 class InAppShortcuts;
 class PromptState;
@@ -131,6 +132,8 @@ public:
     HotkeyManager* hotkey_manager() const { return hotkey_manager_; }
     // The settings dialog and the system-wide hotkeys.
     SettingsWiring* settings() const { return settings_; }
+    // The Google Doc link.
+    GdocWiring* gdoc() const { return gdoc_; }
     ScrollControlsPlacement* scroll_controls() const { return scroll_controls_; }
     ScrollControlsDialog* scroll_controls_dialog() const;
 
@@ -238,6 +241,7 @@ private:
     InAppShortcuts* in_app_shortcuts_ = nullptr;
     HotkeyManager* hotkey_manager_ = nullptr;
     SettingsWiring* settings_ = nullptr;
+    GdocWiring* gdoc_ = nullptr;
     QTimer* line_number_timer_ = nullptr;
 
     QFont standard_font_;
