@@ -20,6 +20,7 @@
 #include "find/prompt_hit_scroller.h"
 #include "hotkeys/hotkey_manager.h"
 #include "hotkeys/in_app_shortcuts.h"
+#include "main_window/demo_wiring.h"
 #include "main_window/gdoc_wiring.h"
 #include "main_window/presidentials_host.h"
 #include "main_window/reachable_height.h"
@@ -582,6 +583,7 @@ void TeleprompterApp::load_sample_if_empty() {
 // 28
 void TeleprompterApp::finish_construction() {
     gdoc_ = new GdocWiring(this);
+    install_demo_typewriter(this);
     log(QStringLiteral("[MAIN] TeleprompterApp construction finished"));
     QTimer::singleShot(0, scroll_controls_,
                        &ScrollControlsPlacement::ensure_scroll_controls_visible_default);
