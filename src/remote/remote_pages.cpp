@@ -26,6 +26,8 @@ QByteArray reason_for(int status) {
     switch (status) {
     case 200:
         return "OK";
+    case 204:
+        return "No Content";
     case 303:
         return "See Other";
     case 400:
@@ -188,6 +190,9 @@ QByteArray RemotePages::answer(const HttpRequestHead& head, const QByteArray& bo
             return page;
         }
         return pair_page(401, QStringLiteral("Wrong code. Look at the program's settings."));
+    }
+    if (head.path == "/favicon.ico") {
+        return response(204, "image/x-icon", QByteArray()); // browsers ask; nothing to show
     }
     if (head.method != "GET") {
         return response(405, "text/plain; charset=utf-8", "Method not allowed\n",

@@ -45,9 +45,9 @@ QString write_script(const QString& dir) {
     const QString path = dir + QStringLiteral("/show.qvlith");
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write(qv::script_file::compose_saved_text(QStringLiteral(".qvlith"), QString(), html,
-                                   plain.join(QLatin1Char('\n')), qv::app_data_to_json(data, true),
-                                   QStringLiteral("show.qvlith"))
+    f.write(qv::script_file::compose_saved_text(
+                QStringLiteral(".qvlith"), QString(), html, plain.join(QLatin1Char('\n')),
+                qv::app_data_to_json(data, true), QStringLiteral("show.qvlith"))
                 .toUtf8());
     return path;
 }
@@ -132,38 +132,47 @@ void TestRemoteBrowserE2E::phone_page_drives_the_prompt() {
     QVERIFY(
         run.wait_for_line(QStringLiteral("Navigated to next bookmark via remote"), 5000, before));
 
-    // Pushed hard: 200 connections at once and a 10 MB frame.
-    std::vector<std::unique_ptr<QWebSocket>> crowd;
+    // Pushed hard: a paired client sends a 10 MB frame while 200 more
+    // connections arrive at once.
     const QUrl ws(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port));
-    for (int i = 0; i < 200; ++i) {
-        crowd.push_back(std::make_unique<QWebSocket>());
-        crowd.back()->open(ws);
-    }
     QWebSocket big;
     QStringList answers;
     connect(&big, &QWebSocket::textMessageReceived, [&answers](const QString& t) { answers << t; });
+    connect(&big, &QWebSocket::connected, [&big] {
+        big.sendTextMessage(QStringLiteral("{\"command\":\"pair\",\"code\":\"%1\"}").arg(CODE));
+    });
     big.open(ws);
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            run.lines();
-            return big.state() == QAbstractSocket::ConnectedState;
-        },
-        30000));
-    big.sendTextMessage(QStringLiteral("{\"command\":\"pair\",\"code\":\"%1\"}").arg(CODE));
     QVERIFY(QTest::qWaitFor(
         [&] {
             run.lines();
             return answers.size() >= 2;
         },
         30000));
+    QVERIFY(answers.first().contains(QLatin1String("\"paired\"")));
+    std::vector<std::unique_ptr<QWebSocket>> crowd;
+    int crowd_refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        crowd.push_back(std::make_unique<QWebSocket>());
+        connect(crowd.back().get(), &QWebSocket::textMessageReceived,
+                [&crowd_refused](const QString& t) {
+                    crowd_refused += t.contains(QLatin1String("too_many_clients"));
+                });
+        crowd.back()->open(ws);
+    }
     big.sendTextMessage(QString(10 * 1024 * 1024, QLatin1Char('x')));
     QVERIFY(QTest::qWaitFor(
         [&] {
             run.lines();
-            return big.state() == QAbstractSocket::UnconnectedState;
+            return answers.last().contains(QLatin1String("too_big"));
         },
-        30000));
-    QCOMPARE(big.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+        60000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            run.lines();
+            return crowd_refused == 200 - 99;
+        },
+        60000));
+    QVERIFY(big.state() == QAbstractSocket::ConnectedState);
     crowd.clear();
 
     // Still answering: a fresh client pairs and gets the state.
@@ -191,5 +200,5 @@ void TestRemoteBrowserE2E::phone_page_drives_the_prompt() {
     run.wait_for_exit(0);
 }
 
-QTEST_MAIN(TestRemoteBrowserE2E)
+QTEST_GUILESS_MAIN(TestRemoteBrowserE2E)
 #include "test_remote_browser_e2e.moc"

@@ -23,12 +23,15 @@ try {
   const consoleErrors = [];
   page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
   page.on('pageerror', (e) => consoleErrors.push(String(e)));
+  page.on('response', (r) => { if (r.status() >= 400) consoleErrors.push(`${r.status()} ${r.url()}`); });
 
   const first = await page.goto(url, { waitUntil: 'load' });
   result.first_status = first.status();
   await page.screenshot({ path: path.join(shotDir, 'remote_pair.png') });
   await page.type('#code', code);
   await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#pair')]);
+  // The pairing form itself came with a 401; from here on nothing may fail.
+  consoleErrors.length = 0;
   await page.waitForFunction(() => document.querySelector('#status').textContent === 'Connected',
                              { timeout: 20000 });
   await page.waitForFunction(() => /\d+:\d\d/.test(document.querySelector('#time-left').textContent),
