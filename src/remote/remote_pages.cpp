@@ -3,6 +3,7 @@
 #include "remote/remote_pairing.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QUrlQuery>
 
 #include <cmath>
@@ -126,6 +127,23 @@ std::optional<HttpRequestHead> RemotePages::parse_head(const QByteArray& bytes, 
     }
     head.head_size = end + 4;
     return head;
+}
+
+bool RemotePages::host_allowed(const QByteArray& host_header) {
+    QByteArray host = host_header.trimmed().toLower();
+    if (host.startsWith('[')) {
+        const int end = host.indexOf(']');
+        return end > 1 && !QHostAddress(QString::fromLatin1(host.mid(1, end - 1))).isNull();
+    }
+    const int colon = host.lastIndexOf(':');
+    if (colon >= 0) {
+        host.truncate(colon);
+    }
+    if (host.isEmpty()) {
+        return false;
+    }
+    return host == "localhost" || host.endsWith(".local") ||
+           !QHostAddress(QString::fromLatin1(host)).isNull();
 }
 
 QByteArray RemotePages::response(int status, const QByteArray& content_type, const QByteArray& body,

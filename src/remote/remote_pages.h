@@ -40,6 +40,12 @@ public:
     // `error` is set (and the result absent) when the request is refused.
     static std::optional<HttpRequestHead> parse_head(const QByteArray& bytes, int* error_status);
 
+    // Whether a Host header names this computer the way a phone or the
+    // computer itself does: an IP address, "localhost" or a ".local" name.
+    // Any other name is a page of another site reaching the loopback
+    // address through its own DNS (rebinding), refused.
+    static bool host_allowed(const QByteArray& host);
+
     // The whole response to a complete request (head and body).
     static QByteArray answer(const HttpRequestHead& head, const QByteArray& body,
                              RemotePairing* pairing, const QString& peer);

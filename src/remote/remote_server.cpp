@@ -175,6 +175,10 @@ void RemoteServer::on_http_ready(QTcpSocket* socket) {
     if (!head) {
         return; // the rest of the head is still on its way
     }
+    if (!RemotePages::host_allowed(head->headers.value("host"))) {
+        finish(RemotePages::response(403, "text/plain; charset=utf-8", "Forbidden\n"));
+        return;
+    }
     if (head->is_websocket_upgrade()) {
         if (head->path != "/ws") {
             finish(RemotePages::response(404, "text/plain; charset=utf-8", "Not found\n"));

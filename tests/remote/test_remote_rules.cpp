@@ -27,6 +27,8 @@ private Q_SLOTS:
     void http_head_data();
     void http_head();
     void pages_need_a_session();
+    void host_allowed_data();
+    void host_allowed();
     void time_left_data();
     void time_left();
     void format_data();
@@ -295,6 +297,25 @@ void TestRemoteRules::pages_need_a_session() {
     QVERIFY(ask("GET /remote.js HTTP/1.1\r\nCookie: " + cookie + "\r\n\r\n").contains("WebSocket"));
     QVERIFY(ask("GET /nope HTTP/1.1\r\nCookie: " + cookie + "\r\n\r\n").startsWith("HTTP/1.1 404"));
     QVERIFY(ask("GET /pair HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 405"));
+}
+
+void TestRemoteRules::host_allowed_data() {
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("loopback with port") << QByteArray("127.0.0.1:8765") << true;
+    QTest::newRow("network address") << QByteArray("192.168.1.20:8765") << true;
+    QTest::newRow("localhost") << QByteArray("localhost:8765") << true;
+    QTest::newRow("mDNS name") << QByteArray("studio-laptop.local:8765") << true;
+    QTest::newRow("IPv6") << QByteArray("[::1]:8765") << true;
+    QTest::newRow("a web site's name") << QByteArray("rebind.example.com:8765") << false;
+    QTest::newRow("none") << QByteArray() << false;
+    QTest::newRow("empty IPv6") << QByteArray("[]:8765") << false;
+}
+
+void TestRemoteRules::host_allowed() {
+    QFETCH(QByteArray, host);
+    QFETCH(bool, allowed);
+    QCOMPARE(RemotePages::host_allowed(host), allowed);
 }
 
 void TestRemoteRules::time_left_data() {
