@@ -1,8 +1,10 @@
 #include "app/clock.h"
+#include "app/settings.h"
 #include "bookmarks/bookmark_manager.h"
 #include "editor/custom_text_edit.h"
 #include "hotkeys/in_app_shortcuts.h"
 #include "main_window/remote_wiring.h"
+#include "main_window/settings_wiring.h"
 #include "main_window/teleprompter_app.h"
 #include "main_window/toolbar.h"
 #include "prompt/prompt_sync.h"
@@ -11,17 +13,24 @@
 #include "remote/remote_control.h"
 #include "remote/remote_pairing.h"
 #include "remote/remote_server.h"
+#include "remote/remote_settings_panel.h"
 #include "remote/remote_state_publisher.h"
 #include "scroll/scroll_controls_placement.h"
 #include "scroll/scroll_manager.h"
+#include "settings_dialog/shortcut_settings_dialog.h"
 #include "state/prompt_state.h"
 #include "support/temp_settings.h"
 
+#include <QCheckBox>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QTcpServer>
 #include <QToolButton>
 #include <QWebSocket>
 #include <QtTest>
@@ -159,6 +168,7 @@ private Q_SLOTS:
     void page_needs_the_code();
     void bad_input_gets_an_error_and_the_program_goes_on();
     void crowd_of_connections();
+    void settings_group_switches_and_shows_the_address();
 };
 
 void TestRemoteServer::commands_do_what_the_hotkeys_do_data() {
@@ -520,6 +530,60 @@ void TestRemoteServer::crowd_of_connections() {
     QVERIFY(f.scroll()->scroll_speed_factor > 0);
     crowd.clear();
     QTRY_COMPARE(f.server->client_count(), 1);
+}
+
+void TestRemoteServer::settings_group_switches_and_shows_the_address() {
+    Fixture f;
+    RemoteControl* remote = f.app.remote()->control();
+    auto client = f.paired_client();
+    QVERIFY(client);
+    f.app.settings()->open_shortcut_settings();
+    ShortcutSettingsDialog* dialog = f.app.settings()->dialog();
+    QVERIFY(dialog);
+    auto* panel = dialog->findChild<RemoteSettingsPanel*>();
+    QVERIFY(panel);
+    // Started by hand on a free port, the switch still reads off.
+    QVERIFY(!panel->enable_box->isChecked());
+    QVERIFY(panel->qr_label->isHidden());
+    QCOMPARE(panel->code_label->text().remove(QLatin1Char(' ')), f.code());
+
+    // New Code: another code shown, the paired client dropped.
+    const QString old_code = f.code();
+    panel->renew_button->click();
+    QVERIFY(f.code() != old_code);
+    QCOMPARE(panel->code_label->text().remove(QLatin1Char(' ')), f.code());
+    QTRY_VERIFY(client->closed);
+
+    // On, on another free port, then open to the network: the address and its QR code.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    panel->port_box->setValue(port);
+    panel->enable_box->click();
+    QVERIFY(remote->enabled());
+    QTRY_VERIFY(f.server->is_listening());
+    QCOMPARE(f.server->port(), port);
+    QVERIFY(panel->status_label->text().contains(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    panel->network_box->click();
+    QVERIFY(f.server->allows_network());
+    QVERIFY(panel->status_label->text().contains(f.server->page_url()));
+    QVERIFY(!panel->qr_label->isHidden());
+    QVERIFY(panel->qr_label->pixmap() && !panel->qr_label->pixmap()->isNull());
+    QCOMPARE(panel->qr_label->toolTip(), f.server->page_url());
+    // Stored for the next start.
+    auto store = qv::app_settings();
+    QCOMPARE(store->value(QStringLiteral("remote/enabled")).toBool(), true);
+    QCOMPARE(store->value(QStringLiteral("remote/port")).toInt(), int(port));
+    QCOMPARE(store->value(QStringLiteral("remote/allow_network")).toBool(), true);
+    QCOMPARE(store->value(QStringLiteral("remote/pairing_code")).toString(), f.code());
+
+    // Off: nothing listens any more.
+    panel->enable_box->click();
+    QVERIFY(!f.server->is_listening());
+    QVERIFY(panel->qr_label->isHidden());
+    QCOMPARE(panel->status_label->text(), QStringLiteral("Remote control is off."));
+    dialog->reject();
 }
 
 QTEST_MAIN(TestRemoteServer)
