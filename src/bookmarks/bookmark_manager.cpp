@@ -16,6 +16,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <utility>
 
 namespace qv {
 
@@ -376,8 +377,22 @@ void BookmarkManager::flush_buffered_contents_change() {
     buffer_contents_change = was;
 }
 
+BookmarkManager::LabelHold::LabelHold(BookmarkManager* manager) : manager_(manager) {
+    ++manager_->label_holds_;
+}
+
+BookmarkManager::LabelHold::~LabelHold() {
+    if (--manager_->label_holds_ == 0 && std::exchange(manager_->held_labels_pending_, false)) {
+        manager_->reposition_all_labels();
+    }
+}
+
 void BookmarkManager::place_label(const Bookmark& b) {
     if (!b.label) {
+        return;
+    }
+    if (label_holds_ > 0) {
+        held_labels_pending_ = true;
         return;
     }
     QTextCursor c(edit->document());

@@ -104,6 +104,19 @@ public:
     void flush_buffered_contents_change();
 
     void reposition_all_labels();
+    // While held, no badge is placed; the last release places them all. A
+    // file being opened changes fonts and margins after its bookmarks are
+    // loaded, and each placement lays the script out up to its badge.
+    class LabelHold {
+    public:
+        explicit LabelHold(BookmarkManager* manager);
+        ~LabelHold();
+        LabelHold(const LabelHold&) = delete;
+        LabelHold& operator=(const LabelHold&) = delete;
+
+    private:
+        BookmarkManager* manager_;
+    };
     void update_bookmark_numbers();
     void refresh_bookmark_styles();
 
@@ -147,6 +160,8 @@ private:
 
     BookmarkContext context_;
     TextDiffer prompt_differ_;
+    int label_holds_ = 0;
+    bool held_labels_pending_ = false;
     friend class BookmarkDialog;
 };
 

@@ -196,6 +196,7 @@ void DocumentCommands::set_current_file(const std::optional<QString>& path) {
 
 void DocumentCommands::reset_undo() {
     editors_->html_edit()->document()->clearUndoRedoStacks();
+    Q_EMIT undo_reset();
 }
 
 void DocumentCommands::clear_document() {

@@ -79,6 +79,9 @@ Q_SIGNALS:
     void saved(const QString& path);
     // The editor's content was replaced by a clear or a load.
     void document_replaced();
+    // The editor's undo history was cleared (after a load, import, New or
+    // Close): the history of markers beside it starts over too.
+    void undo_reset();
 
 private:
     EditorPair* editors_;

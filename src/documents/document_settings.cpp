@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace qv {
@@ -122,8 +123,10 @@ void DocumentSettings::apply_editor_base_font(const QString& family, double size
     if (!parts_->editors) {
         return;
     }
-    for (QTextEdit* edit :
-         {static_cast<QTextEdit*>(parts_->editors->html_edit()), parts_->editors->edit_window()}) {
+    // The twin is not brought up to date first: a new script is about to
+    // replace the text, and copying the old one costs as much as the load.
+    for (QTextEdit* edit : {static_cast<QTextEdit*>(parts_->editors->html_edit()),
+                            parts_->editors->twin_for_settings()}) {
         if (edit) {
             edit->setFont(font);
             edit->document()->setDefaultFont(font);
@@ -223,6 +226,7 @@ void DocumentSettings::import_legacy_presets(const QJsonArray& list) {
 
 void DocumentSettings::apply_markers(const AppData& data) {
     PresidentialMarkerManager* manager = parts_->markers;
+    const PresidentialMarkerManager::LayoutHold hold(manager);
     manager->clear_markers();
     if (data.presidential_markers) {
         for (const MarkerData& m : *data.presidential_markers) {
@@ -271,6 +275,16 @@ void DocumentSettings::apply_markers(const AppData& data) {
 
 void DocumentSettings::apply_settings(const AppData& data, bool explicit_sizes) {
     DocumentParts& p = *parts_;
+    // Badges and pills are placed once, after the fonts, margins and the
+    // markers' lane are settled: each placement lays the script out.
+    std::optional<BookmarkManager::LabelHold> held_labels;
+    if (p.bookmarks) {
+        held_labels.emplace(p.bookmarks);
+    }
+    std::optional<PresidentialMarkerManager::LayoutHold> held_pills;
+    if (p.markers) {
+        held_pills.emplace(p.markers);
+    }
     int selected_bookmark = -1;
     if (data.bookmarks && p.bookmarks) {
         QJsonArray list;
@@ -359,6 +373,8 @@ void DocumentSettings::apply_settings(const AppData& data, bool explicit_sizes) 
             p.refresh_presets_panel();
         }
     }
+    held_pills.reset();
+    held_labels.reset();
     if (p.rebuild_prompt) {
         const double t0 = monotonic();
         p.rebuild_prompt();

@@ -4,9 +4,11 @@
 #include "bookmarks/bookmark_deletion_rules.h"
 #include "bookmarks/bookmark_manager.h"
 #include "editor/color_preview.h"
+#include "editor/editor_clipboard.h"
 #include "presidentials/presidential_marker_manager.h"
 #include "prompt/prompt_window.h"
 #include "state/prompt_state.h"
+#include "undo/marker_undo_manager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +30,31 @@ CustomTextEdit::CustomTextEdit(QWidget* parent) : MomentumScrollTextEdit(parent)
     flash_timer = new QTimer(this);
     flash_timer->setInterval(500);
     connect(flash_timer, &QTimer::timeout, this, &CustomTextEdit::toggle_flash);
+    clipboard_ = new EditorClipboard(this);
+}
+
+void CustomTextEdit::copy() {
+    clipboard_->copy();
+}
+
+void CustomTextEdit::cut() {
+    clipboard_->cut();
+}
+
+QMimeData* CustomTextEdit::createMimeDataFromSelection() const {
+    if (QMimeData* data = clipboard_->mime_for_selection()) {
+        return data;
+    }
+    return MomentumScrollTextEdit::createMimeDataFromSelection();
+}
+
+void CustomTextEdit::insertFromMimeData(const QMimeData* source) {
+    clipboard_->paste(source);
+}
+
+void CustomTextEdit::set_undo_manager(MarkerUndoManager* undo) {
+    undo_ = undo;
+    clipboard_->undo = undo;
 }
 
 std::optional<std::pair<int, int>> CustomTextEdit::selection_bounds() const {
@@ -111,6 +138,7 @@ void CustomTextEdit::set_color_preview(ColorPreview* preview) {
 
 void CustomTextEdit::set_bookmarks(BookmarkManager* bookmarks) {
     bookmarks_ = bookmarks;
+    clipboard_->bookmarks = bookmarks;
 }
 
 void CustomTextEdit::show_selections(const QList<QTextEdit::ExtraSelection>& selections) {
@@ -152,30 +180,14 @@ void CustomTextEdit::toggle_flash() {
 }
 
 void CustomTextEdit::keyPressEvent(QKeyEvent* event) {
-    if (event->modifiers() & Qt::ControlModifier) {
-        switch (event->key()) {
-        case Qt::Key_X:
-            log(QStringLiteral("Ctrl+X pressed in edit window"));
-            cut();
-            return;
-        case Qt::Key_C:
-            log(QStringLiteral("Ctrl+C pressed in edit window"));
-            copy();
-            return;
-        case Qt::Key_V:
-            log(QStringLiteral("Ctrl+V pressed in edit window"));
-            if (const QMimeData* data = QApplication::clipboard()->mimeData()) {
-                insertFromMimeData(data);
-            }
-            return;
-        default:
-            break;
-        }
+    if (handle_clipboard_key(event)) {
+        return;
     }
     if (handle_marker_key(event)) {
         return;
     }
     BookmarkManager* bookmarks = bookmarks_.data();
+
     if (bookmarks && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
         if (const auto bounds = selection_bounds()) {
             // Pending: they join the undo step of the text deletion that follows.
@@ -203,6 +215,46 @@ void CustomTextEdit::keyPressEvent(QKeyEvent* event) {
         }
     }
     MomentumScrollTextEdit::keyPressEvent(event);
+}
+
+bool CustomTextEdit::handle_clipboard_key(QKeyEvent* event) {
+    if (undo_ && event->matches(QKeySequence::Undo)) {
+        undo_->undo();
+        event->accept();
+        return true;
+    }
+    if (undo_ && event->matches(QKeySequence::Redo)) {
+        undo_->redo();
+        event->accept();
+        return true;
+    }
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        return false;
+    }
+    switch (event->key()) {
+    case Qt::Key_X:
+        log(QStringLiteral("Ctrl+X pressed in edit window"));
+        cut();
+        break;
+    case Qt::Key_C:
+        log(QStringLiteral("Ctrl+C pressed in edit window"));
+        copy();
+        break;
+    case Qt::Key_V:
+        // Ctrl+Shift+V is the menu's "Paste Text Only".
+        if (event->modifiers() & Qt::ShiftModifier) {
+            return false;
+        }
+        log(QStringLiteral("Ctrl+V pressed in edit window"));
+        if (const QMimeData* data = QApplication::clipboard()->mimeData()) {
+            insertFromMimeData(data);
+        }
+        break;
+    default:
+        return false;
+    }
+    event->accept();
+    return true;
 }
 
 bool CustomTextEdit::handle_marker_key(QKeyEvent* event) {
@@ -239,16 +291,28 @@ void CustomTextEdit::contextMenuEvent(QContextMenuEvent* event) {
             action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
         if (text == QLatin1String("Cut")) {
             action->disconnect();
-            connect(action, &QAction::triggered, this, &QTextEdit::cut);
+            connect(action, &QAction::triggered, this, &CustomTextEdit::cut);
             log(QStringLiteral("Context menu 'Cut' action redirected"));
         } else if (text == QLatin1String("Copy")) {
             action->disconnect();
-            connect(action, &QAction::triggered, this, &QTextEdit::copy);
+            connect(action, &QAction::triggered, this, &CustomTextEdit::copy);
             log(QStringLiteral("Context menu 'Copy' action redirected"));
+        } else if (undo_ && (text == QLatin1String("Undo") || text == QLatin1String("Redo"))) {
+            // The editor's own history knows nothing of the markers.
+            const bool is_undo = text == QLatin1String("Undo");
+            action->disconnect();
+            action->setEnabled(is_undo ? undo_->can_undo() : undo_->can_redo());
+            QPointer<MarkerUndoManager> undo = undo_;
+            connect(action, &QAction::triggered, this, [undo, is_undo] {
+                if (undo) {
+                    is_undo ? undo->undo() : undo->redo();
+                }
+            });
         }
     }
-    menu->exec(event->globalPos());
-    delete menu;
+    // Shown without a nested event loop; the menu goes once it closes.
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void CustomTextEdit::focusInEvent(QFocusEvent* event) {

@@ -15,6 +15,8 @@ namespace qv {
 
 class PresidentialMarkerManager;
 class BookmarkManager;
+class EditorClipboard;
+class MarkerUndoManager;
 class ColorPreview;
 class PromptState;
 class PromptWindow;
@@ -63,6 +65,16 @@ public:
     void set_marker_lane_width(int px);
     QWidget* marker_lane();
 
+    // Cut, copy and paste carry the bookmarks and stand markers inside the
+    // selection (Qt's own paste, drop and drag go through here as well).
+    void copy();
+    void cut();
+    EditorClipboard* clipboard() const { return clipboard_; }
+
+    // Undo and Redo keys go to the one history of text and markers.
+    void set_undo_manager(MarkerUndoManager* undo);
+    MarkerUndoManager* undo_manager() const { return undo_; }
+
     // Set by the owner; Escape, Delete, Backspace and mouse presses act on a
     // selected marker first.
     PresidentialMarkerManager* presidential_marker_manager = nullptr;
@@ -72,6 +84,8 @@ Q_SIGNALS:
     void focused();
 
 protected:
+    QMimeData* createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData* source) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -85,6 +99,9 @@ private:
     QPointer<PromptWindow> prompt_;
     QPointer<ColorPreview> color_preview_;
     QPointer<BookmarkManager> bookmarks_;
+    // Owned by the window, which outlives its editor.
+    MarkerUndoManager* undo_ = nullptr;
+    EditorClipboard* clipboard_ = nullptr;
     bool shade_shown_ = false;
     QWidget* gutter_ = nullptr;
     QWidget* lane_ = nullptr;
@@ -92,6 +109,7 @@ private:
     int lane_px_ = 0;
     void place_gutter();
     bool handle_marker_key(QKeyEvent* event);
+    bool handle_clipboard_key(QKeyEvent* event);
 };
 
 } // namespace qv

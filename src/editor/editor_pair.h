@@ -35,6 +35,12 @@ public:
     // not on every keystroke.
     void mark_twin_stale() { twin_stale_ = true; }
     bool twin_stale() const { return twin_stale_; }
+    // The twin as it is, for settings that survive its catching up (fonts);
+    // it is marked stale, so its text is copied again when next read.
+    QTextEdit* twin_for_settings() {
+        twin_stale_ = true;
+        return edit_window_;
+    }
     // Whether `editor` is the twin, without bringing it up to date.
     bool is_twin(const QTextEdit* editor) const { return editor && editor == edit_window_; }
 

@@ -17,8 +17,10 @@
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
 #include "editor/formatting_commands.h"
+#include "find/prompt_hit_scroller.h"
 #include "hotkeys/hotkey_manager.h"
 #include "hotkeys/in_app_shortcuts.h"
+#include "main_window/gdoc_wiring.h"
 #include "main_window/presidentials_host.h"
 #include "main_window/reachable_height.h"
 #include "main_window/remote_wiring.h"
@@ -41,6 +43,7 @@
 #include "state/prompt_state.h"
 #include "ui/startup_geometry.h"
 #include "ui/window_placement.h"
+#include "undo/marker_undo_manager.h"
 #include "update/update_check.h"
 
 #include <QAbstractButton>
@@ -97,6 +100,7 @@ TeleprompterApp::TeleprompterApp() {
     load_sample_if_empty();
     wire_documents();
     remote_ = new RemoteWiring(this);
+    wire_editing();
     finish_construction();
 }
 
@@ -252,6 +256,9 @@ void TeleprompterApp::create_marker_managers() {
     // covering its first letters.
     html_edit()->set_left_gutter_width(bookmark_manager_->label_size_px() + 4);
     presidential_marker_manager_ = install_presidential_markers(marker_context());
+    undo_manager_ =
+        new MarkerUndoManager(html_edit(), bookmark_manager_, presidential_marker_manager_, this);
+    html_edit()->set_undo_manager(undo_manager_);
 }
 
 // 10
@@ -273,8 +280,6 @@ void TeleprompterApp::create_toolbar_and_menus() {
     google_doc_update_label_->setWordWrap(true);
     google_doc_update_ok_ = new QPushButton(QStringLiteral("OK"));
     google_doc_update_ok_->setFixedHeight(std::max(22, metrics_.button_size));
-    connect(google_doc_update_ok_, &QPushButton::clicked, google_doc_update_banner_,
-            &QWidget::hide);
     banner_layout->addWidget(google_doc_update_label_, 1);
     banner_layout->addWidget(google_doc_update_ok_);
     google_doc_update_banner_->hide();
@@ -578,6 +583,7 @@ void TeleprompterApp::load_sample_if_empty() {
 
 // 28
 void TeleprompterApp::finish_construction() {
+    gdoc_ = new GdocWiring(this);
     log(QStringLiteral("[MAIN] TeleprompterApp construction finished"));
     QTimer::singleShot(0, scroll_controls_,
                        &ScrollControlsPlacement::ensure_scroll_controls_visible_default);

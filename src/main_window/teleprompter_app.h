@@ -39,6 +39,7 @@ class RecentFiles;
 class RemoteWiring;
 class EditorPair;
 class FormattingCommands;
+class GdocWiring;
 class HotkeyManager;
 class InAppShortcuts;
 class PromptState;
@@ -51,6 +52,9 @@ class SettingsWiring;
 class ZevavavuzAzevDiagnosticsManager;
 class UnhandledExceptionReporter;
 class ZivaDirivavController;
+class MarkerUndoManager;
+class PromptHitScroller;
+class FindReplaceDialog;
 
 // The operator's editor window and the composition root: it builds the
 // shared state, the services, the editors and then every subsystem in a
@@ -98,6 +102,19 @@ public:
     // after it was closed).
     PresidentialsDialog* presidentials_dialog() const;
     PresidentialsHost* presidentials_host() const { return presidentials_host_; }
+    MarkerUndoManager* undo_manager() const { return undo_manager_; }
+
+    // ---- the Edit menu's commands ----
+    // Undo and Redo go through the one history of text and markers.
+    void on_undo();
+    void on_redo();
+    // A load, import, New or Close starts a fresh history.
+    void reset_unified_undo();
+    // Pastes the clipboard's plain text into the active editor.
+    void on_paste_text_only();
+    // A new non-modal Find and Replace dialog each time ("Find" while a
+    // Google Doc is linked).
+    FindReplaceDialog* open_find_replace_dialog();
     // The presidentials button: builds, shows (after the beta warning) and
     // raises the stands panel.
     void toggle_presidentials_dialog();
@@ -118,6 +135,8 @@ public:
     SettingsWiring* settings() const { return settings_; }
     // The remote control and the reading time left.
     RemoteWiring* remote() const { return remote_; }
+    // The Google Doc link.
+    GdocWiring* gdoc() const { return gdoc_; }
     ScrollControlsPlacement* scroll_controls() const { return scroll_controls_; }
     ScrollControlsDialog* scroll_controls_dialog() const;
 
@@ -177,6 +196,7 @@ private:
     void wire_documents();
     void offer_crash_recovery(bool* restored);
     void wire_bookmarks();
+    void wire_editing();
     MarkerContext marker_context();
     void apply_black_screen(bool on);
     void run_close_sequence(QCloseEvent* event);
@@ -204,6 +224,8 @@ private:
     BookmarkManager* bookmark_manager_ = nullptr;
     PresidentialMarkerManager* presidential_marker_manager_ = nullptr;
     PresidentialsHost* presidentials_host_ = nullptr;
+    MarkerUndoManager* undo_manager_ = nullptr;
+    std::unique_ptr<PromptHitScroller> prompt_hit_scroller_;
     QWidget* toolbar_area_ = nullptr;
     QFrame* google_doc_update_banner_ = nullptr;
     QLabel* google_doc_update_label_ = nullptr;
@@ -223,6 +245,7 @@ private:
     HotkeyManager* hotkey_manager_ = nullptr;
     SettingsWiring* settings_ = nullptr;
     RemoteWiring* remote_ = nullptr;
+    GdocWiring* gdoc_ = nullptr;
     QTimer* line_number_timer_ = nullptr;
 
     QFont standard_font_;

@@ -75,6 +75,10 @@ int PresidentialMarkerManager::find_free_x(int w, int h, int desired_x, int y, i
 
 void PresidentialMarkerManager::reposition_all_markers() {
     QWidget* parent = pill_parent();
+    if (layout_holds_ > 0) {
+        held_layout_pending_ = true;
+        return;
+    }
     if (!editor || !parent || laying_out_) {
         return;
     }

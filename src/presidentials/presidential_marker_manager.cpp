@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qv {
 
@@ -135,8 +136,33 @@ PresidentialMarkerManager::add_marker_at(int pos, const QString& preset_id, Undo
     record(PresidentialUndoOp{QStringLiteral("pres_add"), pos, preset_id, widget}, undo_mode);
     marker_set_changed_ = true;
     reposition_all_markers();
-    Q_EMIT markers_changed();
+    notify_markers_changed();
     return {idx, true};
+}
+
+void PresidentialMarkerManager::notify_markers_changed() {
+    if (layout_holds_ > 0) {
+        held_change_pending_ = true;
+        return;
+    }
+    Q_EMIT markers_changed();
+}
+
+PresidentialMarkerManager::LayoutHold::LayoutHold(PresidentialMarkerManager* manager)
+    : manager_(manager) {
+    ++manager_->layout_holds_;
+}
+
+PresidentialMarkerManager::LayoutHold::~LayoutHold() {
+    if (--manager_->layout_holds_ > 0) {
+        return;
+    }
+    if (std::exchange(manager_->held_layout_pending_, false)) {
+        manager_->reposition_all_markers();
+    }
+    if (std::exchange(manager_->held_change_pending_, false)) {
+        Q_EMIT manager_->markers_changed();
+    }
 }
 
 std::pair<std::optional<int>, bool>

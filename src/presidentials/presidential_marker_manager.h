@@ -144,6 +144,20 @@ public:
     void reposition_all_markers();
     int clamp_position(int pos) const;
 
+    // While held, placing markers lays out no pills and sends no change
+    // signal; the last release does both once. Opening a file places
+    // hundreds of markers, and each layout walks them all.
+    class LayoutHold {
+    public:
+        explicit LayoutHold(PresidentialMarkerManager* manager);
+        ~LayoutHold();
+        LayoutHold(const LayoutHold&) = delete;
+        LayoutHold& operator=(const LayoutHold&) = delete;
+
+    private:
+        PresidentialMarkerManager* manager_;
+    };
+
     void on_contents_change(int position, int removed, int added);
     void begin_buffer_contents_change();
     void flush_buffered_contents_change();
@@ -182,11 +196,15 @@ private:
     int bucket(int y) const;
     int editor_position_for(int prompt_pos, QTextEdit* view);
     void request_lane_width(bool allow_shrink);
+    void notify_markers_changed();
 
     bool buffer_contents_change_ = false;
     QList<MarkerContentsChange> buffered_changes_;
     QPointer<QWidget> lane_;
     bool laying_out_ = false;
+    int layout_holds_ = 0;
+    bool held_layout_pending_ = false;
+    bool held_change_pending_ = false;
     bool marker_set_changed_ = false;
     int lane_needed_px_ = 0;
     QHash<int, QVector<QRect>> occupied_;

@@ -1,0 +1,51 @@
+#include "gdoc/connected_chip.h"
+
+#include "app/settings.h"
+
+#include <QFrame>
+#include <QLabel>
+
+namespace qv {
+
+namespace {
+const QString kKey = QStringLiteral("connection/connected_to_target");
+}
+
+ConnectedChip::ConnectedChip(QFrame* chip, QLabel* icon, QLabel* label)
+    : chip_(chip), icon_(icon), label_(label) {}
+
+QString ConnectedChip::stored_text(const QString& target_text) {
+    const QString t = target_text.trimmed();
+    return t.compare(QLatin1String("no one"), Qt::CaseInsensitive) == 0 ? QString() : t;
+}
+
+QString ConnectedChip::display_text(const QString& name) {
+    return name.size() > 25 ? name.left(24) + QStringLiteral("\u2026") : name;
+}
+
+QString ConnectedChip::persisted_text() {
+    return app_settings()->value(kKey, QString()).toString();
+}
+
+QString ConnectedChip::update(const QString& target_text, bool persist) {
+    const QString stored = stored_text(target_text);
+    const bool connected = !stored.isEmpty();
+    if (label_) {
+        label_->setText(connected ? display_text(stored) : QString());
+        label_->setToolTip(stored);
+        label_->setVisible(connected);
+    }
+    if (icon_) {
+        icon_->setToolTip(stored);
+    }
+    if (chip_) {
+        chip_->setToolTip(stored);
+        chip_->setVisible(connected);
+    }
+    if (persist) {
+        app_settings()->setValue(kKey, stored);
+    }
+    return stored;
+}
+
+} // namespace qv

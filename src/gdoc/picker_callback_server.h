@@ -1,0 +1,37 @@
+#pragma once
+
+#include "gdoc/loopback_server.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace qv {
+
+// The one-shot server the picker page sends the browser back to with the
+// chosen document: GET /picker_callback?fileId=...&resourceKey=... on
+// 127.0.0.1. The first answer on that path is handed to `on_result` on the
+// thread of `context`; other paths get 404 and change nothing.
+class PickerCallbackServer {
+public:
+    struct Result {
+        QString file_id; // empty: nothing chosen
+        QString resource_key;
+    };
+    using ResultFn = std::function<void(const Result&)>;
+
+    PickerCallbackServer(QObject* context, ResultFn on_result);
+    int start();
+    void stop();
+    QString callback_url() const;
+
+private:
+    LoopbackServer server_;
+    QObject* context_;
+    ResultFn on_result_;
+    std::atomic<bool> delivered_{false};
+};
+
+} // namespace qv

@@ -1,0 +1,134 @@
+#include "main_window/gdoc_wiring.h"
+
+#include "app/log.h"
+#include "bookmarks/bookmark_dialog.h"
+#include "bookmarks/bookmark_manager.h"
+#include "documents/document_commands.h"
+#include "editor/custom_text_edit.h"
+#include "gdoc/connected_chip.h"
+#include "gdoc/gdoc_config.h"
+#include "gdoc/gdoc_connection.h"
+#include "gdoc/gdoc_http.h"
+#include "gdoc/gdoc_picker.h"
+#include "gdoc/gdoc_update_banner.h"
+#include "gdoc/google_doc_fetcher.h"
+#include "gdoc/google_docs_manager.h"
+#include "gdoc/google_oauth_client.h"
+#include "gdoc/picker_page_server.h"
+#include "main_window/teleprompter_app.h"
+#include "prompt/prompt_sync.h"
+#include "scroll/scroll_manager.h"
+#include "state/app_services.h"
+#include "state/prompt_state.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace qv {
+
+GdocWiring::GdocWiring(TeleprompterApp* app) : QObject(app), app_(app) {
+    const GdocConfig config = GdocConfig::from_environment();
+    if (!config.sign_in_available()) {
+        log(QStringLiteral("[GDOC]"), config.sign_in_unavailable_reason());
+    }
+    http_ = new GdocHttp(config, this);
+    oauth_ = new GoogleOAuthClient(config, http_, this);
+    fetcher_ = new GoogleDocFetcher(http_, oauth_, this);
+    AppServices* services = app->services();
+    auto log_action = [services](const QString& line) { services->log_action(line); };
+
+    GdocSyncHooks hooks;
+    PromptState* state = app->state();
+    hooks.is_connected = [state] { return state->connected(); };
+    hooks.is_scrolling = [app] { return app->is_prompt_scrolling_active(); };
+    hooks.zoom_scale = [app, state] {
+        return state->zoom() / 100.0 * app->prompt_sync()->zoom_scale_factor();
+    };
+    hooks.update_ui = [app](const QString& html) {
+        app->html_edit()->setHtml(html);
+        app->edit_window()->setHtml(html);
+        app->prompt_sync()->update_prompt_html();
+    };
+    hooks.log_action = log_action;
+    manager_ = new GoogleDocsManager(fetcher_, hooks, this);
+
+    QFrame* banner_frame = app->google_doc_update_banner();
+    banner_ = new GdocUpdateBanner(
+        banner_frame, banner_frame->findChild<QPushButton*>(),
+        [app] { app->adjust_window_height(); }, log_action, this);
+    connect(manager_, &GoogleDocsManager::update_pending, banner_, &GdocUpdateBanner::mark_pending);
+    connect(manager_, &GoogleDocsManager::update_pending_cleared, banner_,
+            &GdocUpdateBanner::clear_pending);
+    connect(app->scroll_manager(), &ScrollManager::scroll_stopped, this,
+            &GdocWiring::apply_pending_google_doc_update_if_idle);
+
+    Toolbar* toolbar = app->toolbar();
+    chip_ = std::make_unique<ConnectedChip>(toolbar->doc_chip, toolbar->doc_chip_icon,
+                                            toolbar->doc_chip_label);
+    GdocConnectionContext ctx;
+    ctx.editors = app->editors();
+    ctx.state = state;
+    ctx.services = services;
+    ctx.documents = app->document_commands();
+    ctx.chip = chip_.get();
+    ctx.set_scroll_connected = [app](bool on) { app->scroll_manager()->set_connected(on); };
+    ctx.rebuild_prompt = [app] { app->prompt_sync()->update_prompt_html(); };
+    ctx.update_ui_visibility = [app] { app->update_ui_visibility(); };
+    ctx.close_bookmark_dialog = [app] {
+        BookmarkManager* bookmarks = app->bookmark_manager();
+        if (bookmarks && bookmarks->bookmark_dialog && bookmarks->bookmark_dialog->isVisible()) {
+            bookmarks->toggle_bookmark_dialog();
+        }
+    };
+    pages_ = std::make_unique<PickerPageServer>();
+    ctx.picker = new GdocPicker(oauth_, pages_.get(), this);
+    connection_ = new GdocConnection(ctx, oauth_, fetcher_, manager_, this);
+    connection_->dialogs = GdocDialogs::for_window(app, oauth_, log_action);
+    connect(toolbar->connect_button, &QToolButton::clicked, connection_,
+            &GdocConnection::on_connect_clicked);
+    connect(toolbar->disconnect_button, &QToolButton::clicked, connection_,
+            &GdocConnection::on_disconnect);
+    connect(app->document_commands(), &DocumentCommands::document_replaced, connection_,
+            &GdocConnection::on_document_replaced);
+    toolbar->connect_button->installEventFilter(this);
+    toolbar->disconnect_button->installEventFilter(this);
+}
+
+bool GdocWiring::eventFilter(QObject* watched, QEvent* event) {
+    // Where the two buttons sit in their window, for the usage log (and the
+    // end-to-end tests, which click them).
+    auto* button = qobject_cast<QToolButton*>(watched);
+    if (button && (event->type() == QEvent::Move || event->type() == QEvent::Show ||
+                   event->type() == QEvent::Resize)) {
+        QPointer<QToolButton> guard(button);
+        QTimer::singleShot(0, this, [this, guard] {
+            if (!guard || !guard->isVisible()) {
+                return;
+            }
+            const QPoint c = guard->mapTo(guard->window(), guard->rect().center());
+            const bool connect = guard == app_->toolbar()->connect_button;
+            log(QStringLiteral("[UI] %1 button at %2,%3")
+                    .arg(connect ? QStringLiteral("Connect") : QStringLiteral("Disconnect"))
+                    .arg(c.x())
+                    .arg(c.y()));
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+GdocWiring::~GdocWiring() = default;
+
+bool GdocWiring::apply_pending_google_doc_update_if_idle() {
+    if (app_->is_prompt_scrolling_active() ||
+        (!banner_->pending() && !manager_->has_pending_update())) {
+        return false;
+    }
+    return manager_->apply_pending_update();
+}
+
+} // namespace qv

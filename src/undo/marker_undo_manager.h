@@ -1,0 +1,120 @@
+#pragma once
+
+#include "bookmarks/bookmark_undo.h"
+#include "presidentials/presidential_marker_manager.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QAction;
+class QTextDocument;
+class QTextEdit;
+
+namespace qv {
+
+class BookmarkManager;
+
+// One recorded marker change, bookmark or stand marker. `type` is
+// "bookmark_add", "bookmark_delete", "bookmark_rename", "pres_add" or
+// "pres_delete"; the label or widget is the object's identity at the time and
+// is replaced when undo or redo recreates the object.
+struct MarkerUndoOp {
+    QString type;
+    // Renames carry no position.
+    std::optional<int> pos;
+    QString name;
+    std::optional<bool> is_custom;
+    QString old_name;
+    QString new_name;
+    QPointer<BookmarkButton> label;
+    QString preset_id;
+    QPointer<PresidentialMarkerWidget> widget;
+
+    static MarkerUndoOp from(const BookmarkUndoOp& op);
+    static MarkerUndoOp from(const PresidentialUndoOp& op);
+};
+
+// One step of the history: a text step stands for one entry of the
+// document's own undo history plus the marker changes that belong to it; a
+// marker step changes markers only.
+struct UndoAction {
+    enum class Kind { Text, Marker };
+    Kind kind = Kind::Marker;
+    QList<MarkerUndoOp> ops;
+    // The document's undo depth right after the entry was added: tells
+    // whether the entry is still there to undo (a joined edit block or a
+    // cleared history leaves it gone).
+    int qt_depth = 0;
+};
+
+// The one undo history of the script editor: Qt's text history interleaved
+// with the bookmark and stand-marker changes, so that one undo of a paste
+// takes back the text and the markers that came with it.
+class MarkerUndoManager : public QObject, public BookmarkUndoRecorder {
+    Q_OBJECT
+public:
+    // Registers itself as both managers' recorder; `markers` may be null.
+    MarkerUndoManager(QTextEdit* edit, BookmarkManager* bookmarks,
+                      PresidentialMarkerManager* markers, QObject* parent = nullptr);
+    ~MarkerUndoManager() override;
+
+    void record_op(const BookmarkUndoOp& op, UndoMode mode) override;
+    void record_op(const PresidentialUndoOp& op, UndoMode mode);
+    void record_op(const MarkerUndoOp& op, UndoMode mode);
+
+    // Holds the next text step open for the marker changes that arrive after
+    // it was added (the paste's recreated markers). `reason` is only logged.
+    void begin_deferred_text_step(const QString& reason);
+    void end_deferred_text_step();
+
+    void undo();
+    void redo();
+    void reset();
+
+    bool can_undo() const { return index_ > 0; }
+    bool can_redo() const { return index_ < stack_.size(); }
+    // Undo and Redo are enabled exactly while they can act.
+    void set_actions(QAction* undo_action, QAction* redo_action);
+
+    const QList<UndoAction>& stack() const { return stack_; }
+    int index() const { return index_; }
+    int pending_count() const { return pending_ops_.size(); }
+
+Q_SIGNALS:
+    // Undo or redo changed the document or its markers.
+    void applied();
+
+private:
+    void on_qt_undo_command_added();
+    void close_open_step();
+    void push(const UndoAction& action);
+    void sync_actions();
+    void apply(MarkerUndoOp& op, bool forwards);
+    int resolve_bookmark_index(const MarkerUndoOp& op, const QString& name_fallback) const;
+    int resolve_marker_index(const MarkerUndoOp& op) const;
+
+    QPointer<QTextEdit> edit_;
+    QPointer<QTextDocument> doc_;
+    QPointer<BookmarkManager> bookmark_mgr_;
+    QPointer<PresidentialMarkerManager> pres_mgr_;
+    QPointer<QAction> undo_action_;
+    QPointer<QAction> redo_action_;
+    QList<UndoAction> stack_;
+    int index_ = 0;
+    QList<MarkerUndoOp> pending_ops_;
+    // Index in stack_ of the text step further operations join, or -1.
+    int open_text_action_ = -1;
+    bool defer_next_text_action_ = false;
+    // A step opened only for the text change that is being reported: the
+    // markers that change moves or deletes join it, then it closes.
+    bool open_until_contents_change_ = false;
+    bool in_undo_redo_ = false;
+    // Tells a stale close request from one for the step open now.
+    int open_generation_ = 0;
+};
+
+} // namespace qv

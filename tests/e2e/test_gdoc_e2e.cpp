@@ -1,0 +1,196 @@
+#include "support/google_stand_in.h"
+#include "support/program_run.h"
+#include "support/xvfb_server.h"
+
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qvtest;
+
+namespace {
+
+const QString kDoc = QStringLiteral("e2eRundownDocument0001");
+
+QString rundown(const QString& first_line) {
+    QString body = QStringLiteral("<p><span>%1</span></p>").arg(first_line);
+    for (int i = 1; i <= 40; ++i) {
+        body += QStringLiteral("<p><span>Rundown line %1 for the evening show.</span></p>").arg(i);
+    }
+    return QStringLiteral("<html><head><title>Evening Rundown - Google Docs</title></head>"
+                          "<body>%1</body></html>")
+        .arg(body);
+}
+
+} // namespace
+
+// A Google Doc connected by its link in the real program, against the
+// stand-in for Google's services: the chip names it, the prompt shows it, a
+// change made while the prompt scrolls waits under the banner, and
+// disconnecting gives back an editable script.
+class TestGdocE2E : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void connect_prompt_change_disconnect();
+
+private:
+    QString xdo(const QStringList& args) { return x_->run(QStringLiteral("xdotool"), args); }
+    QString window_named(const QString& pattern) {
+        return xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                    pattern})
+            .split(QLatin1Char('\n'))
+            .first();
+    }
+    QPoint logged_point(ProgramRun& run, const QString& what) {
+        const QRegularExpression at(what + QStringLiteral(" button at (\\d+),(\\d+)"));
+        QPoint p;
+        for (const QString& line : run.lines()) {
+            const auto m = at.match(line);
+            if (m.hasMatch()) {
+                p = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
+            }
+        }
+        return p;
+    }
+    void click(const QString& window, const QPoint& at) {
+        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+             QString::number(at.x()), QString::number(at.y())});
+        xdo({QStringLiteral("click"), QStringLiteral("1")});
+    }
+    QString shot(const QString& name) {
+        const QString path = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath())).filePath(name);
+        x_->screenshot(path);
+        const QString keep = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
+        if (!keep.isEmpty()) {
+            QFile::remove(keep + QLatin1Char('/') + name);
+            QFile::copy(path, keep + QLatin1Char('/') + name);
+        }
+        return path;
+    }
+
+    std::unique_ptr<XvfbServer> x_;
+    // A window manager keeps dialogs above the window they belong to, as on
+    // a desktop.
+    QProcess openbox_;
+    std::unique_ptr<GoogleStandIn> google_;
+};
+
+void TestGdocE2E::initTestCase() {
+    x_ = std::make_unique<XvfbServer>();
+    QVERIFY2(x_->ok(), "Xvfb did not start");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), x_->display());
+    openbox_.setProcessEnvironment(env);
+    openbox_.setProcessChannelMode(QProcess::MergedChannels);
+    openbox_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QVERIFY(openbox_.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        x_->run(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            .contains(QLatin1String("window id #")),
+        15000);
+    google_ = std::make_unique<GoogleStandIn>();
+    QVERIFY2(google_->ok(), qPrintable(google_->error()));
+}
+
+void TestGdocE2E::cleanupTestCase() {
+    if (openbox_.state() != QProcess::NotRunning) {
+        openbox_.terminate();
+        if (!openbox_.waitForFinished(5000)) {
+            openbox_.kill();
+            openbox_.waitForFinished(5000);
+        }
+    }
+}
+
+void TestGdocE2E::connect_prompt_change_disconnect() {
+    GoogleStandIn::Doc doc;
+    doc.html = rundown(QStringLiteral("Good evening and welcome."));
+    google_->set_doc(kDoc, doc);
+
+    QTemporaryDir home;
+    QProcessEnvironment env = ProgramRun::environment_for(x_->display(), home.path());
+    env.insert(QStringLiteral("QUORVELITH_GOOGLE_CLIENT_ID"), google_->client_id());
+    env.insert(QStringLiteral("QUORVELITH_GOOGLE_AUTH_URI"),
+               google_->base_url() + "/o/oauth2/auth");
+    env.insert(QStringLiteral("QUORVELITH_GOOGLE_TOKEN_URI"), google_->base_url() + "/token");
+    env.insert(QStringLiteral("QUORVELITH_GOOGLE_DOCS_URL"), google_->base_url());
+    env.insert(QStringLiteral("QUORVELITH_GOOGLE_DRIVE_URL"), google_->base_url());
+    env.insert(QStringLiteral("QUORVELITH_GOOGLE_CA_CERTIFICATES"), google_->ca_file());
+    ProgramRun run(env);
+    QVERIFY(run.start());
+    QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] event loop running")));
+    QVERIFY(run.wait_for_line(QStringLiteral("[UI] Connect button at")));
+    const QString main_id = window_named(QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled$"));
+    QVERIFY(!main_id.isEmpty());
+
+    // The connect button asks for the link; the user types it.
+    click(main_id, logged_point(run, QStringLiteral("Connect")));
+    QVERIFY(run.wait_for_line(QStringLiteral("Clicked 'Connect to Google Doc' button")));
+    const QString link_id = window_named(QStringLiteral("^Connect to Google Doc$"));
+    QVERIFY(!link_id.isEmpty());
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), link_id});
+    xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+         QStringLiteral("https://docs.google.com/document/d/%1/edit").arg(kDoc)});
+    QTest::qWait(300);
+    shot(QStringLiteral("gdoc_link_dialog.png"));
+    xdo({QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY2(
+        run.wait_for_line(QStringLiteral("Connected to Google Doc: %1 (secure=False)").arg(kDoc)),
+        qPrintable(run.lines().mid(run.lines().size() - 30).join('\n')));
+    QVERIFY(run.wait_for_line(QStringLiteral("Updated UI visibility - Connected: True")));
+    QVERIFY(run.wait_for_line(QStringLiteral("[UI] Disconnect button at")));
+    QTest::qWait(500);
+    const QImage connected(shot(QStringLiteral("gdoc_connected.png")));
+    QVERIFY(!connected.isNull());
+
+    // Scrolling, then the document changes: the change waits under the banner.
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_id});
+    xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+         QStringLiteral("ctrl+alt+super+l")});
+    QVERIFY(run.wait_for_line(QStringLiteral("Increased scroll speed via")));
+    google_->set_doc_html(kDoc, rundown(QStringLiteral("Breaking: the lead story changed.")));
+    QVERIFY2(run.wait_for_line(
+                 QStringLiteral("Google Doc changed while scrolling; update deferred"), 30000),
+             qPrintable(run.lines().mid(run.lines().size() - 30).join('\n')));
+    QTest::qWait(300);
+    const QImage held(shot(QStringLiteral("gdoc_banner.png")));
+    QVERIFY(!held.isNull());
+    // The banner's orange border is on screen now, and was not before.
+    auto orange = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); y += 2) {
+            for (int x = 0; x < img.width(); x += 2) {
+                const QColor c(img.pixel(x, y));
+                n += qAbs(c.red() - 0xd9) < 20 && qAbs(c.green() - 0x77) < 20 && c.blue() < 40;
+            }
+        }
+        return n;
+    };
+    QVERIFY2(orange(held) > orange(connected) + 20,
+             qPrintable(QStringLiteral("%1 %2").arg(orange(held)).arg(orange(connected))));
+
+    // Stopping applies it.
+    xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+         QStringLiteral("ctrl+alt+super+k")});
+    QVERIFY(run.wait_for_line(
+        QStringLiteral("Applying deferred Google Doc update after scrolling stopped")));
+    QVERIFY(run.wait_for_line(QStringLiteral("Updated UI with new Google Doc content")));
+    QTest::qWait(500);
+    shot(QStringLiteral("gdoc_applied.png"));
+
+    // Disconnect: an ordinary, editable script again.
+    click(main_id, logged_point(run, QStringLiteral("Disconnect")));
+    QVERIFY(run.wait_for_line(QStringLiteral("Disconnected from Google Doc, reprocessed HTML")));
+    QVERIFY(run.wait_for_line(QStringLiteral("Updated UI visibility - Connected: False")));
+    QTest::qWait(500);
+    shot(QStringLiteral("gdoc_disconnected.png"));
+    run.wait_for_exit(0);
+}
+
+QTEST_GUILESS_MAIN(TestGdocE2E)
+#include "test_gdoc_e2e.moc"
