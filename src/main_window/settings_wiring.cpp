@@ -6,10 +6,12 @@
 #include "hotkeys/global_hotkey_manager.h"
 #include "hotkeys/hotkey_manager.h"
 #include "hotkeys/in_app_shortcuts.h"
+#include "main_window/remote_wiring.h"
 #include "main_window/teleprompter_app.h"
 #include "platform/accessibility.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_window.h"
+#include "remote/remote_settings_panel.h"
 #include "settings_dialog/shortcut_settings_dialog.h"
 #include "state/app_services.h"
 #include "state/prompt_state.h"
@@ -115,6 +117,11 @@ void SettingsWiring::open_shortcut_settings() {
         return set_global_hotkeys_enabled(enabled, persist);
     };
     context.open_accessibility_preferences = [this] { open_accessibility_preferences(); };
+    if (RemoteWiring* remote = app_->remote()) {
+        context.build_remote_panel = [remote](QWidget* parent) -> QWidget* {
+            return new RemoteSettingsPanel(remote->control(), parent);
+        };
+    }
     try {
         dialog_ = new ShortcutSettingsDialog(context, app_);
     } catch (const std::exception& e) {

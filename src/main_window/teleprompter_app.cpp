@@ -24,6 +24,7 @@
 #include "main_window/gdoc_wiring.h"
 #include "main_window/presidentials_host.h"
 #include "main_window/reachable_height.h"
+#include "main_window/remote_wiring.h"
 #include "main_window/sample_script.h"
 #include "main_window/settings_wiring.h"
 #include "main_window/window_stacking.h"
@@ -99,6 +100,7 @@ TeleprompterApp::TeleprompterApp() {
     finish_editor_setup();
     load_sample_if_empty();
     wire_documents();
+    remote_ = new RemoteWiring(this);
     wire_editing();
     finish_construction();
 }

@@ -36,6 +36,7 @@ class CrashRecovery;
 class DocumentCommands;
 class DocumentOpener;
 class RecentFiles;
+class RemoteWiring;
 class EditorPair;
 class FormattingCommands;
 class GdocWiring;
@@ -132,6 +133,8 @@ public:
     HotkeyManager* hotkey_manager() const { return hotkey_manager_; }
     // The settings dialog and the system-wide hotkeys.
     SettingsWiring* settings() const { return settings_; }
+    // The remote control and the reading time left.
+    RemoteWiring* remote() const { return remote_; }
     // The Google Doc link.
     GdocWiring* gdoc() const { return gdoc_; }
     ScrollControlsPlacement* scroll_controls() const { return scroll_controls_; }
@@ -241,6 +244,7 @@ private:
     InAppShortcuts* in_app_shortcuts_ = nullptr;
     HotkeyManager* hotkey_manager_ = nullptr;
     SettingsWiring* settings_ = nullptr;
+    RemoteWiring* remote_ = nullptr;
     GdocWiring* gdoc_ = nullptr;
     QTimer* line_number_timer_ = nullptr;
 

@@ -7,6 +7,7 @@
 #include "state/app_services.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -135,6 +136,15 @@ ScrollControlsDialog::ScrollControlsDialog(ScrollControlsPlacement* owner, QWidg
         placement, this);
     row->addWidget(play_pause_btn);
     row->addWidget(speed_slider, 1);
+    time_left_label = new QLabel(this);
+    time_left_label->setObjectName(QStringLiteral("time_left_label"));
+    time_left_label->setToolTip(QStringLiteral("Reading time left at this speed"));
+    // Wide enough for "0:00:00 left", so the slider keeps its length.
+    time_left_label->setMinimumWidth(
+        time_left_label->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 left")));
+    time_left_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(time_left_label);
+    set_time_left(placement ? placement->time_left_text() : QString());
     row->addWidget(resize_grip, 0, Qt::AlignBottom | Qt::AlignRight);
 
     connect(play_pause_btn, &QToolButton::toggled, this, &ScrollControlsDialog::on_play_pause);
@@ -150,6 +160,10 @@ ScrollControlsDialog::ScrollControlsDialog(ScrollControlsPlacement* owner, QWidg
                 &ScrollControlsDialog::refresh_hotkey_display);
     }
     refresh_hotkey_display();
+}
+
+void ScrollControlsDialog::set_time_left(const QString& text) {
+    time_left_label->setText(text.isEmpty() ? QString() : text + QStringLiteral(" left"));
 }
 
 double ScrollControlsDialog::slider_value_to_speed_factor(int value, int maximum) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QLabel;
 class QSlider;
 class QToolButton;
 
@@ -51,6 +52,8 @@ public:
     QToolButton* play_pause_btn = nullptr;
     QSlider* speed_slider = nullptr;
     AnchorResizeGrip* resize_grip = nullptr;
+    // The estimated reading time left, beside the slider.
+    QLabel* time_left_label = nullptr;
     bool is_playing = false;
     double speed = 0.125;
     double last_nonzero_speed = 0.125;
@@ -65,6 +68,7 @@ public:
     void update_play_pause_state();
     void refresh_hotkey_display();
     void sync_transient_parent();
+    void set_time_left(const QString& text);
 
 protected:
     bool event(QEvent* event) override;

@@ -23,6 +23,13 @@ ScrollControlsDialog* ScrollControlsPlacement::panel() const {
     return panel_.data();
 }
 
+void ScrollControlsPlacement::set_time_left_text(const QString& text) {
+    time_left_text_ = text;
+    if (panel_) {
+        panel_->set_time_left(text);
+    }
+}
+
 QWidget* ScrollControlsPlacement::get_scroll_anchor_window() const {
     return displays_ ? displays_->get_scroll_anchor_window() : nullptr;
 }

@@ -33,6 +33,9 @@ public:
     void set_hotkey_manager(HotkeyManager* hotkeys) { hotkeys_ = hotkeys; }
     // The panel while it is open.
     ScrollControlsDialog* panel() const;
+    // The reading time left the panel shows (kept for a panel made later).
+    void set_time_left_text(const QString& text);
+    QString time_left_text() const { return time_left_text_; }
 
     // The panel follows its anchor while locked; a move by the window system
     // unlocks it until it is put back under the anchor.
@@ -64,6 +67,7 @@ private:
     QPointer<ScrollControlsDialog> panel_;
     QPointer<QWidget> scroll_controls_anchor_;
     bool scroll_controls_programmatic_move_ = false;
+    QString time_left_text_;
 };
 
 } // namespace qv

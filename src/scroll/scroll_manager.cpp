@@ -9,6 +9,8 @@
 
 #include <QJsonObject>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -229,6 +231,43 @@ void ScrollManager::scroll_prompts() {
             log(QStringLiteral("Scroll reached top or bottom"));
         }
     }
+}
+
+void ScrollManager::nudge_lines(int lines, const QString& source) {
+    register_input(source);
+    for (PromptWindow* pw : prompt_windows) {
+        if (!pw || !pw->current_edit) {
+            continue;
+        }
+        NonScrollableTextEdit* view = pw->current_edit;
+        // One line is the height of the line being read, so a nudge moves
+        // the text by exactly what the talent sees as a line.
+        const QTextCursor at = view->cursorForPosition(
+            QPoint(view->viewport()->width() / 2, pw->reading_line_y(view)));
+        int height = view->fontMetrics().lineSpacing();
+        if (const QTextLayout* layout = at.block().layout()) {
+            const QTextLine line = layout->lineForTextPosition(at.positionInBlock());
+            if (line.isValid()) {
+                height = int(std::ceil(line.height()));
+            }
+        }
+        QScrollBar* bar = view->verticalScrollBar();
+        bar->setValue(std::clamp(bar->value() + lines * height, bar->minimum(), bar->maximum()));
+    }
+    log(QStringLiteral("Nudged prompt %1 %2 line(s) via %3")
+            .arg(lines < 0 ? QStringLiteral("back") : QStringLiteral("on"))
+            .arg(std::abs(lines))
+            .arg(source));
+}
+
+void ScrollManager::scroll_to_top(const QString& source) {
+    register_input(source);
+    for (PromptWindow* pw : prompt_windows) {
+        if (pw && pw->current_edit) {
+            pw->current_edit->verticalScrollBar()->setValue(0);
+        }
+    }
+    log(QStringLiteral("Moved prompt to the top of the script via %1").arg(source));
 }
 
 void ScrollManager::set_connected(bool is_connected) {

@@ -55,6 +55,11 @@ public:
     void register_input(const QString& source);
     // One scroll command by name ("increase", "decrease", "stop") from a source.
     void trigger_action(const QString& action, const QString& source = QStringLiteral("keyboard"));
+    // Moves every prompt view by `lines` lines of the text at its reading line
+    // (positive: the text moves up, as when scrolling); the speed is kept.
+    void nudge_lines(int lines, const QString& source);
+    // Every prompt view back to the start of the script; the speed is kept.
+    void scroll_to_top(const QString& source);
 
 Q_SIGNALS:
     void speed_changed(double speed);

@@ -44,6 +44,8 @@ struct SettingsDialogContext {
     std::function<bool()> global_hotkeys_enabled;
     std::function<bool(bool enabled, bool persist)> set_global_hotkeys_enabled;
     std::function<void()> open_accessibility_preferences;
+    // Optional: the remote-control group, built under the given parent.
+    std::function<QWidget*(QWidget* parent)> build_remote_panel;
 };
 
 // The program's one settings window: prompt flips, the six hotkeys, the

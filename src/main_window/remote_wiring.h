@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+namespace qv {
+
+class RemoteCommands;
+class RemoteControl;
+class RemoteStatePublisher;
+class TeleprompterApp;
+class TimeLeftEstimator;
+
+// The main window's side of the remote control: builds the time-left
+// estimate (shown in the scroll-controls panel) and the remote control
+// with the parts its commands drive.
+class RemoteWiring : public QObject {
+    Q_OBJECT
+public:
+    explicit RemoteWiring(TeleprompterApp* app);
+
+    RemoteControl* control() const { return control_; }
+    TimeLeftEstimator* time_left() const { return time_left_; }
+    RemoteStatePublisher* publisher() const { return publisher_; }
+
+private:
+    TimeLeftEstimator* time_left_ = nullptr;
+    RemoteCommands* commands_ = nullptr;
+    RemoteStatePublisher* publisher_ = nullptr;
+    RemoteControl* control_ = nullptr;
+};
+
+} // namespace qv

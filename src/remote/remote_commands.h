@@ -1,0 +1,39 @@
+#pragma once
+
+#include "remote/remote_protocol.h"
+
+#include <QObject>
+
+#include <optional>
+
+namespace qv {
+
+class AppServices;
+class BookmarkManager;
+class PromptState;
+class ScrollManager;
+
+// Runs a paired client's command through the same scroll-engine and
+// bookmark calls as the hotkeys, with the source "remote", and logs it in
+// the operator's action log. Nothing here edits the script or a file.
+class RemoteCommands : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString SOURCE = QStringLiteral("remote");
+
+    // Any part may be null (then its commands answer that it is missing).
+    RemoteCommands(ScrollManager* scroll, BookmarkManager* bookmarks, PromptState* state,
+                   AppServices* services, QObject* parent = nullptr);
+
+    // Runs one command; an error for the client when it could not be done.
+    std::optional<RemoteError> run(const RemoteCommand& command);
+
+private:
+    void log_action(const QString& text) const;
+    ScrollManager* scroll_;
+    BookmarkManager* bookmarks_;
+    PromptState* state_;
+    AppServices* services_;
+};
+
+} // namespace qv
