@@ -268,6 +268,11 @@ void PromptWindow::apply_document_margins(int left_px, int right_px) {
     QTextFrameFormat format = doc->rootFrame()->frameFormat();
     format.setLeftMargin(left);
     format.setRightMargin(right);
+    // A frame format change lays the whole script out again, so the end
+    // room goes in with the side margins in one change.
+    if (end_room_margin_ >= 0) {
+        format.setBottomMargin(end_room_margin_);
+    }
     doc->rootFrame()->setFrameFormat(format);
     doc->documentLayout()->update();
     apply_end_room();
@@ -309,14 +314,22 @@ void PromptWindow::apply_end_room() {
     for (int pass = 0; pass < 2; ++pass) {
         const qreal room = layout->documentSize().height() - content_end;
         if (std::abs(room - wanted) < 1.0) {
-            return;
+            break;
         }
         const qreal margin = format.bottomMargin();
-        const qreal scale = margin >= 20 && room > 0 ? room / margin : 1.0;
+        // A measurement of a document not laid out yet says nothing of the
+        // scale; no screen scales by more than a few times.
+        const qreal measured_scale = margin >= 20 && room > 0 ? room / margin : 1.0;
+        const qreal scale = measured_scale >= 0.5 && measured_scale <= 4.0 ? measured_scale : 1.0;
         format.setBottomMargin(wanted / scale);
         doc->rootFrame()->setFrameFormat(format);
         layout->blockBoundingRect(doc->lastBlock());
     }
+    end_room_margin_ = format.bottomMargin();
+    // The view's scroll range follows the laid-out size at once, not when
+    // the layout's deferred size report arrives: callers place the view
+    // right after a rebuild.
+    Q_EMIT layout->documentSizeChanged(layout->documentSize());
 }
 
 PromptWindow::ReadingAnchor PromptWindow::reading_anchor() const {

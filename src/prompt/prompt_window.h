@@ -134,6 +134,10 @@ private:
     const NonScrollableTextEdit* restored_view_ = nullptr;
     int restored_scroll_ = -1;
 
+    // The end room's frame margin last measured right: a freshly loaded
+    // document starts with it, so its first layout is usually its only one.
+    qreal end_room_margin_ = -1.0;
+
     NonScrollableTextEdit* make_view();
     // Stores a placement of the eyeline region in the shared state.
     void store_eyeline_rect(const QRect& r);
