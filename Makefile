@@ -3,7 +3,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure bench fuzz clean install package
+.PHONY: run test build deps configure bench fuzz fuzz-run clean install package
 
 deps:
 	@./tools/install-deps
@@ -34,11 +34,19 @@ package: build
 bench: build
 	./tools/run-benchmarks $(BUILD_DIR)
 
+# The libFuzzer targets, in a clang build folder of their own; `make fuzz-run`
+# then runs each for FUZZ_SECONDS on a scratch copy of its seed corpus.
+FUZZ_TARGETS = fuzz_script_reader fuzz_docx_reader fuzz_style_inliner
+FUZZ_SECONDS ?= 60
+
 fuzz: deps
 	cmake -S . -B $(BUILD_DIR)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DQV_BUILD_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
-	cmake --build $(BUILD_DIR)-fuzz -j $(JOBS)
+	cmake --build $(BUILD_DIR)-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+
+fuzz-run: fuzz
+	./tools/run-fuzzers $(BUILD_DIR)-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -76,7 +76,9 @@ struct Scene {
         }
         path = dir.filePath(QStringLiteral("long script.qvlith"));
         dc->save_format = QStringLiteral("qvlith");
-        if (!dc->save_file(path)) {
+        bool written = false;
+        dc->save_file(path, [&](bool w) { written = w; });
+        if (!written) {
             qFatal("the script could not be saved");
         }
         QApplication::processEvents();
@@ -104,7 +106,10 @@ BENCHMARK(BM_open_script_file)->Unit(benchmark::kMillisecond)->Iterations(10)->R
 void BM_save_script_file(benchmark::State& state) {
     Scene& s = scene();
     for (auto _ : state) {
-        if (!s.app->document_commands()->save_file(s.path)) {
+        // A script file asks nothing, so the save is done when the call returns.
+        bool written = false;
+        s.app->document_commands()->save_file(s.path, [&](bool w) { written = w; });
+        if (!written) {
             state.SkipWithError("save failed");
         }
     }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace qv {
 
@@ -46,10 +47,6 @@ bool allowed_target(const QString& ext, const DocumentDialogs& dialogs) {
 DocumentCommands::DocumentCommands(EditorPair* editors, AppServices* services, QWidget* window,
                                    QObject* parent)
     : QObject(parent), editors_(editors), services_(services), window_(window) {
-    ask = [window](const QString& title, const QString& text) {
-        return int(QMessageBox::question(window, title, text,
-                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
-    };
     dialogs = DocumentDialogs::for_window(window);
     parts.editors = editors;
     parts.services = services;
@@ -60,35 +57,50 @@ DocumentCommands::DocumentCommands(EditorPair* editors, AppServices* services, Q
 
 DocumentCommands::~DocumentCommands() = default;
 
-DocumentCommands::SaveAnswer DocumentCommands::ask_to_save(const QString& question) {
+void DocumentCommands::ask_to_save(const QString& question,
+                                   std::function<void(SaveAnswer)> answered) {
     if (!editors_->html_edit()->document()->isModified()) {
-        return SaveAnswer::NotModified;
+        answered(SaveAnswer::NotModified);
+        return;
     }
-    const int answer = ask(QStringLiteral("Save Changes"), question);
-    if (answer == QMessageBox::Yes) {
-        on_save();
-        return editors_->html_edit()->document()->isModified() ? SaveAnswer::SaveAbandoned
-                                                               : SaveAnswer::Saved;
-    }
-    if (answer == QMessageBox::No) {
-        return SaveAnswer::Discarded;
-    }
-    return SaveAnswer::Cancelled;
+    QPointer<DocumentCommands> self(this);
+    dialogs.ask(QStringLiteral("Save Changes"), question, [self, answered](int answer) {
+        if (!self) {
+            return;
+        }
+        if (answer == QMessageBox::Yes) {
+            self->on_save([self, answered](bool) {
+                if (self) {
+                    answered(self->editors_->html_edit()->document()->isModified()
+                                 ? SaveAnswer::SaveAbandoned
+                                 : SaveAnswer::Saved);
+                }
+            });
+            return;
+        }
+        answered(answer == QMessageBox::No ? SaveAnswer::Discarded : SaveAnswer::Cancelled);
+    });
 }
 
-bool DocumentCommands::on_save() {
+void DocumentCommands::on_save(SaveDone done) {
     if (current_file_path &&
         script_file::is_script_extension(script_file::lower_extension(*current_file_path))) {
-        const bool written = save_file(*current_file_path);
-        if (recent_) {
-            recent_->update_recent_files(*current_file_path);
-        }
-        return written;
+        const QString path = *current_file_path;
+        QPointer<DocumentCommands> self(this);
+        save_file(path, [self, path, done](bool written) {
+            if (self && self->recent_) {
+                self->recent_->update_recent_files(path);
+            }
+            if (done) {
+                done(written);
+            }
+        });
+        return;
     }
-    return on_save_as();
+    on_save_as(std::move(done));
 }
 
-bool DocumentCommands::on_save_as() {
+void DocumentCommands::on_save_as(SaveDone done) {
     QString suggested = QStringLiteral("Quorvelith.qvlith");
     if (current_file_path) {
         const QFileInfo info(*current_file_path);
@@ -97,59 +109,84 @@ bool DocumentCommands::on_save_as() {
                 QDir(info.path()).filePath(info.completeBaseName() + QStringLiteral(".qvlith"));
         }
     }
-    const FileChoice choice =
-        dialogs.save_path(QStringLiteral("Save As"), suggested,
-                          {QVLITH_FILTER, HTML_FILTER, TEXT_FILTER, ALL_FILTER}, QVLITH_FILTER);
-    if (choice.path.isEmpty()) {
-        return false;
-    }
-    QString path = choice.path;
-    QString ext = script_file::lower_extension(path);
-    if (choice.filter.startsWith(QLatin1String("QVLITH")) && ext != QLatin1String(".qvlith")) {
-        const QFileInfo info(path);
-        const QString base = ext.isEmpty() ? info.fileName() : info.completeBaseName();
-        path = QDir(info.path()).filePath(base + QStringLiteral(".qvlith"));
-        ext = QStringLiteral(".qvlith");
-    }
-    if (!allowed_target(ext, dialogs)) {
-        return false;
-    }
-    if (choice.filter == TEXT_FILTER) {
-        save_format = script_file::FORMAT_TEXT;
-    } else if (choice.filter == QVLITH_FILTER) {
-        save_format = script_file::FORMAT_QVLITH;
-    } else if (choice.filter == HTML_FILTER) {
-        save_format = script_file::FORMAT_HTML;
-    } else {
-        save_format = script_file::FORMAT_HTML;
-    }
-    if (script_file::is_script_extension(ext)) {
-        save_format = script_file::FORMAT_QVLITH;
-    } else if (ext == QLatin1String(".txt")) {
-        save_format = script_file::FORMAT_TEXT;
-    } else if (ext == QLatin1String(".html") || ext == QLatin1String(".htm")) {
-        save_format = script_file::FORMAT_HTML;
-    }
-    const bool written = save_file(path);
-    set_current_file(path);
-    if (recent_) {
-        recent_->update_recent_files(path);
-    }
-    log(QStringLiteral("Saved as: %1").arg(path));
-    return written;
+    QPointer<DocumentCommands> self(this);
+    auto finish = [done](bool written) {
+        if (done) {
+            done(written);
+        }
+    };
+    dialogs.save_path(
+        QStringLiteral("Save As"), suggested, {QVLITH_FILTER, HTML_FILTER, TEXT_FILTER, ALL_FILTER},
+        QVLITH_FILTER, [self, finish](const FileChoice& choice) {
+            if (!self || choice.path.isEmpty()) {
+                finish(false);
+                return;
+            }
+            QString path = choice.path;
+            QString ext = script_file::lower_extension(path);
+            if (choice.filter.startsWith(QLatin1String("QVLITH")) &&
+                ext != QLatin1String(".qvlith")) {
+                const QFileInfo info(path);
+                const QString base = ext.isEmpty() ? info.fileName() : info.completeBaseName();
+                path = QDir(info.path()).filePath(base + QStringLiteral(".qvlith"));
+                ext = QStringLiteral(".qvlith");
+            }
+            if (!allowed_target(ext, self->dialogs)) {
+                finish(false);
+                return;
+            }
+            QString& format = self->save_format;
+            if (choice.filter == TEXT_FILTER) {
+                format = script_file::FORMAT_TEXT;
+            } else if (choice.filter == QVLITH_FILTER) {
+                format = script_file::FORMAT_QVLITH;
+            } else {
+                format = script_file::FORMAT_HTML;
+            }
+            if (script_file::is_script_extension(ext)) {
+                format = script_file::FORMAT_QVLITH;
+            } else if (ext == QLatin1String(".txt")) {
+                format = script_file::FORMAT_TEXT;
+            } else if (ext == QLatin1String(".html") || ext == QLatin1String(".htm")) {
+                format = script_file::FORMAT_HTML;
+            }
+            self->save_file(path, [self, path, finish](bool written) {
+                if (self) {
+                    self->set_current_file(path);
+                    if (self->recent_) {
+                        self->recent_->update_recent_files(path);
+                    }
+                    log(QStringLiteral("Saved as: %1").arg(path));
+                }
+                finish(written);
+            });
+        });
 }
 
-bool DocumentCommands::save_file(const QString& file_path) {
+void DocumentCommands::save_file(const QString& file_path, SaveDone done) {
+    auto finish = [done](bool written) {
+        if (done) {
+            done(written);
+        }
+    };
     const QString ext = script_file::lower_extension(file_path);
     if (!allowed_target(ext, dialogs)) {
-        return false;
+        finish(false);
+        return;
     }
     const bool markers_present =
         settings_->bookmark_count() > 0 || settings_->presidential_marker_count() > 0;
-    if (markers_present && !script_file::supports_marker_format(ext, save_format) &&
-        !dialogs.confirm_marker_loss()) {
-        return false;
+    if (markers_present && !script_file::supports_marker_format(ext, save_format)) {
+        QPointer<DocumentCommands> self(this);
+        dialogs.confirm_marker_loss([self, file_path, ext, finish](bool save_anyway) {
+            finish(self && save_anyway && self->write_document(file_path, ext));
+        });
+        return;
     }
+    finish(write_document(file_path, ext));
+}
+
+bool DocumentCommands::write_document(const QString& file_path, const QString& ext) {
     CustomTextEdit* edit = editors_->html_edit();
     QString text;
     if (save_format == script_file::FORMAT_TEXT || ext == QLatin1String(".txt")) {
@@ -220,48 +257,64 @@ void DocumentCommands::clear_document() {
 }
 
 void DocumentCommands::on_close_document() {
-    const SaveAnswer answer =
-        ask_to_save(QStringLiteral("Do you want to save changes before closing?"));
-    switch (answer) {
-    case SaveAnswer::SaveAbandoned:
-        services_->log_action(QStringLiteral("Cancelled document close due to unsaved changes"));
-        return;
-    case SaveAnswer::Cancelled:
-        services_->log_action(QStringLiteral("Cancelled document close"));
-        return;
-    case SaveAnswer::Saved:
-        services_->log_action(QStringLiteral("Saved changes before closing document"));
-        break;
-    case SaveAnswer::Discarded:
-        services_->log_action(QStringLiteral("Discarded changes before closing document"));
-        break;
-    case SaveAnswer::NotModified:
-        break;
-    }
-    clear_document();
-    services_->log_action(QStringLiteral("Document closed"));
+    QPointer<DocumentCommands> self(this);
+    ask_to_save(
+        QStringLiteral("Do you want to save changes before closing?"), [self](SaveAnswer answer) {
+            if (!self) {
+                return;
+            }
+            AppServices* services = self->services_;
+            switch (answer) {
+            case SaveAnswer::SaveAbandoned:
+                services->log_action(
+                    QStringLiteral("Cancelled document close due to unsaved changes"));
+                return;
+            case SaveAnswer::Cancelled:
+                services->log_action(QStringLiteral("Cancelled document close"));
+                return;
+            case SaveAnswer::Saved:
+                services->log_action(QStringLiteral("Saved changes before closing document"));
+                break;
+            case SaveAnswer::Discarded:
+                services->log_action(QStringLiteral("Discarded changes before closing document"));
+                break;
+            case SaveAnswer::NotModified:
+                break;
+            }
+            self->clear_document();
+            services->log_action(QStringLiteral("Document closed"));
+        });
 }
 
 void DocumentCommands::on_new() {
-    const SaveAnswer answer =
-        ask_to_save(QStringLiteral("Do you want to save changes before creating a new document?"));
-    switch (answer) {
-    case SaveAnswer::SaveAbandoned:
-        services_->log_action(QStringLiteral("Cancelled new document due to unsaved changes"));
-        return;
-    case SaveAnswer::Cancelled:
-        services_->log_action(QStringLiteral("Cancelled new document creation"));
-        return;
-    case SaveAnswer::Saved:
-        services_->log_action(QStringLiteral("Saved changes before creating new document"));
-        break;
-    case SaveAnswer::Discarded:
-        services_->log_action(QStringLiteral("Discarded changes before creating new document"));
-        break;
-    case SaveAnswer::NotModified:
-        break;
-    }
-    clear_document();
+    QPointer<DocumentCommands> self(this);
+    ask_to_save(QStringLiteral("Do you want to save changes before creating a new document?"),
+                [self](SaveAnswer answer) {
+                    if (!self) {
+                        return;
+                    }
+                    AppServices* services = self->services_;
+                    switch (answer) {
+                    case SaveAnswer::SaveAbandoned:
+                        services->log_action(
+                            QStringLiteral("Cancelled new document due to unsaved changes"));
+                        return;
+                    case SaveAnswer::Cancelled:
+                        services->log_action(QStringLiteral("Cancelled new document creation"));
+                        return;
+                    case SaveAnswer::Saved:
+                        services->log_action(
+                            QStringLiteral("Saved changes before creating new document"));
+                        break;
+                    case SaveAnswer::Discarded:
+                        services->log_action(
+                            QStringLiteral("Discarded changes before creating new document"));
+                        break;
+                    case SaveAnswer::NotModified:
+                        break;
+                    }
+                    self->clear_document();
+                });
 }
 
 } // namespace qv

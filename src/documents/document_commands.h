@@ -29,20 +29,22 @@ public:
     ~DocumentCommands() override;
 
     enum class SaveAnswer { NotModified, Saved, SaveAbandoned, Discarded, Cancelled };
+    // Told whether the document was written.
+    using SaveDone = std::function<void(bool written)>;
 
     // Asks "Save Changes" with the given question when the editor's document
     // is modified; Yes runs on_save (SaveAbandoned when the document is still
-    // modified afterwards).
-    SaveAnswer ask_to_save(const QString& question);
+    // modified afterwards). The answer arrives once the question and any
+    // save it started are over.
+    void ask_to_save(const QString& question, std::function<void(SaveAnswer)> answered);
 
     // Save: a script file is written in place, anything else goes through
-    // Save As. Returns true when the document was written.
-    bool on_save();
-    bool on_save_as();
+    // Save As.
+    void on_save(SaveDone done = {});
+    void on_save_as(SaveDone done = {});
     // Writes the document to `file_path` in the format its extension, else
-    // save_format, selects. Refusals and write errors are shown; returns
-    // true when the file was written.
-    bool save_file(const QString& file_path);
+    // save_format, selects. Refusals and write errors are shown.
+    void save_file(const QString& file_path, SaveDone done = {});
     void save_to_file();
 
     // The document as the text of a script file named `file_name`, markers
@@ -57,8 +59,7 @@ public:
     void set_current_file(const std::optional<QString>& path);
     void reset_undo();
 
-    // The question box; tests substitute an answer.
-    std::function<int(const QString& title, const QString& text)> ask;
+    // Every box and file dialog; tests substitute answers.
     DocumentDialogs dialogs;
 
     // What the script file reads and writes beyond the editor's text; the
@@ -84,6 +85,9 @@ Q_SIGNALS:
     void undo_reset();
 
 private:
+    // save_file once the target is accepted (and any marker loss agreed).
+    bool write_document(const QString& file_path, const QString& ext);
+
     EditorPair* editors_;
     AppServices* services_;
     QWidget* window_;

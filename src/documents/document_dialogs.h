@@ -21,23 +21,32 @@ struct ImportChoice {
     bool plain_text = false;
 };
 
-// The boxes and file dialogs the document commands show. The defaults are
-// the real dialogs on `window`; tests put answers in their place.
+// The boxes and file dialogs the document commands show. Each one opens
+// window-modal and returns at once; its answer arrives through the callback,
+// exactly once, also when the box is closed without a button (as a
+// cancel). No box runs an event loop of its own. The defaults are the real
+// dialogs on `window`; tests put answers in their place, which may call back
+// before returning.
 struct DocumentDialogs {
+    template <typename T> using Reply = std::function<void(T)>;
+
     std::function<void(const QString& title, const QString& text)> info;
     std::function<void(const QString& title, const QString& text)> warn;
+    // A Yes / No / Cancel question; answers a QMessageBox::StandardButton
+    // (Cancel when the box is closed).
+    std::function<void(const QString& title, const QString& text, Reply<int> answered)> ask;
     // "Marker Loss": true for "Save Anyway".
-    std::function<bool()> confirm_marker_loss;
-    std::function<FileChoice(const QString& title, const QString& suggested,
-                             const QStringList& filters, const QString& selected)>
+    std::function<void(Reply<bool> answered)> confirm_marker_loss;
+    std::function<void(const QString& title, const QString& suggested, const QStringList& filters,
+                       const QString& selected, Reply<const FileChoice&> chosen)>
         save_path;
-    std::function<FileChoice(const QString& title, const QStringList& filters,
-                             const QString& selected)>
+    std::function<void(const QString& title, const QStringList& filters, const QString& selected,
+                       Reply<const FileChoice&> chosen)>
         open_path;
     // The import box titled "DOCX Import", "DOC Import" or "RTF Import".
-    std::function<ImportChoice(const QString& title)> confirm_import;
+    std::function<void(const QString& title, Reply<const ImportChoice&> answered)> confirm_import;
     // Offers a recovered script saved at `when`; true to restore it.
-    std::function<bool(const QString& when)> offer_recovery;
+    std::function<void(const QString& when, Reply<bool> answered)> offer_recovery;
 
     static DocumentDialogs for_window(QWidget* window);
 };

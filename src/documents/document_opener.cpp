@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QTextDocumentFragment>
 
 #include <stdexcept>
@@ -53,6 +54,12 @@ struct DocumentOpener::ImportRequest {
     QString path;
     Kind kind = Kind::Docx;
     bool plain_text = false;
+    // The plain text of a Word file found under another name: shown with
+    // the once-per-run formatting warning.
+    bool warn_formatting = false;
+    // A copy named for the converter, when the file's own name isn't.
+    std::shared_ptr<QTemporaryDir> renamed;
+    QString converted_path;
 };
 
 QString import_refusal(const QString& file_path, const QByteArray& head) {
@@ -121,16 +128,17 @@ QString DocumentOpener::_derive_local_document_format(const QString& file_path) 
 }
 
 void DocumentOpener::on_open() {
-    const FileChoice choice = documents_->dialogs.open_path(
+    QPointer<DocumentOpener> self(this);
+    documents_->dialogs.open_path(
         QStringLiteral("Open File"),
         {QStringLiteral("QVLITH Files (*.qvlith *.quorvelith)"),
          QStringLiteral("HTML Files (*.html *.htm)"), QStringLiteral("Text Files (*.txt)"),
          QStringLiteral("Word Files (*.doc *.docx)"), QStringLiteral("All Files (*)")},
-        QStringLiteral("All Files (*)"));
-    if (choice.path.isEmpty()) {
-        return;
-    }
-    open_path(choice.path, false);
+        QStringLiteral("All Files (*)"), [self](const FileChoice& choice) {
+            if (self && !choice.path.isEmpty()) {
+                self->open_path(choice.path, false);
+            }
+        });
 }
 
 void DocumentOpener::open_file(const QString& file_path) {
@@ -146,25 +154,34 @@ void DocumentOpener::on_open_recent(const QString& file_path) {
         }
         return;
     }
-    switch (documents_->ask_to_save(
-        QStringLiteral("Do you want to save changes before opening another document?"))) {
-    case DocumentCommands::SaveAnswer::SaveAbandoned:
-        services_->log_action(
-            QStringLiteral("Cancelled opening recent file due to unsaved changes"));
-        return;
-    case DocumentCommands::SaveAnswer::Cancelled:
-        services_->log_action(QStringLiteral("Cancelled opening recent file"));
-        return;
-    case DocumentCommands::SaveAnswer::Saved:
-        services_->log_action(QStringLiteral("Saved changes before opening recent file"));
-        break;
-    case DocumentCommands::SaveAnswer::Discarded:
-        services_->log_action(QStringLiteral("Discarded changes before opening recent file"));
-        break;
-    case DocumentCommands::SaveAnswer::NotModified:
-        break;
-    }
-    open_path(file_path, true);
+    QPointer<DocumentOpener> self(this);
+    documents_->ask_to_save(
+        QStringLiteral("Do you want to save changes before opening another document?"),
+        [self, file_path](DocumentCommands::SaveAnswer answer) {
+            if (!self) {
+                return;
+            }
+            AppServices* services = self->services_;
+            switch (answer) {
+            case DocumentCommands::SaveAnswer::SaveAbandoned:
+                services->log_action(
+                    QStringLiteral("Cancelled opening recent file due to unsaved changes"));
+                return;
+            case DocumentCommands::SaveAnswer::Cancelled:
+                services->log_action(QStringLiteral("Cancelled opening recent file"));
+                return;
+            case DocumentCommands::SaveAnswer::Saved:
+                services->log_action(QStringLiteral("Saved changes before opening recent file"));
+                break;
+            case DocumentCommands::SaveAnswer::Discarded:
+                services->log_action(
+                    QStringLiteral("Discarded changes before opening recent file"));
+                break;
+            case DocumentCommands::SaveAnswer::NotModified:
+                break;
+            }
+            self->open_path(file_path, true);
+        });
 }
 
 void DocumentOpener::clear_marks() {
@@ -228,11 +245,23 @@ void DocumentOpener::open_path(const QString& file_path, bool from_recent) {
         mime = _detect_mime_type(bytes, file_path);
         perf(QStringLiteral("open: MIME detection"), t_mime);
         log(QStringLiteral("Detected MIME (full): %1").arg(mime));
+        // A Word or RTF document under a text name is read as what it is:
+        // its text through the converter, as for a Word file the reading
+        // steps detect, instead of its raw bytes.
+        const QString rich = rich_document_kind(mime);
+        if (!rich.isEmpty()) {
+            log(QStringLiteral("[MAIN] %1 holds a %2 document; importing its text")
+                    .arg(file_path, rich.toUpper()));
+            import_rich_as_plain_text(file_path, rich);
+            return;
+        }
         const bool textual = mime.startsWith(QLatin1String("text/")) ||
                              mime.contains(QLatin1String("html")) ||
                              ext == QLatin1String(".html") || ext == QLatin1String(".htm") ||
                              ext == QLatin1String(".txt") || script_file::is_script_extension(ext);
-        if (!textual) {
+        // Only the name says text: bytes that can't be text would fill the
+        // editor with garbage.
+        if (!textual || cannot_be_text(mime, bytes)) {
             throw std::runtime_error(QStringLiteral("Unsupported MIME type: %1")
                                          .arg(describe_mime_type(mime))
                                          .toStdString());
@@ -380,26 +409,55 @@ QString DocumentOpener::load_recovered_text(const QString& text) {
 
 void DocumentOpener::start_import(const QString& file_path, Kind kind) {
     const QString name = kind_name(int(kind));
-    const ImportChoice choice =
-        documents_->dialogs.confirm_import(QStringLiteral("%1 Import").arg(name));
-    if (!choice.proceed) {
-        services_->log_action(QStringLiteral("Cancelled %1 import").arg(name));
-        return;
-    }
-    QByteArray head;
-    QFile file(file_path);
-    if (file.open(QIODevice::ReadOnly)) {
-        head = file.read(64 * 1024);
-    }
-    const QString refusal = import_refusal(file_path, head);
-    if (!refusal.isEmpty()) {
-        show_open_error(refusal);
-        return;
-    }
+    QPointer<DocumentOpener> self(this);
+    documents_->dialogs.confirm_import(
+        QStringLiteral("%1 Import").arg(name),
+        [self, file_path, kind, name](const ImportChoice& choice) {
+            if (!self) {
+                return;
+            }
+            if (!choice.proceed) {
+                self->services_->log_action(QStringLiteral("Cancelled %1 import").arg(name));
+                return;
+            }
+            if (self->import_running()) {
+                log(QStringLiteral("[MAIN] import ignored: another import is running"));
+                return;
+            }
+            QByteArray head;
+            QFile file(file_path);
+            if (file.open(QIODevice::ReadOnly)) {
+                head = file.read(64 * 1024);
+            }
+            const QString refusal = import_refusal(file_path, head);
+            if (!refusal.isEmpty()) {
+                self->show_open_error(refusal);
+                return;
+            }
+            auto request = std::make_shared<ImportRequest>();
+            request->path = file_path;
+            request->kind = kind;
+            request->plain_text = choice.plain_text;
+            self->begin_conversion(request);
+        });
+}
+
+void DocumentOpener::import_rich_as_plain_text(const QString& file_path, const QString& kind) {
     auto request = std::make_shared<ImportRequest>();
     request->path = file_path;
-    request->kind = kind;
-    request->plain_text = choice.plain_text;
+    request->kind = kind == QLatin1String("docx")  ? Kind::Docx
+                    : kind == QLatin1String("doc") ? Kind::Doc
+                                                   : Kind::Rtf;
+    request->plain_text = true;
+    request->warn_formatting = true;
+    // The converters go by the name's extension.
+    request->renamed = std::make_shared<QTemporaryDir>();
+    request->converted_path = request->renamed->filePath(
+        QFileInfo(file_path).completeBaseName().left(100) + QLatin1Char('.') + kind);
+    if (!request->renamed->isValid() || !QFile::copy(file_path, request->converted_path)) {
+        show_open_error(QStringLiteral("Could not prepare %1 for conversion.").arg(file_path));
+        return;
+    }
     begin_conversion(request);
 }
 
@@ -432,7 +490,7 @@ void DocumentOpener::begin_conversion(const std::shared_ptr<ImportRequest>& requ
     });
     progress_ = progress;
     progress->setValue(0);
-    conversion_->start(request->path);
+    conversion_->start(request->converted_path.isEmpty() ? request->path : request->converted_path);
 }
 
 void DocumentOpener::end_import() {
@@ -460,7 +518,7 @@ void DocumentOpener::on_conversion_finished(const std::shared_ptr<ImportRequest>
                                             const QString& converted) {
     const QString name = kind_name(int(request->kind));
     if (request->plain_text) {
-        import_plain_text(request->path, html_to_text(converted), false);
+        import_plain_text(request->path, html_to_text(converted), request->warn_formatting);
         end_import();
         return;
     }

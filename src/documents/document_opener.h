@@ -68,6 +68,8 @@ private:
                                              const QString& text, bool* handed_over);
     void load_html_result(const script_file::ReadResult& r);
     void start_import(const QString& file_path, Kind kind);
+    // A "docx", "doc" or "rtf" document under another name: its text.
+    void import_rich_as_plain_text(const QString& file_path, const QString& kind);
     void begin_conversion(const std::shared_ptr<ImportRequest>& request);
     void on_conversion_finished(const std::shared_ptr<ImportRequest>& request, const QString& html);
     void on_conversion_failed(const std::shared_ptr<ImportRequest>& request,

@@ -100,27 +100,41 @@ void GdocConnection::on_connect_clicked() {
             {{QStringLiteral("screen"), QStringLiteral("main")},
              {QStringLiteral("provider_target"), QStringLiteral("google_docs")}});
     CustomTextEdit* editor = ctx_.editors->html_edit();
-    if (ctx_.documents && !editor->toPlainText().trimmed().isEmpty() &&
-        editor->document()->isModified()) {
-        switch (ctx_.documents->ask_to_save(
-            QStringLiteral("Do you want to save changes before connecting to a Google Doc?"))) {
-        case DocumentCommands::SaveAnswer::SaveAbandoned:
-            log_action(QStringLiteral("Cancelled Google Doc connection due to unsaved changes"));
-            return;
-        case DocumentCommands::SaveAnswer::Cancelled:
-            log_action(QStringLiteral("Cancelled Google Doc connection"));
-            return;
-        case DocumentCommands::SaveAnswer::Saved:
-            log_action(QStringLiteral("Saved changes before connecting"));
-            break;
-        case DocumentCommands::SaveAnswer::Discarded:
-            ctx_.documents->clear_document();
-            log_action(QStringLiteral("Discarded changes before connecting"));
-            break;
-        case DocumentCommands::SaveAnswer::NotModified:
-            break;
-        }
+    if (!ctx_.documents || editor->toPlainText().trimmed().isEmpty() ||
+        !editor->document()->isModified()) {
+        ask_for_link();
+        return;
     }
+    QPointer<GdocConnection> self(this);
+    ctx_.documents->ask_to_save(
+        QStringLiteral("Do you want to save changes before connecting to a Google Doc?"),
+        [self](DocumentCommands::SaveAnswer answer) {
+            if (!self) {
+                return;
+            }
+            switch (answer) {
+            case DocumentCommands::SaveAnswer::SaveAbandoned:
+                self->log_action(
+                    QStringLiteral("Cancelled Google Doc connection due to unsaved changes"));
+                return;
+            case DocumentCommands::SaveAnswer::Cancelled:
+                self->log_action(QStringLiteral("Cancelled Google Doc connection"));
+                return;
+            case DocumentCommands::SaveAnswer::Saved:
+                self->log_action(QStringLiteral("Saved changes before connecting"));
+                break;
+            case DocumentCommands::SaveAnswer::Discarded:
+                self->ctx_.documents->clear_document();
+                self->log_action(QStringLiteral("Discarded changes before connecting"));
+                break;
+            case DocumentCommands::SaveAnswer::NotModified:
+                break;
+            }
+            self->ask_for_link();
+        });
+}
+
+void GdocConnection::ask_for_link() {
     if (is_connected() || connecting_) {
         return;
     }

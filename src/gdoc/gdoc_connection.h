@@ -93,6 +93,8 @@ Q_SIGNALS:
 
 private:
     void log_action(const QString& text) const;
+    // The link dialog, once any save question is answered.
+    void ask_for_link();
     void run_picker();
     void connect_chosen(const DocRef& doc);
     void capture(const QString& event, const QJsonObject& properties) const;

@@ -56,6 +56,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -691,37 +692,58 @@ void TeleprompterApp::request_quit() {
 }
 
 void TeleprompterApp::closeEvent(QCloseEvent* event) {
+    if (close_confirmed_) {
+        event->accept();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return;
+    }
+    // Whatever follows asks first; the window closes, if at all, once the
+    // answer is in.
+    event->ignore();
     if (!quit_flag_) {
         // The title bar's close button closes the document, not the program.
         document_commands_->on_close_document();
-        event->ignore();
         return;
     }
     quit_flag_ = false;
-    run_close_sequence(event);
+    run_close_sequence();
 }
 
-void TeleprompterApp::run_close_sequence(QCloseEvent* event) {
-    switch (document_commands_->ask_to_save(
-        QStringLiteral("Do you want to save changes before closing?"))) {
-    case DocumentCommands::SaveAnswer::SaveAbandoned:
-        services_->log_action(QStringLiteral("Cancelled close due to unsaved changes"));
-        event->ignore();
+void TeleprompterApp::run_close_sequence() {
+    if (close_question_open_) {
         return;
-    case DocumentCommands::SaveAnswer::Cancelled:
-        services_->log_action(QStringLiteral("Cancelled application close"));
-        event->ignore();
-        return;
-    case DocumentCommands::SaveAnswer::Saved:
-        services_->log_action(QStringLiteral("Saved changes before closing"));
-        break;
-    case DocumentCommands::SaveAnswer::Discarded:
-        services_->log_action(QStringLiteral("Discarded changes before closing"));
-        break;
-    case DocumentCommands::SaveAnswer::NotModified:
-        break;
     }
+    close_question_open_ = true;
+    QPointer<TeleprompterApp> self(this);
+    document_commands_->ask_to_save(
+        QStringLiteral("Do you want to save changes before closing?"),
+        [self](DocumentCommands::SaveAnswer answer) {
+            if (!self) {
+                return;
+            }
+            self->close_question_open_ = false;
+            AppServices* services = self->services_;
+            switch (answer) {
+            case DocumentCommands::SaveAnswer::SaveAbandoned:
+                services->log_action(QStringLiteral("Cancelled close due to unsaved changes"));
+                return;
+            case DocumentCommands::SaveAnswer::Cancelled:
+                services->log_action(QStringLiteral("Cancelled application close"));
+                return;
+            case DocumentCommands::SaveAnswer::Saved:
+                services->log_action(QStringLiteral("Saved changes before closing"));
+                break;
+            case DocumentCommands::SaveAnswer::Discarded:
+                services->log_action(QStringLiteral("Discarded changes before closing"));
+                break;
+            case DocumentCommands::SaveAnswer::NotModified:
+                break;
+            }
+            self->finish_close_sequence();
+        });
+}
 
+void TeleprompterApp::finish_close_sequence() {
     // Once the user agreed, the program quits.
     crash_recovery_->finish_cleanly();
     settings_->shutdown();
@@ -744,8 +766,9 @@ void TeleprompterApp::run_close_sequence(QCloseEvent* event) {
     if (ScrollControlsDialog* panel = scroll_controls_dialog()) {
         panel->close();
     }
-    event->accept();
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    close_confirmed_ = true;
+    // The close event that asked was turned down; this one closes.
+    QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TeleprompterApp::update_ui_visibility() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "main_window/marker_wiring.h"
 #include "main_window/menus.h"
 #include "main_window/toolbar.h"
@@ -194,12 +196,17 @@ private:
 
     void wire_state_signals();
     void wire_documents();
-    void offer_crash_recovery(bool* restored);
+    // Offers a copy left by a run that did not close; `done` learns whether
+    // it was restored.
+    void offer_crash_recovery(std::function<void(bool restored)> done);
     void wire_bookmarks();
     void wire_editing();
     MarkerContext marker_context();
     void apply_black_screen(bool on);
-    void run_close_sequence(QCloseEvent* event);
+    // Asks to save, then runs finish_close_sequence unless the operator
+    // cancels.
+    void run_close_sequence();
+    void finish_close_sequence();
     void record_scroll_sync(const QString& source, int old_value, int new_value, bool suppressed);
     // Mirrors of the prompt's current view into the prompt scrollbar and back.
     void update_prompt_scrollbar_value(int value);
@@ -250,6 +257,10 @@ private:
 
     QFont standard_font_;
     bool quit_flag_ = false;
+    // The quit's save question is open.
+    bool close_question_open_ = false;
+    // The operator agreed to quit: the next close event closes the window.
+    bool close_confirmed_ = false;
     std::unique_ptr<UnhandledExceptionReporter> crash_reporter_;
     QVBoxLayout* central_layout_ = nullptr;
     QRect startup_rect_;

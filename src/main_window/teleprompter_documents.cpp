@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -63,9 +64,9 @@ void TeleprompterApp::wire_documents() {
     connect(menu_action(this, QStringLiteral("open_action")), &QAction::triggered, document_opener_,
             &DocumentOpener::on_open);
     connect(menu_action(this, QStringLiteral("save_action")), &QAction::triggered,
-            document_commands_, &DocumentCommands::on_save);
+            document_commands_, [this] { document_commands_->on_save(); });
     connect(menu_action(this, QStringLiteral("save_as_action")), &QAction::triggered,
-            document_commands_, &DocumentCommands::on_save_as);
+            document_commands_, [this] { document_commands_->on_save_as(); });
 
     crash_recovery_ = new CrashRecovery(QString(), this);
     crash_recovery_->unsaved_script = [this] {
@@ -86,48 +87,61 @@ void TeleprompterApp::wire_documents() {
             });
 }
 
-void TeleprompterApp::offer_crash_recovery(bool* restored) {
-    *restored = false;
+void TeleprompterApp::offer_crash_recovery(std::function<void(bool restored)> done) {
     const QString copy = crash_recovery_->find_orphaned_copy();
     if (copy.isEmpty()) {
+        done(false);
         return;
     }
     const QString when =
         QFileInfo(copy).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (document_commands_->dialogs.offer_recovery(when)) {
-        QFile file(copy);
-        QString error;
-        if (file.open(QIODevice::ReadOnly)) {
-            error = document_opener_->load_recovered_text(QString::fromUtf8(file.readAll()));
-        } else {
-            error = file.errorString();
+    QPointer<TeleprompterApp> self(this);
+    document_commands_->dialogs.offer_recovery(when, [self, copy, done](bool restore) {
+        if (!self) {
+            return;
         }
-        if (error.isEmpty()) {
-            *restored = true;
-            log(QStringLiteral("[MAIN] Restored recovered script from %1").arg(copy));
+        bool restored = false;
+        if (restore) {
+            QFile file(copy);
+            QString error;
+            if (file.open(QIODevice::ReadOnly)) {
+                error =
+                    self->document_opener_->load_recovered_text(QString::fromUtf8(file.readAll()));
+            } else {
+                error = file.errorString();
+            }
+            if (error.isEmpty()) {
+                restored = true;
+                log(QStringLiteral("[MAIN] Restored recovered script from %1").arg(copy));
+            } else {
+                self->document_commands_->dialogs.warn(
+                    QStringLiteral("Error"), QStringLiteral("Failed to open file: %1").arg(error));
+            }
         } else {
-            document_commands_->dialogs.warn(QStringLiteral("Error"),
-                                             QStringLiteral("Failed to open file: %1").arg(error));
+            log(QStringLiteral("[MAIN] Recovered script declined: %1").arg(copy));
         }
-    } else {
-        log(QStringLiteral("[MAIN] Recovered script declined: %1").arg(copy));
-    }
-    crash_recovery_->discard_copy(copy);
+        self->crash_recovery_->discard_copy(copy);
+        done(restored);
+    });
 }
 
 void TeleprompterApp::open_startup_documents(const QString& file_path) {
-    bool restored = false;
-    offer_crash_recovery(&restored);
-    crash_recovery_->start();
-    if (file_path.isEmpty()) {
-        return;
-    }
-    if (restored) {
-        log(QStringLiteral("[MAIN] Not opening %1: the recovered script was restored")
-                .arg(file_path));
-        return;
-    }
-    document_opener_->open_file(file_path);
+    QPointer<TeleprompterApp> self(this);
+    offer_crash_recovery([self, file_path](bool restored) {
+        if (!self) {
+            return;
+        }
+        self->crash_recovery_->start();
+        if (file_path.isEmpty()) {
+            return;
+        }
+        if (restored) {
+            log(QStringLiteral("[MAIN] Not opening %1: the recovered script was restored")
+                    .arg(file_path));
+            return;
+        }
+        self->document_opener_->open_file(file_path);
+    });
 }
 
 } // namespace qv

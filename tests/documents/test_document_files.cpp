@@ -19,12 +19,14 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QMessageBox>
+
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QtTest>
+#include <optional>
 
 #include <unistd.h>
 
@@ -32,32 +34,54 @@ using namespace qv;
 
 namespace {
 
-// The boxes a test saw, as "title|text".
+// The boxes a test saw, as "title|text". Every box answers at once, as the
+// real ones do when the operator clicks.
 struct Recorder {
     QStringList boxes;
     FileChoice save_choice;
     bool marker_loss_answer = true;
     bool recovery_answer = true;
+    int question_answer = QMessageBox::Cancel;
 
     void install(DocumentCommands* dc) {
         dc->dialogs.info = [this](const QString& t, const QString& x) { boxes << t + '|' + x; };
         dc->dialogs.warn = [this](const QString& t, const QString& x) { boxes << t + '|' + x; };
-        dc->dialogs.confirm_marker_loss = [this] {
+        dc->dialogs.ask = [this](const QString& t, const QString& x,
+                                 DocumentDialogs::Reply<int> answered) {
+            boxes << t + '|' + x;
+            answered(question_answer);
+        };
+        dc->dialogs.confirm_marker_loss = [this](DocumentDialogs::Reply<bool> answered) {
             boxes << QStringLiteral("Marker Loss");
-            return marker_loss_answer;
+            answered(marker_loss_answer);
         };
-        dc->dialogs.save_path = [this](const QString&, const QString&, const QStringList&,
-                                       const QString&) { return save_choice; };
-        dc->dialogs.open_path = [](const QString&, const QStringList&, const QString&) {
-            return FileChoice{};
+        dc->dialogs.save_path =
+            [this](const QString&, const QString&, const QStringList&, const QString&,
+                   DocumentDialogs::Reply<const FileChoice&> chosen) { chosen(save_choice); };
+        dc->dialogs.open_path = [](const QString&, const QStringList&, const QString&,
+                                   DocumentDialogs::Reply<const FileChoice&> chosen) {
+            chosen(FileChoice{});
         };
-        dc->dialogs.confirm_import = [](const QString&) { return ImportChoice{true, false}; };
-        dc->dialogs.offer_recovery = [this](const QString&) {
+        dc->dialogs.confirm_import = [](const QString&,
+                                        DocumentDialogs::Reply<const ImportChoice&> answered) {
+            answered(ImportChoice{true, false});
+        };
+        dc->dialogs.offer_recovery = [this](const QString&, DocumentDialogs::Reply<bool> answered) {
             boxes << QStringLiteral("Recover");
-            return recovery_answer;
+            answered(recovery_answer);
         };
     }
 };
+
+// save_file with the Recorder's immediate answers: whether it wrote.
+bool save(DocumentCommands* dc, const QString& path) {
+    std::optional<bool> written;
+    dc->save_file(path, [&](bool w) { written = w; });
+    if (!written) {
+        QTest::qFail("save_file did not finish", __FILE__, __LINE__);
+    }
+    return written.value_or(false);
+}
 
 QByteArray read_all(const QString& path) {
     QFile f(path);
@@ -174,7 +198,7 @@ void TestDocumentFiles::round_trip_keeps_every_field() {
         a.document_commands()->save_format = QStringLiteral("qvlith");
         bm->select_index(2);
         QCOMPARE(bm->current_index, 2);
-        QVERIFY(a.document_commands()->save_file(path));
+        QVERIFY(save(a.document_commands(), path));
         QVERIFY(!a.html_edit()->document()->isModified());
         QVERIFY(rec.boxes.isEmpty());
     }
@@ -314,11 +338,11 @@ void TestDocumentFiles::marker_loss_to_html() {
     app.html_edit()->document()->setModified(true);
     const QString path = dir_.filePath(QStringLiteral("loss.html"));
     rec.marker_loss_answer = false;
-    QVERIFY(!app.document_commands()->save_file(path));
+    QVERIFY(!save(app.document_commands(), path));
     QVERIFY(!QFile::exists(path));
     QVERIFY(app.html_edit()->document()->isModified());
     rec.marker_loss_answer = true;
-    QVERIFY(app.document_commands()->save_file(path));
+    QVERIFY(save(app.document_commands(), path));
     QCOMPARE(rec.boxes, (QStringList{"Marker Loss", "Marker Loss"}));
     const QString html = QString::fromUtf8(read_all(path));
     QVERIFY(html.contains(QStringLiteral("\"bookmarks\": []")));
@@ -335,7 +359,7 @@ void TestDocumentFiles::interrupted_write_keeps_old_file() {
     DocumentCommands* dc = app.document_commands();
     app.html_edit()->setPlainText(QStringLiteral("First version"));
     dc->save_format = QStringLiteral("qvlith");
-    QVERIFY(dc->save_file(path));
+    QVERIFY(save(dc, path));
     const QByteArray first = read_all(path);
 
     app.html_edit()->setPlainText(QStringLiteral("Second version, never committed"));
@@ -346,7 +370,7 @@ void TestDocumentFiles::interrupted_write_keeps_old_file() {
         stopped = p == path;
         return false;
     });
-    const bool written = dc->save_file(path);
+    const bool written = save(dc, path);
     set_atomic_write_hook({});
     QVERIFY(stopped);
     QVERIFY(!written);
@@ -394,7 +418,7 @@ void TestDocumentFiles::write_errors_are_shown() {
     rec.install(app.document_commands());
     app.html_edit()->setPlainText(QStringLiteral("Words"));
     app.html_edit()->document()->setModified(true);
-    QVERIFY(!app.document_commands()->save_file(path));
+    QVERIFY(!save(app.document_commands(), path));
     QCOMPARE(rec.boxes.size(), 1);
     const QString box = rec.boxes.first();
     QVERIFY2(box.startsWith(QStringLiteral("Save Failed|Could not save ") + path + ":\n"),
@@ -561,9 +585,7 @@ void TestDocumentFiles::quit_question_really_saves() {
     c.insertText(QStringLiteral(" and after"));
     QVERIFY(app.html_edit()->document()->isModified());
     QVERIFY(app.windowTitle().contains(QStringLiteral("q.qvlith")));
-    app.document_commands()->ask = [](const QString&, const QString&) {
-        return int(QMessageBox::Yes);
-    };
+    rec.question_answer = QMessageBox::Yes;
     QTimer::singleShot(0, &app, &TeleprompterApp::request_quit);
     QTimer guard;
     guard.setSingleShot(true);
@@ -600,7 +622,7 @@ void TestDocumentFiles::recovery_copy_every_interval() {
     QCOMPARE(read_all(user_file),
              QByteArray("<DOCUMENT trusted=\"1\">\n<p>Saved</p>\n</DOCUMENT>"));
     // Saving makes the copy pointless; a clean exit removes it.
-    QVERIFY(app.document_commands()->save_file(user_file));
+    QVERIFY(save(app.document_commands(), user_file));
     QMetaObject::invokeMethod(recovery->timer(), "timeout");
     QVERIFY(!QFile::exists(copy));
     app.html_edit()->insertPlainText(QStringLiteral("more "));

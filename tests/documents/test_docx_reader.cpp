@@ -136,6 +136,9 @@ private Q_SLOTS:
     void document_skeleton_and_paragraph_style();
     void paragraph_styles_data();
     void paragraph_styles();
+    void theme_fonts_data();
+    void theme_fonts();
+    void theme_part_found_through_the_relationships();
     void missing_styles_and_numbering_count_as_empty();
     void damaged_styles_count_as_empty();
     void bad_packages_data();
@@ -385,6 +388,80 @@ void TestDocxReader::paragraph_styles() {
     QFETCH(QString, style);
     HtmlTree tree = HtmlTree::parse(convert(paragraph));
     QCOMPARE(tree.find_first(QStringLiteral("p")).attribute(QStringLiteral("style")), style);
+}
+
+namespace {
+
+// A theme whose headings use Cambria and whose body text uses Calibri.
+const QByteArray THEME =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"T\">"
+    "<a:themeElements><a:fontScheme name=\"F\">"
+    "<a:majorFont><a:latin typeface=\"Cambria\"/><a:ea typeface=\"\"/></a:majorFont>"
+    "<a:minorFont><a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/></a:minorFont>"
+    "</a:fontScheme></a:themeElements></a:theme>";
+
+// Body text in the theme's minor font, as Word writes its defaults.
+const QString THEMED_DEFAULTS = QStringLiteral(
+    "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\" "
+    "w:eastAsiaTheme=\"minorEastAsia\" w:hAnsiTheme=\"minorHAnsi\" w:cstheme=\"minorBidi\"/>"
+    "</w:rPr></w:rPrDefault></w:docDefaults>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:rPr><w:rFonts "
+    "w:asciiTheme=\"majorHAnsi\" w:hAnsiTheme=\"majorHAnsi\"/></w:rPr></w:style>");
+
+} // namespace
+
+void TestDocxReader::theme_fonts_data() {
+    QTest::addColumn<QString>("paragraph");
+    QTest::addColumn<bool>("with_theme");
+    QTest::addColumn<QString>("family");
+    QTest::newRow("document default: minor font") << p(r("x")) << true << "Calibri";
+    QTest::newRow("paragraph style: major font")
+        << p(r("x"), "<w:pStyle w:val=\"Title\"/>") << true << "Cambria";
+    QTest::newRow("run's own theme reference")
+        << p(r("x", "<w:rFonts w:asciiTheme=\"majorAscii\"/>")) << true << "Cambria";
+    QTest::newRow("hAnsiTheme alone")
+        << p(r("x", "<w:rFonts w:hAnsiTheme=\"majorHAnsi\"/>")) << true << "Cambria";
+    QTest::newRow("run's named font over a style's theme")
+        << p(r("x", "<w:rFonts w:ascii=\"Georgia\"/>"), "<w:pStyle w:val=\"Title\"/>") << true
+        << "Georgia";
+    QTest::newRow("theme over the name beside it")
+        << p(r("x", "<w:rFonts w:ascii=\"Georgia\" w:asciiTheme=\"majorHAnsi\"/>")) << true
+        << "Cambria";
+    QTest::newRow("East Asian reference alone changes nothing")
+        << p(r("x", "<w:rFonts w:eastAsiaTheme=\"majorEastAsia\"/>")) << true << "Calibri";
+    QTest::newRow("unknown reference keeps the name beside it")
+        << p(r("x", "<w:rFonts w:ascii=\"Georgia\" w:asciiTheme=\"majorBidi\"/>")) << true
+        << "Georgia";
+    QTest::newRow("no theme part: no family") << p(r("x")) << false << "";
+}
+
+void TestDocxReader::theme_fonts() {
+    QFETCH(QString, paragraph);
+    QFETCH(bool, with_theme);
+    QFETCH(QString, family);
+    const QByteArray document = qvtest::docx_document_xml(paragraph);
+    const QByteArray styles = qvtest::docx_styles_xml(THEMED_DEFAULTS);
+    const QString style = first_span_style(
+        docx_parts_to_html(document, &styles, nullptr, with_theme ? &THEME : nullptr));
+    const QRegularExpression font(QStringLiteral("font-family: '([^']*)'"));
+    QCOMPARE(font.match(style).captured(1), family);
+}
+
+void TestDocxReader::theme_part_found_through_the_relationships() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("themed.docx"));
+    QVERIFY(qvtest::write_zip(
+        path, {{"word/document.xml", qvtest::docx_document_xml(p(r("Themed words")))},
+               {"word/styles.xml", qvtest::docx_styles_xml(THEMED_DEFAULTS)},
+               {"word/_rels/document.xml.rels",
+                "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                "package/2006/relationships\"><Relationship Id=\"rId7\" Type=\"http://"
+                "schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" "
+                "Target=\"theme/house.xml\"/></Relationships>"},
+               {"word/theme/house.xml", THEME}}));
+    QVERIFY(
+        first_span_style(docx_to_html(path)).contains(QStringLiteral("font-family: 'Calibri'")));
 }
 
 void TestDocxReader::missing_styles_and_numbering_count_as_empty() {

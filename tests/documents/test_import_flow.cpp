@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void plain_text_choice();
     void docx_through_the_built_in_reader();
     void import_box_cancel_changes_nothing();
+    void content_decides_under_a_text_name_data();
+    void content_decides_under_a_text_name();
 
 private:
     TeleprompterApp* make_app(ImportChoice answer);
@@ -94,9 +97,10 @@ TeleprompterApp* TestImportFlow::make_app(ImportChoice answer) {
     DocumentDialogs& d = app_->document_commands()->dialogs;
     d.info = [this](const QString& t, const QString& x) { boxes_ << t + '|' + x; };
     d.warn = d.info;
-    d.confirm_import = [this, answer](const QString& title) {
+    d.confirm_import = [this, answer](const QString& title,
+                                      DocumentDialogs::Reply<const ImportChoice&> answered) {
         boxes_ << title;
-        return answer;
+        answered(answer);
     };
     app_->show();
     return app_.get();
@@ -189,6 +193,94 @@ void TestImportFlow::import_box_cancel_changes_nothing() {
     QVERIFY(!app->document_opener()->import_running());
     QCOMPARE(boxes_, QStringList{"RTF Import"});
     QCOMPARE(app->html_edit()->toPlainText(), QStringLiteral("Untouched"));
+}
+
+void TestImportFlow::content_decides_under_a_text_name_data() {
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("DOCX named .txt") << "docx"
+                                     << "notes.txt"
+                                     << "Heading words\nBody words"
+                                     << "";
+    QTest::newRow("Word 97 named .txt") << "doc"
+                                        << "notes.txt"
+                                        << "Imported bold words."
+                                        << "";
+    QTest::newRow("RTF named .qvlith") << "rtf"
+                                       << "notes.qvlith"
+                                       << "Imported bold words."
+                                       << "";
+    QTest::newRow("PDF named .txt")
+        << "pdf"
+        << "notes.txt"
+        << ""
+        << "Failed to open file: Unsupported MIME type: application/pdf";
+    QTest::newRow("random bytes named .html")
+        << "random"
+        << "page.html"
+        << ""
+        << "Failed to open file: Unsupported MIME type: application/octet-stream";
+}
+
+void TestImportFlow::content_decides_under_a_text_name() {
+    QFETCH(QString, content);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (content == QLatin1String("docx")) {
+        QVERIFY(qvtest::write_docx(path,
+                                   QStringLiteral("<w:p><w:r><w:t>Heading words</w:t></w:r></w:p>"
+                                                  "<w:p><w:r><w:t>Body words</w:t></w:r></w:p>")));
+    } else if (content == QLatin1String("doc")) {
+        // A real Word 97-2003 file, written by LibreOffice from the RTF.
+        QProcess soffice;
+        soffice.start(
+            document_roundtrip::detect_converter_tools().at(QStringLiteral("soffice")).path,
+            {QStringLiteral("-env:UserInstallation=file://") + profile_.path(),
+             QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+             QStringLiteral("doc:MS Word 97"), QStringLiteral("--outdir"), dir.path(), rtf_});
+        QVERIFY(soffice.waitForFinished(120000));
+        QVERIFY(QFile::rename(dir.filePath(QStringLiteral("script.doc")), path));
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (content == QLatin1String("rtf")) {
+            f.write(RTF);
+        } else if (content == QLatin1String("pdf")) {
+            f.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");
+        } else {
+            QByteArray noise(4096, '\0');
+            for (int i = 0; i < noise.size(); ++i) {
+                noise[i] = char((i * 7919 + 13) % 251);
+            }
+            f.write(noise);
+        }
+    }
+    TeleprompterApp* app = make_app({true, false});
+    app->html_edit()->setPlainText(QStringLiteral("Script in progress"));
+    app->document_opener()->open_file(path);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->document_opener()->import_running(), 120000);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(boxes_.size(), 1);
+        QVERIFY2(boxes_.first().startsWith(QStringLiteral("Error|") + refusal),
+                 qPrintable(boxes_.first()));
+        QCOMPARE(app->html_edit()->toPlainText(), QStringLiteral("Script in progress"));
+        return;
+    }
+    // Its text, not its bytes; no import box, and the warning that formatting
+    // was dropped.
+    QTRY_VERIFY_WITH_TIMEOUT(app->html_edit()->toPlainText().contains(text), 5000);
+    QVERIFY(!app->html_edit()->toPlainText().contains(QStringLiteral("rtf1")));
+    QCOMPARE(boxes_.size(), 1);
+    QVERIFY2(boxes_.first().startsWith(QStringLiteral("Formatting Warning|")),
+             qPrintable(boxes_.join('\n')));
+    QCOMPARE(app->document_commands()->save_format, QStringLiteral("text"));
+    QVERIFY(!app->document_commands()->current_file_path);
+    QCOMPARE(app->recent_files()->files().value(0), path);
 }
 
 QTEST_MAIN(TestImportFlow)

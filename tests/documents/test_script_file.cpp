@@ -371,6 +371,17 @@ void TestScriptFile::mime_sniffing_data() {
                                        "wordprocessingml.document";
     QTest::newRow("zip otherwise") << QByteArray("pk\x03\x04rest") << "/a/b.bin"
                                    << "application/zip";
+    QTest::newRow("zip holding word parts")
+        << QByteArray("PK\x03\x04..word/document.xml..") << "/a/notes.txt"
+        << "application/vnd.openxmlformats-officedocument."
+           "wordprocessingml.document";
+    QTest::newRow("RTF") << QByteArray(" {\\rtf1\\ansi x}") << "/a/notes.txt"
+                         << "text/rtf";
+    QTest::newRow("Word 97 compound file")
+        << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\x00\x00") << "/a/notes.txt"
+        << "application/x-ole-storage";
+    QTest::newRow("PDF") << QByteArray("%PDF-1.7\n") << ""
+                         << "application/pdf";
     QTest::newRow("anything else") << QByteArray("\x01\x02") << ""
                                    << "application/octet-stream";
 }

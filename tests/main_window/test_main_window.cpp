@@ -134,14 +134,15 @@ void TestMainWindow::title_bar_close_keeps_window_open() {
     app.html_edit()->setPlainText(QStringLiteral("My script"));
     app.html_edit()->document()->setModified(true);
     QStringList asked;
-    app.document_commands()->ask = [&](const QString& title, const QString& text) {
+    app.document_commands()->dialogs.ask = [&](const QString& title, const QString& text,
+                                               DocumentDialogs::Reply<int> answered) {
         asked << title + QLatin1Char('|') + text;
-        return answer;
+        answered(answer);
     };
     // An untitled script saves through Save As; its dialog is cancelled.
-    app.document_commands()->dialogs.save_path = [](const QString&, const QString&,
-                                                    const QStringList&,
-                                                    const QString&) { return FileChoice{}; };
+    app.document_commands()->dialogs.save_path =
+        [](const QString&, const QString&, const QStringList&, const QString&,
+           DocumentDialogs::Reply<const FileChoice&> chosen) { chosen(FileChoice{}); };
     QStringList actions;
     set_log_recorder(nullptr);
     app.close();
@@ -228,9 +229,10 @@ void TestMainWindow::quit_without_changes_writes_margins_and_ends_loop() {
     app.show();
     app.state()->set_margins({42, 7});
     bool asked = false;
-    app.document_commands()->ask = [&](const QString&, const QString&) {
+    app.document_commands()->dialogs.ask = [&](const QString&, const QString&,
+                                               DocumentDialogs::Reply<int> answered) {
         asked = true;
-        return int(QMessageBox::Cancel);
+        answered(QMessageBox::Cancel);
     };
     QTimer::singleShot(0, &app, &TeleprompterApp::request_quit);
     QTimer guard;
@@ -263,10 +265,13 @@ void TestMainWindow::quit_refused() {
     app.show();
     app.html_edit()->insertPlainText(QStringLiteral("edit "));
     QVERIFY(app.html_edit()->document()->isModified());
-    app.document_commands()->ask = [&](const QString&, const QString&) { return answer; };
-    app.document_commands()->dialogs.save_path = [](const QString&, const QString&,
-                                                    const QStringList&,
-                                                    const QString&) { return FileChoice{}; };
+    app.document_commands()->dialogs.ask = [&](const QString&, const QString&,
+                                               DocumentDialogs::Reply<int> answered) {
+        answered(answer);
+    };
+    app.document_commands()->dialogs.save_path =
+        [](const QString&, const QString&, const QStringList&, const QString&,
+           DocumentDialogs::Reply<const FileChoice&> chosen) { chosen(FileChoice{}); };
     app.request_quit();
     QVERIFY(app.isVisible());
     QVERIFY(!app.quit_requested());

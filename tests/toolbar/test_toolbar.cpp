@@ -425,11 +425,13 @@ void TestToolbar::menus_commands_and_logs() {
     QCOMPARE(action->text(), text);
     // Open, Save and Save As show their file dialogs; here they are cancelled.
     DocumentDialogs& dialogs = app.document_commands()->dialogs;
-    dialogs.open_path = [](const QString&, const QStringList&, const QString&) {
-        return FileChoice{};
+    dialogs.open_path = [](const QString&, const QStringList&, const QString&,
+                           DocumentDialogs::Reply<const FileChoice&> chosen) {
+        chosen(FileChoice{});
     };
-    dialogs.save_path = [](const QString&, const QString&, const QStringList&, const QString&) {
-        return FileChoice{};
+    dialogs.save_path = [](const QString&, const QString&, const QStringList&, const QString&,
+                           DocumentDialogs::Reply<const FileChoice&> chosen) {
+        chosen(FileChoice{});
     };
     action->trigger();
     QVERIFY2(action_log(app).contains(logged), qPrintable(logged));

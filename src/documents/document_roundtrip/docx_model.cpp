@@ -148,6 +148,55 @@ void DocxStyles::load(const _xmlDoc* doc) {
     }
 }
 
+namespace {
+
+// A DrawingML element (a:...) with the given local name.
+const xmlNode* first_child_named(const xmlNode* node, const char* local) {
+    if (!node) {
+        return nullptr;
+    }
+    for (const xmlNode* c = node->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE && c->name &&
+            std::strcmp(reinterpret_cast<const char*>(c->name), local) == 0) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+QString latin_typeface(const xmlNode* font) {
+    return attr(first_child_named(font, "latin"), "typeface").trimmed();
+}
+
+} // namespace
+
+void DocxThemeFonts::load(const _xmlDoc* doc) {
+    const xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    if (!root || !root->name || std::strcmp(reinterpret_cast<const char*>(root->name), "theme")) {
+        return;
+    }
+    const xmlNode* scheme =
+        first_child_named(first_child_named(root, "themeElements"), "fontScheme");
+    major_ = latin_typeface(first_child_named(scheme, "majorFont"));
+    minor_ = latin_typeface(first_child_named(scheme, "minorFont"));
+}
+
+QString DocxThemeFonts::resolve(const QString& theme_font) const {
+    // Only the Latin slots (Ascii, HAnsi) map to the latin typeface; East
+    // Asian and complex-script references name other fonts.
+    const QString ref = theme_font.toLower();
+    if (!ref.endsWith(QLatin1String("ascii")) && !ref.endsWith(QLatin1String("hansi"))) {
+        return QString();
+    }
+    if (ref.startsWith(QLatin1String("major"))) {
+        return major_;
+    }
+    if (ref.startsWith(QLatin1String("minor"))) {
+        return minor_;
+    }
+    return QString();
+}
+
 std::vector<const StyleInfo*> DocxStyles::chain(const QString& style_id) const {
     std::vector<const StyleInfo*> out;
     QString id = style_id;

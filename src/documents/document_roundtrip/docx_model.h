@@ -56,6 +56,20 @@ private:
     ParaProps default_para_;
 };
 
+// The theme part's font scheme: the Latin typefaces of its major (headings)
+// and minor (body) fonts.
+class DocxThemeFonts {
+public:
+    void load(const _xmlDoc* doc);
+    // The typeface a theme font reference names ("majorHAnsi" ...); empty
+    // when the theme names none for it.
+    QString resolve(const QString& theme_font) const;
+
+private:
+    QString major_;
+    QString minor_;
+};
+
 class DocxNumbering {
 public:
     void load(const _xmlDoc* doc);

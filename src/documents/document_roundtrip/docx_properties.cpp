@@ -105,9 +105,15 @@ RunProps RunProps::read(const _xmlNode* rpr) {
         if (family.isEmpty()) {
             family = attr(fonts, "hAnsi");
         }
-        // Theme references alone name no family this reader can resolve.
+        QString theme = attr(fonts, "asciiTheme");
+        if (theme.isEmpty()) {
+            theme = attr(fonts, "hAnsiTheme");
+        }
         if (!family.isEmpty()) {
             out.family = family;
+        }
+        if (!theme.isEmpty()) {
+            out.theme_font = theme.trimmed();
         }
     }
     out.size_pt = half_points(first_child_w(rpr, "sz"));
@@ -125,7 +131,11 @@ void RunProps::layer(const RunProps& over) {
     take(bold, over.bold);
     take(italic, over.italic);
     take(underline, over.underline);
-    take(family, over.family);
+    // One w:rFonts: a later layer's family or theme replaces both.
+    if (over.family || over.theme_font) {
+        family = over.family;
+        theme_font = over.theme_font;
+    }
     take(size_pt, over.size_pt);
     take(color, over.color);
     take(highlight, over.highlight);

@@ -18,6 +18,10 @@ struct RunProps {
     std::optional<bool> italic;
     std::optional<bool> underline;
     std::optional<QString> family;
+    // A theme font reference (w:asciiTheme, else w:hAnsiTheme: "minorHAnsi",
+    // "majorAscii" ...). It wins over `family` where the theme names a
+    // typeface; family and theme come from one w:rFonts and layer together.
+    std::optional<QString> theme_font;
     std::optional<double> size_pt;
     // "RRGGBB"; an empty value is an explicit "automatic" that clears what
     // a lower layer set.

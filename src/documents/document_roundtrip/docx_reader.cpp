@@ -49,6 +49,7 @@ struct ParagraphOut {
 struct Context {
     DocxStyles styles;
     DocxNumbering numbering;
+    DocxThemeFonts theme;
 };
 
 QString node_text(const xmlNode* node) {
@@ -132,7 +133,11 @@ QString run_style(const xmlNode* run, const RunProps& paragraph_run, const Conte
     if (props.underline.value_or(false)) {
         decls << QStringLiteral("text-decoration: underline");
     }
-    const QString family = safe_font_family(props.family.value_or(QString()));
+    QString family = props.theme_font ? ctx.theme.resolve(*props.theme_font) : QString();
+    if (family.isEmpty()) {
+        family = props.family.value_or(QString());
+    }
+    family = safe_font_family(family);
     if (!family.isEmpty()) {
         decls << QStringLiteral("font-family: '%1'").arg(family);
     }
@@ -488,7 +493,7 @@ XmlDocPtr parse_main_part(const QByteArray& bytes) {
 }
 
 QString convert_parts(const QByteArray& document_xml, const QByteArray* styles_xml,
-                      const QByteArray* numbering_xml) {
+                      const QByteArray* numbering_xml, const QByteArray* theme_xml) {
     const XmlDocPtr document = parse_main_part(document_xml);
     // Missing or damaged styles and numbering count as empty.
     Context ctx;
@@ -499,6 +504,10 @@ QString convert_parts(const QByteArray& document_xml, const QByteArray* styles_x
     if (numbering_xml) {
         const XmlDocPtr numbering = parse_package_xml(*numbering_xml);
         ctx.numbering.load(numbering.get());
+    }
+    if (theme_xml) {
+        const XmlDocPtr theme = parse_package_xml(*theme_xml);
+        ctx.theme.load(theme.get());
     }
 
     QString html;
@@ -513,6 +522,32 @@ QString convert_parts(const QByteArray& document_xml, const QByteArray* styles_x
     writer.finish();
     html += QLatin1String("</body></html>");
     return html;
+}
+
+// The theme part the main part's relationships name; Word's usual name when
+// they name none.
+QByteArray theme_part_name(const DocxPackage& package) {
+    static const QByteArray usual("word/theme/theme1.xml");
+    QByteArray rels;
+    if (package.read_part("word/_rels/document.xml.rels", &rels) != DocxPackage::PartStatus::Ok) {
+        return usual;
+    }
+    const XmlDocPtr doc = parse_package_xml(rels);
+    const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    for (const xmlNode* r = root ? root->children : nullptr; r; r = r->next) {
+        if (r->type != XML_ELEMENT_NODE || !attr(r, "Type").endsWith(QLatin1String("/theme"))) {
+            continue;
+        }
+        const QString target = attr(r, "Target").trimmed();
+        if (target.isEmpty() || attr(r, "TargetMode") == QLatin1String("External")) {
+            break;
+        }
+        // Targets are relative to the main part's folder unless absolute.
+        return (target.startsWith(QLatin1Char('/')) ? target.mid(1)
+                                                    : QStringLiteral("word/") + target)
+            .toUtf8();
+    }
+    return usual;
 }
 
 QString convert(const DocxPackage& package) {
@@ -530,15 +565,18 @@ QString convert(const DocxPackage& package) {
         package.read_part("word/styles.xml", &styles) == DocxPackage::PartStatus::Ok;
     const bool have_numbering =
         package.read_part("word/numbering.xml", &numbering) == DocxPackage::PartStatus::Ok;
+    QByteArray theme;
+    const bool have_theme = package.read_part(theme_part_name(package).constData(), &theme) ==
+                            DocxPackage::PartStatus::Ok;
     return convert_parts(document, have_styles ? &styles : nullptr,
-                         have_numbering ? &numbering : nullptr);
+                         have_numbering ? &numbering : nullptr, have_theme ? &theme : nullptr);
 }
 
 } // namespace
 
 QString docx_parts_to_html(const QByteArray& document_xml, const QByteArray* styles_xml,
-                           const QByteArray* numbering_xml) {
-    return convert_parts(document_xml, styles_xml, numbering_xml);
+                           const QByteArray* numbering_xml, const QByteArray* theme_xml) {
+    return convert_parts(document_xml, styles_xml, numbering_xml, theme_xml);
 }
 
 QString docx_to_html(const QString& path) {
