@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTextCharFormat>
 
 namespace qv {
 
@@ -238,6 +239,9 @@ void DocumentCommands::reset_undo() {
 
 void DocumentCommands::clear_document() {
     editors_->html_edit()->clear();
+    // The editor keeps typing in the last character format it had (an
+    // imported script's font and colour); a new script starts plain.
+    editors_->html_edit()->setCurrentCharFormat(QTextCharFormat());
     if (parts.bookmarks) {
         parts.bookmarks->clear_bookmarks();
     }

@@ -124,6 +124,7 @@ private Q_SLOTS:
     void damaged_script_files_data();
     void damaged_script_files();
     void recent_files_list();
+    void cleared_document_types_in_the_base_font();
     void quit_question_really_saves();
     void recovery_copy_every_interval();
     void recovery_offered_after_unclean_exit_data();
@@ -566,6 +567,29 @@ void TestDocumentFiles::recent_files_list() {
     menu->actions().at(1)->trigger();
     QCOMPARE(app.html_edit()->toPlainText(), QStringLiteral("script 10"));
     QCOMPARE(recent->files().first(), paths.at(10));
+}
+
+void TestDocumentFiles::cleared_document_types_in_the_base_font() {
+    qvtest::TempSettings settings;
+    TeleprompterApp app;
+    Recorder rec;
+    rec.install(app.document_commands());
+    CustomTextEdit* edit = app.html_edit();
+    edit->setHtml(QStringLiteral("<p><span style=\"font-family:'Courier New'; font-size:9pt; "
+                                 "color:#ff0000;\">imported words</span></p>"));
+    edit->moveCursor(QTextCursor::End);
+    QCOMPARE(edit->currentCharFormat().fontFamily(), QStringLiteral("Courier New"));
+    app.document_commands()->clear_document();
+    QTest::keyClicks(edit, QStringLiteral("new"));
+    QCOMPARE(edit->toPlainText(), QStringLiteral("new"));
+    QTextCursor typed(edit->document());
+    typed.setPosition(2);
+    const QTextCharFormat format = typed.charFormat();
+    QVERIFY2(!format.hasProperty(QTextFormat::FontFamily) &&
+                 !format.hasProperty(QTextFormat::FontFamilies),
+             qPrintable(format.fontFamily()));
+    QVERIFY(!format.hasProperty(QTextFormat::FontPointSize));
+    QVERIFY(!format.hasProperty(QTextFormat::ForegroundBrush));
 }
 
 void TestDocumentFiles::quit_question_really_saves() {
