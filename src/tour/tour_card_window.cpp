@@ -81,6 +81,16 @@ QFont tour_font(double points, int weight = QFont::Normal) {
     return f;
 }
 
+// The body's scroll area prefers the height the text needs (its minimum,
+// set from the laid-out text) rather than the scroll area's generous default.
+class TourBodyScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        return QSize(QScrollArea::sizeHint().width(), minimumHeight());
+    }
+};
+
 } // namespace
 
 // ---- TourResizeHandle ----
@@ -152,6 +162,9 @@ TourCardWindow::TourCardWindow(std::function<void()> on_prev, std::function<void
 
 void TourCardWindow::build() {
     layout_ = new QVBoxLayout(this);
+    // The card's size is the user's (or the first placement's), not the
+    // layout's: wrapped labels would otherwise make it as tall as the screen.
+    layout_->setSizeConstraint(QLayout::SetNoConstraint);
     layout_->setContentsMargins(18, 16, 18, 14);
     layout_->setSpacing(10);
 
@@ -204,7 +217,7 @@ void TourCardWindow::build() {
     body_panel_ = new TourWallpaperPanel(this);
     auto* body_layout = new QVBoxLayout(body_panel_);
     body_layout->setContentsMargins(12, 10, 12, 10);
-    scroll_ = new QScrollArea(body_panel_);
+    scroll_ = new TourBodyScroll(body_panel_);
     scroll_->setObjectName(QStringLiteral("tourBodyScroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -423,6 +436,33 @@ void TourCardWindow::update_body_scroll_constraints() {
     scroll_->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     scroll_->setMinimumHeight(wanted);
     scroll_->setMaximumHeight(max_body);
+}
+
+int TourCardWindow::minimum_content_width() const {
+    const QMargins m = layout_->contentsMargins();
+    return button_row_->minimumSizeHint().width() + m.left() + m.right();
+}
+
+int TourCardWindow::preferred_height_for_width(int width) const {
+    const QMargins m = layout_->contentsMargins();
+    const int inner = width - m.left() - m.right();
+    const QMargins pm = title_panel_->layout()->contentsMargins();
+    int height = m.top() + m.bottom();
+    int items = 0;
+    auto add = [&](const QWidget* w, int h) {
+        if (!w->isHidden()) {
+            height += h;
+            ++items;
+        }
+    };
+    add(button_row_, button_row_->sizeHint().height());
+    add(title_panel_,
+        pm.top() + pm.bottom() + title_->heightForWidth(inner - pm.left() - pm.right()));
+    add(body_panel_, pm.top() + pm.bottom() + scroll_->minimumHeight());
+    add(warning_, warning_->heightForWidth(inner));
+    add(autostart_, autostart_->sizeHint().height());
+    add(size_row_, size_row_->sizeHint().height());
+    return height + layout_->spacing() * std::max(0, items - 1);
 }
 
 void TourCardWindow::place_accent_bar() {

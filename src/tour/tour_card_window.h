@@ -90,6 +90,13 @@ public:
     TourResizeHandle* corner_handle() const { return handle_; }
     const QString& raw_body() const { return raw_body_; }
 
+    // The height the card wants at a width: its parts at their preferred
+    // heights, the title wrapped at that width and the text area as tall as
+    // its text (within the screen).
+    int preferred_height_for_width(int width) const;
+    // The narrowest the card's rows can be laid out (the button row decides).
+    int minimum_content_width() const;
+
     // Recomputes how tall the text area may grow (after each change).
     void update_body_scroll_constraints();
 

@@ -6,9 +6,12 @@
 #include "tour/tour_card_window.h"
 #include "tour/tour_settings.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 
@@ -123,6 +126,7 @@ void TourManager::start(bool auto_started) {
         first_paint_pending_ = false;
         if (running_ && card_) {
             card_->raise();
+            log_card_controls();
             update_overlay_circles();
         }
     });
@@ -196,8 +200,24 @@ void TourManager::go_to(int index) {
             .arg(index + 1)
             .arg(steps_.size())
             .arg(step.title));
+    if (card_->isVisible()) {
+        log_card_controls();
+    }
     Q_EMIT step_changed(index);
     update_overlay_circles();
+}
+
+void TourManager::log_card_controls() {
+    // Where the card's buttons are, for whoever drives the card from outside.
+    auto centre = [](QWidget* w) {
+        const QPoint c = w->mapToGlobal(w->rect().center());
+        return w->isVisible() ? QStringLiteral("%1,%2").arg(c.x()).arg(c.y())
+                              : QStringLiteral("hidden");
+    };
+    log(QStringLiteral("[TOUR] Card controls card=%1 previous=%2 next=%3 close=%4 checkbox=%5")
+            .arg(rect_text(card_->frameGeometry()), centre(card_->prev_button()),
+                 centre(card_->next_button()), centre(card_->close_button()),
+                 centre(card_->autostart_checkbox())));
 }
 
 void TourManager::update_geometry() {
@@ -449,11 +469,10 @@ void TourManager::place_card_once_top_right() {
         rect = top_right_card_rect(
             area, CARD_MARGIN,
             [this](int width) {
-                card_->resize_by_program(QSize(width, card_->height()));
+                card_->resize_by_program(
+                    QSize(std::max(width, card_->minimum_content_width()), card_->height()));
                 card_->update_body_scroll_constraints();
-                const int taken = card_->width();
-                return card_->hasHeightForWidth() ? card_->heightForWidth(taken)
-                                                  : card_->sizeHint().height();
+                return card_->preferred_height_for_width(card_->width());
             },
             [this] { return card_->width(); });
     }

@@ -88,6 +88,7 @@ private:
     void unwatch_windows();
     bool app_active() const;
     void log_outlines(QWidget* window, const QList<TourCircle>& circles);
+    void log_card_controls();
 
     QPointer<QWidget> owner_;
     TourTargets targets_;
