@@ -52,14 +52,14 @@ QSlider#tourSizeSlider::handle:horizontal { width: 18px; height: 18px; margin: -
               border-radius: 9px; background: #e2e8f0; border: 1px solid #94a3b8; }
 QSlider#tourSizeSlider::handle:horizontal:hover { background: #f8fafc; }
 QWidget#tourAccentBar { background: #2f6b4a; border-radius: 2px; }
-QScrollArea#tourBodyScroll QScrollBar:vertical { background: transparent; width: 8px;
+QScrollBar:vertical { background: transparent; width: 8px;
               margin: 0; }
-QScrollArea#tourBodyScroll QScrollBar::handle:vertical { background: #64748b;
+QScrollBar::handle:vertical { background: #64748b;
               border-radius: 4px; min-height: 24px; }
-QScrollArea#tourBodyScroll QScrollBar::add-line:vertical,
-QScrollArea#tourBodyScroll QScrollBar::sub-line:vertical { height: 0; }
-QScrollArea#tourBodyScroll QScrollBar::add-page:vertical,
-QScrollArea#tourBodyScroll QScrollBar::sub-page:vertical { background: transparent; }
+QScrollBar::add-line:vertical,
+QScrollBar::sub-line:vertical { height: 0; }
+QScrollBar::add-page:vertical,
+QScrollBar::sub-page:vertical { background: transparent; }
 )";
 
 void add_shadow(QWidget* w) {
