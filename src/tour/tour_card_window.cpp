@@ -323,6 +323,7 @@ void TourCardWindow::apply_fonts() {
     autostart_->setFont(tour_font(12 * s * 1.5));
     const int box = std::max(14, int(std::lround(12 * s * 1.5)));
     const int spacing = std::max(6, int(std::lround(box * 0.35)));
+    update_minimum_width();
     autostart_->setStyleSheet(
         QStringLiteral("QCheckBox { spacing: %1px; } QCheckBox::indicator { width: %2px; "
                        "height: %2px; border: 2px solid #d1d5db; border-radius: 4px; "
@@ -436,6 +437,18 @@ void TourCardWindow::update_body_scroll_constraints() {
     scroll_->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     scroll_->setMinimumHeight(wanted);
     scroll_->setMaximumHeight(max_body);
+}
+
+void TourCardWindow::update_minimum_width() {
+    // The buttons never get squeezed below their text, measured with the
+    // style sheet's padding (known once the card is polished).
+    button_row_->layout()->invalidate();
+    setMinimumWidth(std::max(int(DEFAULT_MIN_WIDTH), minimum_content_width()));
+}
+
+void TourCardWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    update_minimum_width();
 }
 
 int TourCardWindow::minimum_content_width() const {

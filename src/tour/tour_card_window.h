@@ -102,6 +102,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -111,6 +112,7 @@ protected:
 private:
     void build();
     void apply_fonts();
+    void update_minimum_width();
     void apply_title_font();
     void place_accent_bar();
     void place_handle();

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void first_card_uses_attention_title();
     void long_body_scrolls_short_body_does_not();
     void dragged_card_snaps_back_inside_screen();
+    void edge_resize_keeps_buttons_whole();
     void checkbox_set_without_signal();
     void overlay_maps_outlines_into_its_window();
     void overlay_pulse_data();
@@ -282,6 +283,31 @@ void TestTourCard::dragged_card_snaps_back_inside_screen() {
                                                               .arg(f.card.height())));
     QVERIFY(!f.moves.isEmpty());
     QCOMPARE(f.moves.last(), f.card.frameGeometry());
+}
+
+void TestTourCard::edge_resize_keeps_buttons_whole() {
+    CardFixture f;
+    f.card.set_step(QStringLiteral("Zoom"), QStringLiteral("text"), 4, 18);
+    f.card.setGeometry(100, 100, 480, 400);
+    f.card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.card));
+    // Grab the right edge and drag it far to the left.
+    const QPoint edge(f.card.width() - 3, f.card.height() / 2);
+    QTest::mousePress(&f.card, Qt::LeftButton, {}, edge);
+    QMouseEvent move(QEvent::MouseMove, edge - QPoint(400, 0),
+                     f.card.mapToGlobal(edge) - QPoint(400, 0), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&f.card, &move);
+    QTest::mouseRelease(&f.card, Qt::LeftButton, {}, edge - QPoint(400, 0));
+    QVERIFY(f.card.resized_by_user());
+    QVERIFY(f.card.width() >= TourCardWindow::DEFAULT_MIN_WIDTH);
+    QCOMPARE(f.card.x(), 100);
+    for (QPushButton* b : {f.card.prev_button(), f.card.next_button(), f.card.close_button()}) {
+        QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(QStringLiteral("%1: %2 < %3")
+                                                                     .arg(b->text())
+                                                                     .arg(b->width())
+                                                                     .arg(b->sizeHint().width())));
+    }
 }
 
 void TestTourCard::checkbox_set_without_signal() {
