@@ -1,5 +1,7 @@
 #include "documents/app_data.h"
 
+#include "text/json_string.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -160,37 +162,7 @@ QString bool_text(bool b) {
 } // namespace
 
 QString json_string_literal(const QString& text) {
-    QString out;
-    out.reserve(text.size() + 2);
-    out += QLatin1Char('"');
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        switch (u) {
-        case '"':
-            out += QStringLiteral("\\\"");
-            break;
-        case '\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case '\n':
-            out += QStringLiteral("\\n");
-            break;
-        case '\r':
-            out += QStringLiteral("\\r");
-            break;
-        case '\t':
-            out += QStringLiteral("\\t");
-            break;
-        default:
-            if (u < 0x20 || u > 0x7e) {
-                out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += QLatin1Char('"');
-    return out;
+    return json_ascii_string(text);
 }
 
 AppData parse_app_data(const QJsonObject& block) {

@@ -1,6 +1,5 @@
 #include "gdoc/oauth_callback_server.h"
 
-#include <QPointer>
 #include <QTimer>
 
 #include <httplib.h>
@@ -19,8 +18,7 @@ const char* kUnknown = "<html><body><h2>Unknown response.</h2></body></html>";
 
 OAuthCallbackServer::OAuthCallbackServer(QString expected_state, QObject* context,
                                          ResultFn on_result)
-    : expected_state_(std::move(expected_state)), context_(context),
-      on_result_(std::move(on_result)) {
+    : delivery_(context, std::move(on_result)), expected_state_(std::move(expected_state)) {
     server_.server().set_logger({});
     server_.server().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         OAuthCallbackResult result;
@@ -40,21 +38,7 @@ OAuthCallbackServer::OAuthCallbackServer(QString expected_state, QObject* contex
         } else {
             res.set_content(kUnknown, "text/html");
         }
-        // Only the first answer ends the sign-in; a later request (a reload,
-        // a favicon) changes nothing.
-        if (delivered_.exchange(true)) {
-            return;
-        }
-        QPointer<QObject> ctx = context_;
-        ResultFn deliver = on_result_;
-        QMetaObject::invokeMethod(
-            context_,
-            [ctx, deliver, result] {
-                if (ctx) {
-                    deliver(result);
-                }
-            },
-            Qt::QueuedConnection);
+        delivery_.deliver(result);
     });
 }
 

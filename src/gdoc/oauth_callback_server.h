@@ -1,11 +1,11 @@
 #pragma once
 
+#include "gdoc/first_result_delivery.h"
 #include "gdoc/loopback_server.h"
 
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 
 namespace qv {
@@ -33,11 +33,10 @@ public:
     QString redirect_uri() const;
 
 private:
-    LoopbackServer server_;
+    // Declared before the server, so the server's thread is stopped first.
+    FirstResultDelivery<OAuthCallbackResult> delivery_;
     QString expected_state_;
-    QObject* context_;
-    ResultFn on_result_;
-    std::atomic<bool> delivered_{false};
+    LoopbackServer server_;
 };
 
 } // namespace qv

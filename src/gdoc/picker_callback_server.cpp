@@ -1,13 +1,11 @@
 #include "gdoc/picker_callback_server.h"
 
-#include <QPointer>
-
 #include <httplib.h>
 
 namespace qv {
 
 PickerCallbackServer::PickerCallbackServer(QObject* context, ResultFn on_result)
-    : context_(context), on_result_(std::move(on_result)) {
+    : delivery_(context, std::move(on_result)) {
     server_.server().set_logger({});
     server_.server().Get("/picker_callback", [this](const httplib::Request& req,
                                                     httplib::Response& res) {
@@ -25,19 +23,7 @@ PickerCallbackServer::PickerCallbackServer(QObject* context, ResultFn on_result)
                             "and return to Quorvelith.</p></body></html>",
                             "text/html");
         }
-        if (delivered_.exchange(true)) {
-            return;
-        }
-        QPointer<QObject> ctx = context_;
-        ResultFn deliver = on_result_;
-        QMetaObject::invokeMethod(
-            context_,
-            [ctx, deliver, result] {
-                if (ctx) {
-                    deliver(result);
-                }
-            },
-            Qt::QueuedConnection);
+        delivery_.deliver(result);
     });
     server_.server().set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.status == 404) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "gdoc/first_result_delivery.h"
 #include "gdoc/loopback_server.h"
 
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 
 namespace qv {
@@ -28,10 +28,9 @@ public:
     QString callback_url() const;
 
 private:
+    // Declared before the server, so the server's thread is stopped first.
+    FirstResultDelivery<Result> delivery_;
     LoopbackServer server_;
-    QObject* context_;
-    ResultFn on_result_;
-    std::atomic<bool> delivered_{false};
 };
 
 } // namespace qv

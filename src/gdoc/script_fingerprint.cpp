@@ -1,5 +1,7 @@
 #include "gdoc/script_fingerprint.h"
 
+#include "text/json_string.h"
+
 #include "text/html_tree.h"
 
 #include <QCryptographicHash>
@@ -85,40 +87,7 @@ void visit(const HtmlNode& node, QStringList* items) {
 } // namespace
 
 QString ScriptFingerprint::json_string(const QString& text) {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        switch (u) {
-        case '"':
-            out += QStringLiteral("\\\"");
-            break;
-        case '\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case '\n':
-            out += QStringLiteral("\\n");
-            break;
-        case '\r':
-            out += QStringLiteral("\\r");
-            break;
-        case '\t':
-            out += QStringLiteral("\\t");
-            break;
-        case '\b':
-            out += QStringLiteral("\\b");
-            break;
-        case '\f':
-            out += QStringLiteral("\\f");
-            break;
-        default:
-            if (u < 0x20 || u > 0x7e) {
-                out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + QLatin1Char('"');
+    return json_ascii_string(text);
 }
 
 QString ScriptFingerprint::normalise_value(const QString& value) {
