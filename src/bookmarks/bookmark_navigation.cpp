@@ -231,7 +231,7 @@ void BookmarkManager::toggle_bookmark_dialog() {
     windows << context_.window << context_.prompt;
     windows << find_window(QStringLiteral("presidentials_dialog"))
             << find_window(QStringLiteral("settings_dialog"))
-            << find_window(QStringLiteral("tour_card"));
+            << find_window(QStringLiteral("tourCardRoot"));
     for (QWidget* w : windows) {
         if (w && w->isVisible() && !w->frameGeometry().isEmpty() &&
             !avoid.contains(w->frameGeometry())) {

@@ -77,8 +77,16 @@ double DemoTypewriter::demo_speed(double last_nonzero) {
     return std::max(0.05, speed);
 }
 
+void DemoTypewriter::set_active(bool active) {
+    if (active_ == active) {
+        return;
+    }
+    active_ = active;
+    Q_EMIT active_changed(active);
+}
+
 void DemoTypewriter::reset_state() {
-    active_ = false;
+    set_active(false);
     phase_ = QStringLiteral("idle");
     text_.clear();
     pos_ = 0;
@@ -110,7 +118,7 @@ void DemoTypewriter::start() {
         QTimer::singleShot(0, this, [this] { hooks_.match_edit_height(); });
     editor_->clear();
 
-    active_ = true;
+    set_active(true);
     text_ = first_passage();
     second_text_ = second_passage();
     phase_ = QStringLiteral("typing");

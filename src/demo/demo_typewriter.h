@@ -72,7 +72,12 @@ public:
     // The speed the demo starts scrolling at.
     static double demo_speed(double last_nonzero);
 
+Q_SIGNALS:
+    // The demo started or ended (by the shortcut or at the end of the script).
+    void active_changed(bool active);
+
 private:
+    void set_active(bool active);
     void reset_state();
     void schedule(int ms);
     void typing_step();

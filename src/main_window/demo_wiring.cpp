@@ -40,6 +40,10 @@ DemoTypewriter* install_demo_typewriter(TeleprompterApp* app) {
     auto* demo = new DemoTypewriter(app->html_edit(), std::move(hooks), app);
     demo->setObjectName(QStringLiteral("demo_typewriter"));
     demo->install_shortcut(app, DEMO_TYPEWRITER_ENABLED);
+    if (PromptSync* sync = app->prompt_sync()) {
+        QObject::connect(demo, &DemoTypewriter::active_changed, sync,
+                         &PromptSync::set_demo_typing_active);
+    }
     return demo;
 }
 

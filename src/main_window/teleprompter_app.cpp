@@ -21,6 +21,7 @@
 #include "hotkeys/hotkey_manager.h"
 #include "hotkeys/in_app_shortcuts.h"
 #include "main_window/demo_wiring.h"
+#include "main_window/tour_wiring.h"
 #include "main_window/gdoc_wiring.h"
 #include "main_window/presidentials_host.h"
 #include "main_window/reachable_height.h"
@@ -572,6 +573,7 @@ void TeleprompterApp::finish_editor_setup() {
                     notify_marker_tick(manager, window);
                 });
     }
+    tour_manager_ = install_tour(this);
     html_edit()->setFocus();
 }
 

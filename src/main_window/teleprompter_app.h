@@ -57,6 +57,7 @@ class ZivaDirivavController;
 class MarkerUndoManager;
 class PromptHitScroller;
 class FindReplaceDialog;
+class TourManager;
 
 // The operator's editor window and the composition root: it builds the
 // shared state, the services, the editors and then every subsystem in a
@@ -140,6 +141,8 @@ public:
     // The Google Doc link.
     GdocWiring* gdoc() const { return gdoc_; }
     ScrollControlsPlacement* scroll_controls() const { return scroll_controls_; }
+    // The product tour.
+    TourManager* tour_manager() const { return tour_manager_; }
     ScrollControlsDialog* scroll_controls_dialog() const;
 
     // The application font at start-up (labels that follow the system font).
@@ -253,6 +256,7 @@ private:
     SettingsWiring* settings_ = nullptr;
     RemoteWiring* remote_ = nullptr;
     GdocWiring* gdoc_ = nullptr;
+    TourManager* tour_manager_ = nullptr;
     QTimer* line_number_timer_ = nullptr;
 
     QFont standard_font_;

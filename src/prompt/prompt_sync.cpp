@@ -203,8 +203,14 @@ void PromptSync::update_prompt_from_edit() {
     if (state_->connected()) {
         return;
     }
-    const int debounce_time =
+    int debounce_time =
         calculate_debounce_time(editors_->html_edit()->document()->characterCount() - 1);
+    if (demo_typing_active_) {
+        if (update_timer_->isActive()) {
+            return;
+        }
+        debounce_time = std::min(debounce_time, DEMO_DEBOUNCE_MAX_MS);
+    }
     update_timer_->start(debounce_time);
     log(QStringLiteral("Scheduled prompt update with debounce time %1ms").arg(debounce_time));
 }

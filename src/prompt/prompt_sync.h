@@ -41,6 +41,11 @@ public:
     bool margin_updates_suppressed = false;
 
     static int calculate_debounce_time(int text_length);
+    // While the self-typing demo runs, the prompt follows each keystroke
+    // within this time, and a pending rebuild is not pushed back by the next.
+    static constexpr int DEMO_DEBOUNCE_MAX_MS = 60;
+    void set_demo_typing_active(bool active) { demo_typing_active_ = active; }
+    bool demo_typing_active() const { return demo_typing_active_; }
 
     void text_changed_slot();
     void update_prompt_from_edit();
@@ -84,6 +89,7 @@ public:
     static double density_factor(double editor_ratio, double prompt_ratio);
 
 private:
+    bool demo_typing_active_ = false;
     void rebuild(bool allow_patch);
     // Keeps the view's top line where it was after a patch of its document.
     void place_after_patch(QTextEdit* view, const PatchResult& patch, int old_top_pos,

@@ -1,3 +1,5 @@
+#include "app/log.h"
+#include "demo/demo_typewriter.h"
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
 #include "main_window/teleprompter_app.h"
@@ -58,6 +60,8 @@ private Q_SLOTS:
     void density_factor_data();
     void density_factor();
     void edit_reaches_prompt_after_debounce();
+    void demo_typing_keeps_pending_rebuild_data();
+    void demo_typing_keeps_pending_rebuild();
     void margins_clamp();
     void play_marker_widens_left_margin();
     void first_eyeline_placement();
@@ -116,6 +120,52 @@ void TestPromptSync::edit_reaches_prompt_after_debounce() {
              PromptSync::calculate_debounce_time(f.app.edit_window()->toPlainText().size()));
     QTRY_VERIFY(f.view()->toPlainText().endsWith(QStringLiteral("Breaking news.")));
     QCOMPARE(f.view()->toPlainText(), f.app.html_edit()->toPlainText());
+}
+
+void TestPromptSync::demo_typing_keeps_pending_rebuild_data() {
+    QTest::addColumn<bool>("demo");
+    QTest::addColumn<int>("schedules");
+    QTest::addColumn<int>("delay");
+    // 300 paragraphs: the usual debounce is above 100 ms.
+    QTest::newRow("typing restarts the debounce") << false << 3 << -1;
+    QTest::newRow("demo: one schedule of at most 60 ms") << true << 1 << 60;
+}
+
+void TestPromptSync::demo_typing_keeps_pending_rebuild() {
+    QFETCH(bool, demo);
+    QFETCH(int, schedules);
+    QFETCH(int, delay);
+    Fixture f;
+    // The real demo switches the fast rebuild on and off as it runs.
+    auto* typewriter = f.app.findChild<DemoTypewriter*>(QStringLiteral("demo_typewriter"));
+    QVERIFY(typewriter);
+    if (demo) {
+        typewriter->start();
+        QVERIFY(f.app.prompt_sync()->demo_typing_active());
+        QTRY_VERIFY(!f.app.prompt_sync()->update_scheduled());
+    }
+    QStringList lines;
+    set_log_recorder([&lines](const QString& m) {
+        if (m.startsWith(QStringLiteral("Scheduled prompt update"))) {
+            lines << m;
+        }
+    });
+    auto restore = qScopeGuard([] { set_log_recorder({}); });
+    for (int i = 0; i < 3; ++i) {
+        QTextCursor c(f.app.html_edit()->document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(QStringLiteral("x"));
+    }
+    QCOMPARE(lines.size(), schedules);
+    QCOMPARE(f.app.prompt_sync()->update_delay_ms(),
+             delay > 0 ? delay
+                       : PromptSync::calculate_debounce_time(
+                             f.app.html_edit()->document()->characterCount() - 1));
+    QTRY_VERIFY(f.view()->toPlainText().contains(QStringLiteral("xxx")));
+    if (demo) {
+        typewriter->stop();
+        QVERIFY(!f.app.prompt_sync()->demo_typing_active());
+    }
 }
 
 void TestPromptSync::margins_clamp() {

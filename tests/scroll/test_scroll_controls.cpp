@@ -9,6 +9,7 @@
 #include "state/app_services.h"
 #include "state/prompt_state.h"
 #include "support/temp_settings.h"
+#include "tour/tour_settings.h"
 
 #include <QSlider>
 #include <QToolButton>
@@ -22,6 +23,9 @@ struct Panel {
     qvtest::TempSettings temp;
     TeleprompterApp app;
     Panel() {
+        // On the small offscreen screen the first-launch tour card would sit
+        // over the panel and take its pointer events.
+        tour_settings::set_tour_auto_start_enabled(false);
         app.show();
         app.prompt_window()->setGeometry(100, 100, 400, 300);
         app.scroll_controls()->ensure_scroll_controls_visible_default();

@@ -1,0 +1,267 @@
+#include "support/program_run.h"
+#include "support/xvfb_server.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace qvtest;
+
+namespace {
+
+QRect parse_rect(const QString& text) {
+    const QStringList p = text.split(QLatin1Char(','));
+    return p.size() == 4 ? QRect(p[0].toInt(), p[1].toInt(), p[2].toInt(), p[3].toInt()) : QRect();
+}
+
+QPoint parse_point(const QString& text) {
+    const QStringList p = text.split(QLatin1Char(','));
+    return p.size() == 2 ? QPoint(p[0].toInt(), p[1].toInt()) : QPoint(-1, -1);
+}
+
+// A value "key=..." of a log line (up to the next blank or ';').
+QString field(const QString& line, const QString& key) {
+    const QRegularExpression re(QStringLiteral("(?:^|[ ;])") + QRegularExpression::escape(key) +
+                                QStringLiteral("=([^ ;]+)"));
+    return re.match(line).captured(1);
+}
+
+// The outline of `name` in the last "[TOUR] Outlines card=N" line: what the
+// tour aimed at and where the overlay drew it, both on the screen.
+struct Outline {
+    QRect target;
+    QRect overlay;
+};
+
+Outline last_outline(const QStringList& lines, int card, const QString& name) {
+    const QString prefix = QStringLiteral("[TOUR] Outlines card=%1 ").arg(card);
+    for (int i = lines.size() - 1; i >= 0; --i) {
+        const QString& line = lines.at(i);
+        if (!line.contains(prefix)) {
+            continue;
+        }
+        for (const QString& part : line.split(QStringLiteral("; "))) {
+            if (part.contains(QStringLiteral("name=") + name + QLatin1Char(' '))) {
+                return {parse_rect(field(part, QStringLiteral("target"))),
+                        parse_rect(field(part, QStringLiteral("overlay")))};
+            }
+        }
+    }
+    return {};
+}
+
+// "Absolute upper-left X/Y", "Width" and "Height" of an xwininfo report.
+QRect xwininfo_rect(const QString& report) {
+    QMap<QString, int> v;
+    for (const QString& line : report.split(QLatin1Char('\n'))) {
+        v[line.section(QLatin1Char(':'), 0, 0).trimmed()] =
+            line.section(QLatin1Char(':'), 1).trimmed().toInt();
+    }
+    return QRect(v.value(QStringLiteral("Absolute upper-left X")),
+                 v.value(QStringLiteral("Absolute upper-left Y")), v.value(QStringLiteral("Width")),
+                 v.value(QStringLiteral("Height")));
+}
+
+// How many pixels along the inner side of the rectangle's left and top edges
+// match the colour test.
+int edge_pixels(const QImage& image, const QRect& r, const std::function<bool(QColor)>& match) {
+    int hits = 0;
+    for (int y = r.top() + 8; y < r.bottom() - 8; ++y) {
+        hits += match(QColor(image.pixel(r.left() + 1, y)));
+    }
+    for (int x = r.left() + 8; x < r.right() - 8; ++x) {
+        hits += match(QColor(image.pixel(x, r.top() + 1)));
+    }
+    return hits;
+}
+
+} // namespace
+
+// The tour in the real program under a window manager: it starts on a fresh
+// settings folder, its card is driven with the mouse, the outlines sit on
+// the widgets they name, the Help menu restarts it, and once switched off
+// it stays off.
+class TestTourE2E : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void tour_on_a_real_desktop_data();
+    void tour_on_a_real_desktop();
+
+private:
+    void click(const XvfbServer& x, const QPoint& p) {
+        x.run(QStringLiteral("xdotool"),
+              {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+               QStringLiteral("click"), QStringLiteral("1")});
+    }
+    QString shot(const XvfbServer& x, const QString& name) {
+        const QString path = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath())).filePath(name);
+        if (!x.screenshot(path)) {
+            return QString();
+        }
+        const QString keep = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
+        if (!keep.isEmpty()) {
+            QFile::remove(keep + QLatin1Char('/') + name);
+            QFile::copy(path, keep + QLatin1Char('/') + name);
+        }
+        return path;
+    }
+};
+
+void TestTourE2E::tour_on_a_real_desktop_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("laptop 1280x800") << QStringLiteral("1280x800x24") << QSize(1280, 800);
+    QTest::newRow("monitor 1920x1080") << QStringLiteral("1920x1080x24") << QSize(1920, 1080);
+}
+
+void TestTourE2E::tour_on_a_real_desktop() {
+    QFETCH(QString, screen);
+    QFETCH(QSize, size);
+    XvfbServer x(screen);
+    QVERIFY2(x.ok(), "Xvfb did not start");
+    x.run(QStringLiteral("sh"),
+          {QStringLiteral("-c"), QStringLiteral("echo 'Xft.dpi: 96' | xrdb -merge")});
+    QProcess openbox;
+    QProcessEnvironment wm_env = QProcessEnvironment::systemEnvironment();
+    wm_env.insert(QStringLiteral("DISPLAY"), x.display());
+    openbox.setProcessEnvironment(wm_env);
+    openbox.setProcessChannelMode(QProcess::MergedChannels);
+    openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QVERIFY(openbox.waitForStarted(10000));
+    auto stop_openbox = qScopeGuard([&] {
+        openbox.terminate();
+        if (!openbox.waitForFinished(5000)) {
+            openbox.kill();
+            openbox.waitForFinished(5000);
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(
+        x.run(QStringLiteral("xprop"),
+              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            .contains(QStringLiteral("window id #")),
+        15000);
+    const QString tag = QString::number(size.width());
+    QTemporaryDir home;
+    const QRect inset = QRect(QPoint(0, 0), size).adjusted(24, 24, -24, -24);
+
+    // ---- first launch: the tour starts by itself ----
+    {
+        ProgramRun run(ProgramRun::environment_for(x.display(), home.path()));
+        QVERIFY(run.start());
+        QVERIFY2(run.wait_for_line(QStringLiteral("[TOUR] Tour started (auto_started=true)")),
+                 qPrintable(run.lines().join('\n')));
+        QVERIFY(
+            run.wait_for_line(QStringLiteral("[TOUR] Outlines card=1 window=qv::PromptWindow")));
+        QVERIFY(!run.lines()
+                     .filter(QStringLiteral("Auto-starting product tour on launch (count=1)"))
+                     .isEmpty());
+        QVERIFY(run.wait_for_line(QStringLiteral("[TOUR] Card controls")));
+        QString controls = run.lines().filter(QStringLiteral("[TOUR] Card controls")).last();
+        const QRect card = parse_rect(field(controls, QStringLiteral("card")));
+        QVERIFY2(inset.contains(card), qPrintable(controls));
+        const QPoint next = parse_point(field(controls, QStringLiteral("next")));
+        QVERIFY(card.contains(next));
+
+        // Card 1: the main window in green, the prompt window in blue, where
+        // the window system has them.
+        const QString main_id =
+            x.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                   QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled$")})
+                .split(QLatin1Char('\n'))
+                .first();
+        const QRect main_window =
+            xwininfo_rect(x.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), main_id}));
+        const Outline main_outline = last_outline(run.lines(), 1, QStringLiteral("main_window"));
+        QVERIFY(main_outline.target.isValid());
+        QCOMPARE(main_outline.overlay, main_outline.target);
+        QCOMPARE(main_outline.target, main_window);
+        QTest::qWait(300);
+        QImage image(shot(x, QStringLiteral("tour-%1-card1.png").arg(tag)));
+        QVERIFY(!image.isNull());
+        const int green = edge_pixels(image, main_outline.target, [](QColor c) {
+            // The pulse blends the green with the window below it.
+            return c.green() > c.red() + 40 && c.green() > c.blue() + 20;
+        });
+        QVERIFY2(green > main_outline.target.height() / 2, qPrintable(QString::number(green)));
+
+        // Cards 2 to 4 with the card's Next button; card 4 outlines the
+        // formatting controls row by row in orange.
+        for (int card_number = 2; card_number <= 4; ++card_number) {
+            click(x, next);
+            QVERIFY2(run.wait_for_line(QStringLiteral("[TOUR] Card %1 of 18").arg(card_number)),
+                     qPrintable(run.lines().join('\n')));
+        }
+        QVERIFY(run.wait_for_line(QStringLiteral("[TOUR] Outlines card=4 ")));
+        const Outline row = last_outline(run.lines(), 4, QStringLiteral("format_row1"));
+        QVERIFY(row.target.isValid());
+        QCOMPARE(row.overlay, row.target);
+        QTest::qWait(300);
+        image = QImage(shot(x, QStringLiteral("tour-%1-card4.png").arg(tag)));
+        const int orange = edge_pixels(image, row.target, [](QColor c) {
+            return c.red() > 170 && c.red() > c.green() + 30 && c.green() > c.blue() + 40;
+        });
+        QVERIFY2(orange > row.target.width() / 2, qPrintable(QString::number(orange)));
+
+        // Card 2 opened the scroll controls and outlined them in purple.
+        const Outline panel = last_outline(run.lines(), 2, QStringLiteral("scroll_controls"));
+        QVERIFY(panel.target.isValid());
+        QCOMPARE(panel.overlay, panel.target);
+
+        // Close: the tour stops and remembers the version; the box stays ticked.
+        controls = run.lines().filter(QStringLiteral("[TOUR] Card controls")).last();
+        click(x, parse_point(field(controls, QStringLiteral("close"))));
+        QVERIFY(run.wait_for_line(QStringLiteral("[TOUR] Tour stopped (mark_seen=true)")));
+
+        // Help → Restart Tour… from the keyboard: Alt opens the menu bar.
+        x.run(QStringLiteral("xdotool"),
+              {QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_id});
+        for (const char* keys : {"alt", "Right", "Right", "Return", "Down", "Return"}) {
+            x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
+            QTest::qWait(150);
+        }
+        QVERIFY2(run.wait_for_line(QStringLiteral("Restarted product tour from Help menu")),
+                 qPrintable(run.lines().join('\n')));
+        QVERIFY(run.wait_for_line(QStringLiteral("[TOUR] Tour started (auto_started=false)")));
+        // It starts again at card 1, where the user left the card.
+        QVERIFY(run.wait_for_line(QStringLiteral("[TOUR] Card controls")));
+        const QString restarted = run.lines().filter(QStringLiteral("[TOUR] Card controls")).last();
+        QCOMPARE(parse_rect(field(restarted, QStringLiteral("card"))), card);
+        run.wait_for_exit(0);
+    }
+
+    // ---- second launch: still on, so it starts again; switched off here ----
+    {
+        ProgramRun run(ProgramRun::environment_for(x.display(), home.path()));
+        QVERIFY(run.start());
+        QVERIFY(
+            run.wait_for_line(QStringLiteral("Auto-starting product tour on launch (count=2)")));
+        QVERIFY(run.wait_for_line(QStringLiteral("[TOUR] Card controls")));
+        const QString controls = run.lines().filter(QStringLiteral("[TOUR] Card controls")).last();
+        const QPoint box = parse_point(field(controls, QStringLiteral("checkbox")));
+        QVERIFY2(box.x() >= 0, qPrintable(controls));
+        click(x, box);
+        QVERIFY(run.wait_for_line(QStringLiteral("[TOUR] Show tour at startup: off")));
+        click(x, parse_point(field(controls, QStringLiteral("close"))));
+        QVERIFY(run.wait_for_line(QStringLiteral("[TOUR] Tour stopped (mark_seen=true)")));
+        run.wait_for_exit(0);
+    }
+
+    // ---- third launch: switched off, the tour stays away ----
+    {
+        ProgramRun run(ProgramRun::environment_for(x.display(), home.path()));
+        QVERIFY(run.start());
+        QVERIFY(run.wait_for_line(QStringLiteral("Auto-starting product tour skipped (disabled)")));
+        QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] event loop running")));
+        QVERIFY(run.lines().filter(QStringLiteral("[TOUR] Tour started")).isEmpty());
+        QVERIFY(run.lines().filter(QStringLiteral("Quorvelith Updated")).isEmpty());
+        run.wait_for_exit(0);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTourE2E)
+#include "test_tour_e2e.moc"
