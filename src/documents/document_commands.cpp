@@ -260,65 +260,59 @@ void DocumentCommands::clear_document() {
     Q_EMIT document_replaced();
 }
 
+void DocumentCommands::ask_to_save_then(const QString& question, const SaveAnswerLogs& logs,
+                                        std::function<void(bool go_on)> ended) {
+    AppServices* services = services_;
+    ask_to_save(question, [services, logs, ended = std::move(ended)](SaveAnswer answer) {
+        switch (answer) {
+        case SaveAnswer::SaveAbandoned:
+            services->log_action(logs.abandoned);
+            ended(false);
+            return;
+        case SaveAnswer::Cancelled:
+            services->log_action(logs.cancelled);
+            ended(false);
+            return;
+        case SaveAnswer::Saved:
+            services->log_action(logs.saved);
+            break;
+        case SaveAnswer::Discarded:
+            services->log_action(logs.discarded);
+            break;
+        case SaveAnswer::NotModified:
+            break;
+        }
+        ended(true);
+    });
+}
+
 void DocumentCommands::on_close_document() {
     QPointer<DocumentCommands> self(this);
-    ask_to_save(
-        QStringLiteral("Do you want to save changes before closing?"), [self](SaveAnswer answer) {
-            if (!self) {
-                return;
-            }
-            AppServices* services = self->services_;
-            switch (answer) {
-            case SaveAnswer::SaveAbandoned:
-                services->log_action(
-                    QStringLiteral("Cancelled document close due to unsaved changes"));
-                return;
-            case SaveAnswer::Cancelled:
-                services->log_action(QStringLiteral("Cancelled document close"));
-                return;
-            case SaveAnswer::Saved:
-                services->log_action(QStringLiteral("Saved changes before closing document"));
-                break;
-            case SaveAnswer::Discarded:
-                services->log_action(QStringLiteral("Discarded changes before closing document"));
-                break;
-            case SaveAnswer::NotModified:
-                break;
-            }
-            self->clear_document();
-            services->log_action(QStringLiteral("Document closed"));
-        });
+    ask_to_save_then(QStringLiteral("Do you want to save changes before closing?"),
+                     {QStringLiteral("Cancelled document close due to unsaved changes"),
+                      QStringLiteral("Cancelled document close"),
+                      QStringLiteral("Saved changes before closing document"),
+                      QStringLiteral("Discarded changes before closing document")},
+                     [self](bool go_on) {
+                         if (self && go_on) {
+                             self->clear_document();
+                             self->services_->log_action(QStringLiteral("Document closed"));
+                         }
+                     });
 }
 
 void DocumentCommands::on_new() {
     QPointer<DocumentCommands> self(this);
-    ask_to_save(QStringLiteral("Do you want to save changes before creating a new document?"),
-                [self](SaveAnswer answer) {
-                    if (!self) {
-                        return;
-                    }
-                    AppServices* services = self->services_;
-                    switch (answer) {
-                    case SaveAnswer::SaveAbandoned:
-                        services->log_action(
-                            QStringLiteral("Cancelled new document due to unsaved changes"));
-                        return;
-                    case SaveAnswer::Cancelled:
-                        services->log_action(QStringLiteral("Cancelled new document creation"));
-                        return;
-                    case SaveAnswer::Saved:
-                        services->log_action(
-                            QStringLiteral("Saved changes before creating new document"));
-                        break;
-                    case SaveAnswer::Discarded:
-                        services->log_action(
-                            QStringLiteral("Discarded changes before creating new document"));
-                        break;
-                    case SaveAnswer::NotModified:
-                        break;
-                    }
-                    self->clear_document();
-                });
+    ask_to_save_then(QStringLiteral("Do you want to save changes before creating a new document?"),
+                     {QStringLiteral("Cancelled new document due to unsaved changes"),
+                      QStringLiteral("Cancelled new document creation"),
+                      QStringLiteral("Saved changes before creating new document"),
+                      QStringLiteral("Discarded changes before creating new document")},
+                     [self](bool go_on) {
+                         if (self && go_on) {
+                             self->clear_document();
+                         }
+                     });
 }
 
 } // namespace qv

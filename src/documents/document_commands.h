@@ -38,6 +38,19 @@ public:
     // save it started are over.
     void ask_to_save(const QString& question, std::function<void(SaveAnswer)> answered);
 
+    // The log lines of one use of the question, by how it ended.
+    struct SaveAnswerLogs {
+        QString abandoned;
+        QString cancelled;
+        QString saved;
+        QString discarded;
+    };
+    // ask_to_save that logs how the question ended and then tells `ended`
+    // whether to go on: false when the user cancelled or the save was
+    // abandoned.
+    void ask_to_save_then(const QString& question, const SaveAnswerLogs& logs,
+                          std::function<void(bool go_on)> ended);
+
     // Save: a script file is written in place, anything else goes through
     // Save As.
     void on_save(SaveDone done = {});

@@ -155,32 +155,16 @@ void DocumentOpener::on_open_recent(const QString& file_path) {
         return;
     }
     QPointer<DocumentOpener> self(this);
-    documents_->ask_to_save(
+    documents_->ask_to_save_then(
         QStringLiteral("Do you want to save changes before opening another document?"),
-        [self, file_path](DocumentCommands::SaveAnswer answer) {
-            if (!self) {
-                return;
+        {QStringLiteral("Cancelled opening recent file due to unsaved changes"),
+         QStringLiteral("Cancelled opening recent file"),
+         QStringLiteral("Saved changes before opening recent file"),
+         QStringLiteral("Discarded changes before opening recent file")},
+        [self, file_path](bool go_on) {
+            if (self && go_on) {
+                self->open_path(file_path, true);
             }
-            AppServices* services = self->services_;
-            switch (answer) {
-            case DocumentCommands::SaveAnswer::SaveAbandoned:
-                services->log_action(
-                    QStringLiteral("Cancelled opening recent file due to unsaved changes"));
-                return;
-            case DocumentCommands::SaveAnswer::Cancelled:
-                services->log_action(QStringLiteral("Cancelled opening recent file"));
-                return;
-            case DocumentCommands::SaveAnswer::Saved:
-                services->log_action(QStringLiteral("Saved changes before opening recent file"));
-                break;
-            case DocumentCommands::SaveAnswer::Discarded:
-                services->log_action(
-                    QStringLiteral("Discarded changes before opening recent file"));
-                break;
-            case DocumentCommands::SaveAnswer::NotModified:
-                break;
-            }
-            self->open_path(file_path, true);
         });
 }
 

@@ -21,13 +21,13 @@
 #include "hotkeys/hotkey_manager.h"
 #include "hotkeys/in_app_shortcuts.h"
 #include "main_window/demo_wiring.h"
-#include "main_window/tour_wiring.h"
 #include "main_window/gdoc_wiring.h"
 #include "main_window/presidentials_host.h"
 #include "main_window/reachable_height.h"
 #include "main_window/remote_wiring.h"
 #include "main_window/sample_script.h"
 #include "main_window/settings_wiring.h"
+#include "main_window/tour_wiring.h"
 #include "main_window/window_stacking.h"
 #include "presidentials/presidential_marker_manager.h"
 #include "presidentials/zivadirivav_controller.h"
@@ -717,31 +717,20 @@ void TeleprompterApp::run_close_sequence() {
     }
     close_question_open_ = true;
     QPointer<TeleprompterApp> self(this);
-    document_commands_->ask_to_save(
+    document_commands_->ask_to_save_then(
         QStringLiteral("Do you want to save changes before closing?"),
-        [self](DocumentCommands::SaveAnswer answer) {
+        {QStringLiteral("Cancelled close due to unsaved changes"),
+         QStringLiteral("Cancelled application close"),
+         QStringLiteral("Saved changes before closing"),
+         QStringLiteral("Discarded changes before closing")},
+        [self](bool go_on) {
             if (!self) {
                 return;
             }
             self->close_question_open_ = false;
-            AppServices* services = self->services_;
-            switch (answer) {
-            case DocumentCommands::SaveAnswer::SaveAbandoned:
-                services->log_action(QStringLiteral("Cancelled close due to unsaved changes"));
-                return;
-            case DocumentCommands::SaveAnswer::Cancelled:
-                services->log_action(QStringLiteral("Cancelled application close"));
-                return;
-            case DocumentCommands::SaveAnswer::Saved:
-                services->log_action(QStringLiteral("Saved changes before closing"));
-                break;
-            case DocumentCommands::SaveAnswer::Discarded:
-                services->log_action(QStringLiteral("Discarded changes before closing"));
-                break;
-            case DocumentCommands::SaveAnswer::NotModified:
-                break;
+            if (go_on) {
+                self->finish_close_sequence();
             }
-            self->finish_close_sequence();
         });
 }
 

@@ -1,4 +1,5 @@
 #include "support/google_stand_in.h"
+#include "support/openbox_session.h"
 #include "support/program_run.h"
 #include "support/xvfb_server.h"
 
@@ -75,36 +76,21 @@ private:
     std::unique_ptr<XvfbServer> x_;
     // A window manager keeps dialogs above the window they belong to, as on
     // a desktop.
-    QProcess openbox_;
+    OpenboxSession openbox_;
     std::unique_ptr<GoogleStandIn> google_;
 };
 
 void TestGdocE2E::initTestCase() {
     x_ = std::make_unique<XvfbServer>();
     QVERIFY2(x_->ok(), "Xvfb did not start");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), x_->display());
-    openbox_.setProcessEnvironment(env);
-    openbox_.setProcessChannelMode(QProcess::MergedChannels);
-    openbox_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY(openbox_.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        x_->run(QStringLiteral("xprop"),
-                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-            .contains(QLatin1String("window id #")),
-        15000);
+    const QString wm_error = openbox_.start(x_->display());
+    QVERIFY2(wm_error.isEmpty(), qPrintable(wm_error));
     google_ = std::make_unique<GoogleStandIn>();
     QVERIFY2(google_->ok(), qPrintable(google_->error()));
 }
 
 void TestGdocE2E::cleanupTestCase() {
-    if (openbox_.state() != QProcess::NotRunning) {
-        openbox_.terminate();
-        if (!openbox_.waitForFinished(5000)) {
-            openbox_.kill();
-            openbox_.waitForFinished(5000);
-        }
-    }
+    openbox_.stop();
 }
 
 void TestGdocE2E::connect_prompt_change_disconnect() {

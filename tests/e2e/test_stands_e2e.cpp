@@ -2,6 +2,7 @@
 // window manager, its stand bus a socat pty pair with the stand simulator on
 // the other end, driven with xdotool the way the operator drives it.
 #include "presidentials/presets.h"
+#include "support/openbox_session.h"
 #include "support/program_run.h"
 #include "support/serial_pty.h"
 #include "support/stand_simulator.h"
@@ -24,7 +25,7 @@ private Q_SLOTS:
 private:
     struct Session {
         std::unique_ptr<XvfbServer> x;
-        QProcess openbox;
+        OpenboxSession openbox;
         QTemporaryDir home;
         SerialPtyPair pty;
         std::unique_ptr<StandSimulator> sim;
@@ -115,16 +116,8 @@ void TestStandsE2E::shot(Session& s, const QString& name) {
 void TestStandsE2E::open_panel(Session& s, const QString& scale) {
     s.x = std::make_unique<XvfbServer>(QStringLiteral("1280x800x24"));
     QVERIFY2(s.x->ok(), "Xvfb did not start");
-    QProcessEnvironment wm_env = QProcessEnvironment::systemEnvironment();
-    wm_env.insert(QStringLiteral("DISPLAY"), s.x->display());
-    s.openbox.setProcessEnvironment(wm_env);
-    s.openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY(s.openbox.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        s.x->run(QStringLiteral("xprop"),
-                 {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-            .contains(QStringLiteral("window id #")),
-        15000);
+    const QString wm_error = s.openbox.start(s.x->display());
+    QVERIFY2(wm_error.isEmpty(), qPrintable(wm_error));
 
     // Three presets in the program's app store.
     const QString config = s.home.path() + QStringLiteral("/config");
@@ -192,11 +185,7 @@ void TestStandsE2E::stop(Session& s) {
     if (s.run) {
         s.run.reset();
     }
-    s.openbox.terminate();
-    if (!s.openbox.waitForFinished(5000)) {
-        s.openbox.kill();
-        s.openbox.waitForFinished(5000);
-    }
+    s.openbox.stop();
 }
 
 void TestStandsE2E::detection_markers_and_moves_reach_the_stands() {

@@ -1,3 +1,4 @@
+#include "support/openbox_session.h"
 #include "support/program_run.h"
 #include "support/xvfb_server.h"
 
@@ -70,18 +71,21 @@ void TestStartupE2E::starts_shows_sample_and_quits_with_ctrl_q() {
         at = found;
     }
 
-    const QString wid = x_->run(QStringLiteral("xdotool"),
-                                {QStringLiteral("search"), QStringLiteral("--sync"),
-                                 QStringLiteral("--name"), QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled$")});
+    const QString wid =
+        x_->run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                 QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled$")});
     QVERIFY2(!wid.isEmpty(), "main window not found by its title");
     const QString main_id = wid.split(QLatin1Char('\n')).first();
 
     // The editor shows the sample script: dark glyph pixels on its white page.
     QTest::qWait(500);
-    const QString shot = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath())).filePath(QStringLiteral("startup.png"));
+    const QString shot = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath()))
+                             .filePath(QStringLiteral("startup.png"));
     QVERIFY(x_->screenshot(shot));
-    const QString geometry = x_->run(QStringLiteral("xdotool"),
-                                     {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), main_id});
+    const QString geometry =
+        x_->run(QStringLiteral("xdotool"),
+                {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), main_id});
     QVERIFY(!geometry.isEmpty());
     QMap<QString, int> g;
     for (const QString& kv : geometry.split(QLatin1Char('\n'))) {
@@ -97,19 +101,26 @@ void TestStartupE2E::starts_shows_sample_and_quits_with_ctrl_q() {
             light += v > 200;
         }
     }
-    QVERIFY2(dark > 500 && light > dark, qPrintable(QStringLiteral("dark=%1 light=%2").arg(dark).arg(light)));
+    QVERIFY2(dark > 500 && light > dark,
+             qPrintable(QStringLiteral("dark=%1 light=%2").arg(dark).arg(light)));
     if (qEnvironmentVariableIsSet("QV_KEEP_SCREENSHOTS")) {
-        QFile::copy(shot, qEnvironmentVariable("QV_KEEP_SCREENSHOTS") + QStringLiteral("/startup.png"));
+        QFile::copy(shot,
+                    qEnvironmentVariable("QV_KEEP_SCREENSHOTS") + QStringLiteral("/startup.png"));
     }
 
-    x_->run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_id});
-    x_->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+    x_->run(QStringLiteral("xdotool"),
+            {QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_id});
+    x_->run(QStringLiteral("xdotool"),
+            {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
     QVERIFY(run.wait_for_exit(20000));
     QCOMPARE(run.exit_status(), QProcess::NormalExit);
     QCOMPARE(run.exit_code(), 0);
-    QVERIFY(run.lines().filter(QStringLiteral("Application closing (closing all windows + quitting)")).size() == 1);
+    QVERIFY(run.lines()
+                .filter(QStringLiteral("Application closing (closing all windows + quitting)"))
+                .size() == 1);
 
-    QSettings store(home.path() + QStringLiteral("/config/MyCompany/Quorvelith.conf"), QSettings::IniFormat);
+    QSettings store(home.path() + QStringLiteral("/config/MyCompany/Quorvelith.conf"),
+                    QSettings::IniFormat);
     // The play marker at 100 % needs 4 + 17 + 10 px of left margin; the
     // raised margin is what close writes.
     QCOMPARE(store.value(QStringLiteral("prompt_left_margin")).toInt(), 31);
@@ -136,7 +147,8 @@ void TestStartupE2E::selftest_passes() {
     QVERIFY(run.start());
     QVERIFY(run.wait_for_exit(30000));
     QCOMPARE(run.exit_code(), 0);
-    QVERIFY2(!run.lines().filter(QStringLiteral("0 failed")).isEmpty(), qPrintable(run.lines().join('\n')));
+    QVERIFY2(!run.lines().filter(QStringLiteral("0 failed")).isEmpty(),
+             qPrintable(run.lines().join('\n')));
 }
 
 namespace {
@@ -168,25 +180,9 @@ QList<int> frame_extents(const QString& xprop_line) {
 } // namespace
 
 void TestStartupE2E::title_bar_is_on_screen_under_a_window_manager() {
-    QProcess openbox;
-    QProcessEnvironment wm_env = QProcessEnvironment::systemEnvironment();
-    wm_env.insert(QStringLiteral("DISPLAY"), x_->display());
-    openbox.setProcessEnvironment(wm_env);
-    openbox.setProcessChannelMode(QProcess::MergedChannels);
-    openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY(openbox.waitForStarted(10000));
-    auto stop_openbox = qScopeGuard([&] {
-        openbox.terminate();
-        if (!openbox.waitForFinished(5000)) {
-            openbox.kill();
-            openbox.waitForFinished(5000);
-        }
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(
-        x_->run(QStringLiteral("xprop"),
-                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-            .contains(QStringLiteral("window id #")),
-        15000);
+    OpenboxSession openbox;
+    const QString wm_error = openbox.start(x_->display());
+    QVERIFY2(wm_error.isEmpty(), qPrintable(wm_error));
 
     QTemporaryDir home;
     ProgramRun run(env_for(home.path()));

@@ -163,20 +163,9 @@ bool XorgDummy::start() {
         }
     }
 
-    openbox_ = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display_);
-    openbox_->setProcessEnvironment(env);
-    openbox_->setProcessChannelMode(QProcess::MergedChannels);
-    openbox_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!openbox_->waitForStarted(10000)) {
-        error_ = QStringLiteral("openbox did not start");
-        return false;
-    }
-    if (!wait_for(QStringLiteral("xprop"),
-                  {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
-                  QStringLiteral("window id #"), 15000)) {
-        error_ = QStringLiteral("openbox did not take the screen");
+    openbox_ = std::make_unique<OpenboxSession>();
+    error_ = openbox_->start(display_);
+    if (!error_.isEmpty()) {
         return false;
     }
     error_.clear();
@@ -184,23 +173,10 @@ bool XorgDummy::start() {
 }
 
 void XorgDummy::stop() {
-    end_process(openbox_.get());
+    openbox_.reset();
     end_process(xorg_.get());
     openbox_.reset();
     xorg_.reset();
-}
-
-bool XorgDummy::wait_for(const QString& program, const QStringList& args, const QString& needle,
-                         int timeout_ms) const {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeout_ms) {
-        if (run(program, args, 5000).contains(needle)) {
-            return true;
-        }
-        QThread::msleep(50);
-    }
-    return false;
 }
 
 QString XorgDummy::run(const QString& program, const QStringList& args, int timeout_ms,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/openbox_session.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -42,12 +44,10 @@ public:
 private:
     bool start();
     void stop();
-    bool wait_for(const QString& program, const QStringList& args, const QString& needle,
-                  int timeout_ms) const;
 
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> xorg_;
-    std::unique_ptr<QProcess> openbox_;
+    std::unique_ptr<OpenboxSession> openbox_;
     QString display_;
     QString error_;
     bool ok_ = false;

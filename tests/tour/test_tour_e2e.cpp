@@ -1,3 +1,4 @@
+#include "support/openbox_session.h"
 #include "support/program_run.h"
 #include "support/xvfb_server.h"
 
@@ -125,25 +126,9 @@ void TestTourE2E::tour_on_a_real_desktop() {
     QVERIFY2(x.ok(), "Xvfb did not start");
     x.run(QStringLiteral("sh"),
           {QStringLiteral("-c"), QStringLiteral("echo 'Xft.dpi: 96' | xrdb -merge")});
-    QProcess openbox;
-    QProcessEnvironment wm_env = QProcessEnvironment::systemEnvironment();
-    wm_env.insert(QStringLiteral("DISPLAY"), x.display());
-    openbox.setProcessEnvironment(wm_env);
-    openbox.setProcessChannelMode(QProcess::MergedChannels);
-    openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY(openbox.waitForStarted(10000));
-    auto stop_openbox = qScopeGuard([&] {
-        openbox.terminate();
-        if (!openbox.waitForFinished(5000)) {
-            openbox.kill();
-            openbox.waitForFinished(5000);
-        }
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(
-        x.run(QStringLiteral("xprop"),
-              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-            .contains(QStringLiteral("window id #")),
-        15000);
+    OpenboxSession openbox;
+    const QString wm_error = openbox.start(x.display());
+    QVERIFY2(wm_error.isEmpty(), qPrintable(wm_error));
     const QString tag = QString::number(size.width());
     QTemporaryDir home;
     const QRect inset = QRect(QPoint(0, 0), size).adjusted(24, 24, -24, -24);
