@@ -514,19 +514,7 @@ void TeleprompterApp::queue_initial_layout() {
     QTimer::singleShot(0, this, [this] { update_ui_visibility(); });
 }
 
-// 23
-void TeleprompterApp::mirror_editor_scrollbars() {
-    QScrollBar* inner = html_edit()->verticalScrollBar();
-    connect(inner, &QScrollBar::valueChanged, custom_scrollbar_, &QScrollBar::setValue);
-    connect(custom_scrollbar_, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
-    connect(inner, &QScrollBar::rangeChanged, custom_scrollbar_, &QScrollBar::setRange);
-    custom_scrollbar_->setRange(inner->minimum(), inner->maximum());
-    custom_scrollbar_->setPageStep(inner->pageStep());
-    connect(prompt_scrollbar_, &QScrollBar::valueChanged, this,
-            &TeleprompterApp::update_prompt_scroll_position);
-    custom_scrollbar_->set_double_click_callback([this] { prompt_sync_->sync_edit_to_prompt(); });
-    prompt_scrollbar_->set_double_click_callback([this] { prompt_sync_->sync_prompt_to_edit(); });
-}
+// 23 (mirroring the scroll bars) is in teleprompter_scroll_sync.cpp.
 
 // 24
 void TeleprompterApp::start_line_report() {
@@ -794,10 +782,6 @@ bool TeleprompterApp::is_prompt_scrolling_active() const {
                                scroll_manager_->scroll_timer->isActive());
 }
 
-bool TeleprompterApp::is_suspicious_jump(int old_value, int new_value) {
-    return old_value >= 200 && new_value <= 20 && old_value - new_value >= 100;
-}
-
 void TeleprompterApp::update_eyeline_on_resize() {
     Eyeline eyeline = state_->eyeline();
     if (!eyeline.focus || !prompt_window_) {
@@ -829,86 +813,6 @@ void TeleprompterApp::apply_black_screen(bool on) {
             pw->hide_black_screen();
         }
     }
-}
-
-void TeleprompterApp::record_scroll_sync(const QString& source, int old_value, int new_value,
-                                         bool suppressed) {
-    ZevavavuzAzevDiagnosticsManager* diagnostics = services_->diagnostics();
-    if (!diagnostics) {
-        return;
-    }
-    CustomTextEdit* edit = html_edit();
-    ZevavavuzAzevDiagnosticsManager::ScrollSync sync;
-    sync.source = source;
-    sync.context =
-        QJsonObject{{QStringLiteral("lock_button"), state_->linked()},
-                    {QStringLiteral("current_zoom"), state_->zoom()},
-                    {QStringLiteral("edit_doc_length"), edit->document()->characterCount()},
-                    {QStringLiteral("edit_cursor"), edit->textCursor().position()},
-                    {QStringLiteral("edit_scroll"), edit->verticalScrollBar()->value()}};
-    sync.old_prompt_scroll = old_value;
-    sync.new_prompt_scroll = new_value;
-    if (suppressed) {
-        sync.extra.insert(QStringLiteral("suspicious_jump_suppressed"), true);
-    }
-    diagnostics->record_scroll_sync(sync);
-}
-
-void TeleprompterApp::update_prompt_scrollbar_value(int value) {
-    const int old = prompt_scrollbar_->value();
-    const bool suppressed = is_suspicious_jump(old, value) && !state_->linked();
-    if (!suppressed && old != value) {
-        prompt_scrollbar_->setValue(value);
-    }
-    // A moved view may bring a stand marker onto the reading line.
-    if (!prompt_windows_.isEmpty()) {
-        notify_marker_tick(presidential_marker_manager_, prompt_windows_.first());
-    }
-    record_scroll_sync(QStringLiteral("update_prompt_scrollbar_value"), old, value, suppressed);
-}
-
-void TeleprompterApp::update_prompt_scrollbar_range(int minimum, int maximum) {
-    prompt_scrollbar_->setRange(minimum, maximum);
-    if (prompt_window_ && prompt_window_->current_edit) {
-        prompt_scrollbar_->setPageStep(
-            prompt_window_->current_edit->verticalScrollBar()->pageStep());
-    }
-}
-
-void TeleprompterApp::update_prompt_scroll_position(int value) {
-    if (!prompt_window_ || !prompt_window_->current_edit) {
-        return;
-    }
-    QScrollBar* bar = prompt_window_->current_edit->verticalScrollBar();
-    const int old = bar->value();
-    const bool suppressed = is_suspicious_jump(old, value) && !state_->linked();
-    if (!suppressed && old != value) {
-        bar->setValue(value);
-    }
-    record_scroll_sync(QStringLiteral("update_prompt_scroll_position"), old, value, suppressed);
-}
-
-int TeleprompterApp::get_top_visible_block_number(QTextEdit* text_edit) {
-    if (!text_edit) {
-        return 1;
-    }
-    const int value = text_edit->verticalScrollBar()->value();
-    QAbstractTextDocumentLayout* layout = text_edit->document()->documentLayout();
-    for (QTextBlock block = text_edit->document()->begin(); block.isValid(); block = block.next()) {
-        if (layout->blockBoundingRect(block).bottom() > value) {
-            return block.blockNumber() + 1;
-        }
-    }
-    return 1;
-}
-
-void TeleprompterApp::print_top_line_numbers() {
-    const int edit_top = get_top_visible_block_number(html_edit());
-    const int prompt_top =
-        get_top_visible_block_number(prompt_window_ ? prompt_window_->current_edit : nullptr);
-    log(QStringLiteral("Edit window top line: %1, Prompt window top line: %2")
-            .arg(edit_top)
-            .arg(prompt_top));
 }
 
 } // namespace qv

@@ -11,6 +11,7 @@
 #include "scroll/custom_scrollbar.h"
 #include "state/app_services.h"
 #include "state/prompt_state.h"
+#include "support/sample_scripts.h"
 #include "support/temp_settings.h"
 
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QtTest>
 
 using namespace qv;
+using qvtest::long_script;
 
 namespace {
 
@@ -31,14 +33,6 @@ struct FakeRecorder : BookmarkUndoRecorder {
         calls << op.type + QLatin1Char('/') + undo_mode_name(mode);
     }
 };
-
-QString long_script(int paragraphs) {
-    QStringList lines;
-    for (int i = 0; i < paragraphs; ++i) {
-        lines << QStringLiteral("Paragraph %1 tells the story of the day in plain words.").arg(i);
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 // The whole main window with a script in the editor and the prompt built.
 struct Fixture {

@@ -10,6 +10,7 @@
 #include "scroll/custom_scrollbar.h"
 #include "state/app_services.h"
 #include "state/prompt_state.h"
+#include "support/sample_scripts.h"
 #include "support/temp_settings.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -19,16 +20,9 @@
 #include <QtTest>
 
 using namespace qv;
+using qvtest::long_script;
 
 namespace {
-
-QString long_script(int paragraphs) {
-    QStringList lines;
-    for (int i = 0; i < paragraphs; ++i) {
-        lines << QStringLiteral("Paragraph %1 tells the story of the day in plain words.").arg(i);
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 // A main window with a long script loaded and the prompt rebuilt.
 struct Fixture {

@@ -19,6 +19,7 @@
 #include "scroll/scroll_manager.h"
 #include "settings_dialog/shortcut_settings_dialog.h"
 #include "state/prompt_state.h"
+#include "support/sample_scripts.h"
 #include "support/temp_settings.h"
 
 #include <QCheckBox>
@@ -38,16 +39,9 @@
 #include <memory>
 
 using namespace qv;
+using qvtest::long_script;
 
 namespace {
-
-QString long_script(int paragraphs) {
-    QStringList lines;
-    for (int i = 0; i < paragraphs; ++i) {
-        lines << QStringLiteral("Paragraph %1 tells the story of the day in plain words.").arg(i);
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 // A WebSocket client as a phone or a show-control system would be one.
 struct Client {

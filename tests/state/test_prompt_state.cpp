@@ -6,6 +6,7 @@
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
 #include "state/prompt_state.h"
+#include "support/sample_scripts.h"
 #include "support/temp_settings.h"
 
 #include <QSpinBox>
@@ -14,6 +15,7 @@
 #include <functional>
 
 using namespace qv;
+using qvtest::long_script;
 
 namespace {
 
@@ -37,14 +39,6 @@ void check_one_signal_per_change(PromptState& state, Getter get, Setter set, Sig
     (state.*set)(changed);
     QVERIFY2(calls == 1, name);
     QObject::disconnect(connection);
-}
-
-QString long_script(int paragraphs) {
-    QStringList lines;
-    for (int i = 0; i < paragraphs; ++i) {
-        lines << QStringLiteral("Paragraph %1 of the evening bulletin, read slowly.").arg(i);
-    }
-    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -148,7 +142,8 @@ void TestPromptState::zoom_has_one_writer() {
     app.show();
     PromptWindow* pw = app.prompt_window();
     pw->resize(800, 600);
-    app.html_edit()->setPlainText(long_script(200));
+    app.html_edit()->setPlainText(
+        long_script(200, QStringLiteral("of the evening bulletin, read slowly.")));
     app.prompt_sync()->cancel_scheduled_update();
     app.prompt_sync()->update_prompt_html();
 
