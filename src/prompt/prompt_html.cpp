@@ -1,9 +1,12 @@
 #include "prompt/prompt_html.h"
 
 #include "app/log.h"
+#include "prompt/prompt_document.h"
 #include "text/html_tree.h"
 
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace qv {
 
@@ -18,8 +21,8 @@ const QRegularExpression& font_size_re() {
 
 // "color:" declarations that are not the tail of "background-color:".
 const QRegularExpression& color_decl_re() {
-    static const QRegularExpression re(
-        QStringLiteral("(?<![-\\w])(color\\s*:\\s*)([^;]+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("(?<![-\\w])(color\\s*:\\s*)([^;]+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -79,7 +82,12 @@ QString scale_font_sizes_in_style(const QString& style, double scale) {
         const auto m = it.next();
         out += style.mid(last, m.capturedStart() - last);
         const double value = m.captured(1).toDouble() * scale;
-        out += QStringLiteral("font-size:%1%2").arg(QString::number(value, 'f', 1), m.captured(2));
+        // Qt reads pixel sizes only as whole numbers: "15.0px" would be
+        // dropped and the text shown at the body's size.
+        const bool pixels = m.captured(2).compare(QLatin1String("px"), Qt::CaseInsensitive) == 0;
+        const QString number =
+            pixels ? QString::number(std::lround(value)) : QString::number(value, 'f', 1);
+        out += QStringLiteral("font-size:%1%2").arg(number, m.captured(2));
         last = m.capturedEnd();
     }
     out += style.mid(last);
@@ -145,12 +153,7 @@ QString invert_style(const QString& style, bool had_style) {
 PromptHtml build_prompt_html(const QString& editor_html, double effective_scale, bool inverted,
                              const QColor& page_color) {
     PromptHtml result;
-    const QString page_name = page_color.name();
-    result.background = page_name;
-    if (inverted) {
-        result.background = page_color.rgb() == QColor(Qt::white).rgb() ? QStringLiteral("black")
-                                                                        : page_name;
-    }
+    result.background = prompt_background(page_color, inverted);
 
     HtmlTree tree = HtmlTree::parse(editor_html);
     if (!tree.is_valid() || !tree.body()) {
@@ -198,7 +201,8 @@ PromptHtml build_prompt_html(const QString& editor_html, double effective_scale,
         const QString type = node.is_element(QStringLiteral("ol"))   ? QStringLiteral("decimal")
                              : node.is_element(QStringLiteral("ul")) ? QStringLiteral("disc")
                                                                      : QStringLiteral("none");
-        node.set_attribute(QStringLiteral("style"), style + QStringLiteral("; list-style-type: ") + type);
+        node.set_attribute(QStringLiteral("style"),
+                           style + QStringLiteral("; list-style-type: ") + type);
     }
 
     if (inverted) {

@@ -13,7 +13,7 @@ struct PromptHtml {
 };
 
 // Multiplies every "font-size: <n>pt|px" in a style text by scale, written
-// back as "font-size:<n.n><unit>".
+// back as "font-size:<n.n>pt" or, pixels being whole, "font-size:<n>px".
 QString scale_font_sizes_in_style(const QString& style, double scale);
 
 // The black/white swap of one colour value: black becomes "white", white

@@ -1,6 +1,6 @@
 #include "prompt/prompt_patch.h"
 
-#include "prompt/prompt_html.h"
+#include "prompt/prompt_document.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -138,8 +138,8 @@ bool patch_prompt(const QTextDocument& editor, QTextDocument& prompt, const Chan
         return false;
     }
 
-    // The edited blocks as a document of their own, serialised like the
-    // whole editor would be.
+    // The edited blocks as a document of their own, with the editor's
+    // document-wide formats...
     QTextDocument part;
     part.setDefaultFont(editor.defaultFont());
     part.setIndentWidth(editor.indentWidth());
@@ -148,24 +148,14 @@ bool patch_prompt(const QTextDocument& editor, QTextDocument& prompt, const Chan
     if (!copy_blocks(editor, edited, part_cursor)) {
         return false;
     }
-    const PromptHtml built =
-        build_prompt_html(part.toHtml(), basis.scale, basis.inverted, basis.page);
-
-    // ...transformed and read back as the prompt reads the whole script.
-    QTextDocument transformed;
-    transformed.setDefaultFont(prompt.defaultFont());
-    transformed.setDefaultStyleSheet(prompt.defaultStyleSheet());
-    transformed.setIndentWidth(prompt.indentWidth());
-    transformed.setHtml(built.html);
-    if (transformed.blockCount() != edited.last - edited.first + 1 ||
-        !transformed.rootFrame()->childFrames().isEmpty()) {
+    // ...transformed as the whole rebuild transforms a script of plain
+    // paragraphs.
+    const std::unique_ptr<QTextDocument> transformed_doc =
+        build_prompt_document(part, basis.scale, basis.inverted);
+    if (!transformed_doc || transformed_doc->blockCount() != edited.last - edited.first + 1) {
         return false;
     }
-    for (QTextBlock b = transformed.begin(); b.isValid(); b = b.next()) {
-        if (b.textList()) {
-            return false;
-        }
-    }
+    const QTextDocument& transformed = *transformed_doc;
 
     // The prompt's own document keeps no undo history.
     if (prompt.isUndoRedoEnabled()) {

@@ -4,6 +4,7 @@
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
 #include "prompt/eyeline_geometry.h"
+#include "prompt/prompt_document.h"
 #include "prompt/prompt_html.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
@@ -332,14 +333,26 @@ void PromptSync::rebuild(bool allow_patch) {
         new_source_text.mid(old_top_pos, old_bottom_pos - old_top_pos) == old_slice;
     const bool above_changed = new_source_text.left(old_top_pos) != old_text.left(old_top_pos);
 
-    const PromptHtml built =
-        build_prompt_html(editor_doc->toHtml(), scale, basis.inverted, basis.page);
+    // A script of plain paragraphs is copied over with its formats
+    // transformed; lists, tables and images go through the HTML transform.
+    std::unique_ptr<QTextDocument> built_doc =
+        build_prompt_document(*editor_doc, scale, basis.inverted);
+    PromptHtml built;
+    if (built_doc) {
+        built.background = prompt_background(basis.page, basis.inverted);
+    } else {
+        built = build_prompt_html(editor_doc->toHtml(), scale, basis.inverted, basis.page);
+    }
     pw->central_widget->setStyleSheet(
         QStringLiteral("background-color: %1;").arg(built.background));
     old_view->setUpdatesEnabled(false);
     {
         QSignalBlocker block(old_bar);
-        pw->setHtml(built.html, center_char_pos_.has_value());
+        if (built_doc) {
+            pw->set_document(std::move(built_doc), center_char_pos_.has_value());
+        } else {
+            pw->setHtml(built.html, center_char_pos_.has_value());
+        }
     }
     last_rebuild_kind_ = QStringLiteral("full");
     NonScrollableTextEdit* view = pw->current_edit;

@@ -20,10 +20,38 @@ namespace qv {
 
 NonScrollableTextEdit::NonScrollableTextEdit(PromptWindow* window, QWidget* parent)
     : MomentumScrollTextEdit(parent), window_(window) {
+    watch_document();
+}
+
+void NonScrollableTextEdit::watch_document() {
     connect(document(), &QTextDocument::contentsChanged, this,
             &NonScrollableTextEdit::invalidate_tiles);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
             [this](const QRectF&) { invalidate_tiles(); });
+}
+
+void NonScrollableTextEdit::adopt_document(std::unique_ptr<QTextDocument> doc) {
+    QTextDocument* old = document();
+    doc->setDefaultFont(old->defaultFont());
+    doc->setDefaultStyleSheet(old->defaultStyleSheet());
+    doc->setDocumentMargin(old->documentMargin());
+    doc->setIndentWidth(old->indentWidth());
+    doc->setDefaultTextOption(old->defaultTextOption());
+    doc->setUseDesignMetrics(old->useDesignMetrics());
+    doc->setUndoRedoEnabled(false);
+    disconnect(old, nullptr, this, nullptr);
+    disconnect(old->documentLayout(), nullptr, this, nullptr);
+    QTextDocument* adopted = doc.release();
+    adopted->setParent(this);
+    // The text control deletes a document it made itself; one adopted
+    // earlier belongs to this view.
+    const bool owned = old->parent() == this;
+    setDocument(adopted);
+    if (owned) {
+        delete old;
+    }
+    watch_document();
+    invalidate_tiles();
 }
 
 void NonScrollableTextEdit::invalidate_tiles() {

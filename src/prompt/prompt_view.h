@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QPixmap>
 
+#include <memory>
+
 namespace qv {
 
 class PromptWindow;
@@ -17,6 +19,11 @@ class NonScrollableTextEdit : public MomentumScrollTextEdit {
     Q_OBJECT
 public:
     explicit NonScrollableTextEdit(PromptWindow* window, QWidget* parent = nullptr);
+
+    // Shows `doc` instead of the current document, which is deleted. The new
+    // one takes over the current one's document-wide settings (default font,
+    // style sheet, margins, text options) and keeps no undo history.
+    void adopt_document(std::unique_ptr<QTextDocument> doc);
 
     // The flips in force now: only on the external monitor.
     bool flip_vertical() const;
@@ -43,6 +50,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void watch_document();
     void apply_flip(QPainter& painter) const;
     void draw_indicator(QPainter& painter) const;
     bool paint_flipped();

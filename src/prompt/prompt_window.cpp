@@ -217,6 +217,16 @@ int PromptWindow::get_visible_lines() const {
 }
 
 void PromptWindow::setHtml(const QString& html, bool centre_pending) {
+    load([&html](NonScrollableTextEdit* view) { view->setHtml(html); }, centre_pending);
+}
+
+void PromptWindow::set_document(std::unique_ptr<QTextDocument> doc, bool centre_pending) {
+    load([&doc](NonScrollableTextEdit* view) { view->adopt_document(std::move(doc)); },
+         centre_pending);
+}
+
+void PromptWindow::load(const std::function<void(NonScrollableTextEdit*)>& fill,
+                        bool centre_pending) {
     NonScrollableTextEdit* old_view = current_edit;
     const QString old_text = old_view->toPlainText();
     QScrollBar* old_bar = old_view->verticalScrollBar();
@@ -229,7 +239,7 @@ void PromptWindow::setHtml(const QString& html, bool centre_pending) {
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")))
             .arg(anchor_y));
 
-    inactive_edit->setHtml(html);
+    fill(inactive_edit);
     stack->setCurrentWidget(inactive_edit);
     std::swap(current_edit, inactive_edit);
     if (state_) {

@@ -6,10 +6,13 @@
 #include <QRect>
 #include <QSizeGrip>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class QStackedWidget;
+class QTextDocument;
 
 namespace qv {
 
@@ -73,6 +76,9 @@ public:
     // at the same height for the first frame (unless the caller will centre
     // a remembered character itself).
     void setHtml(const QString& html, bool centre_pending = false);
+    // The same double-buffered load of a document built elsewhere; the view
+    // takes it over.
+    void set_document(std::unique_ptr<QTextDocument> doc, bool centre_pending = false);
     void apply_document_margins(int left_px, int right_px);
     void connect_screen_changed();
 
@@ -139,6 +145,7 @@ private:
     qreal end_room_margin_ = -1.0;
 
     NonScrollableTextEdit* make_view();
+    void load(const std::function<void(NonScrollableTextEdit*)>& fill, bool centre_pending);
     // Stores a placement of the eyeline region in the shared state.
     void store_eyeline_rect(const QRect& r);
     friend class ResizableRect;

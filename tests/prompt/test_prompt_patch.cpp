@@ -9,6 +9,7 @@
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
 #include "state/prompt_state.h"
+#include "support/document_look.h"
 #include "support/temp_settings.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -24,41 +25,10 @@ using namespace qv;
 
 namespace {
 
-// A document as its blocks, each with its formats and its text in runs of
-// one character format (so fragment boundaries do not matter).
+// What the reader sees of a document (which properties are stated and
+// where fragments split do not matter).
 QStringList describe(const QTextDocument& doc) {
-    auto props = [](const QTextFormat& f) {
-        QStringList out;
-        const auto map = f.properties();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            QString value;
-            QDebug(&value) << it.value();
-            out << QStringLiteral("%1=%2").arg(it.key()).arg(value);
-        }
-        return out.join(QLatin1Char(','));
-    };
-    QStringList lines;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        lines << QStringLiteral("block %1 [%2] [%3] list=%4")
-                     .arg(b.blockNumber())
-                     .arg(props(b.blockFormat()), props(b.charFormat()))
-                     .arg(b.textList() ? b.textList()->format().style() : 0);
-        QString run;
-        QString run_format;
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QString format = props(it.fragment().charFormat());
-            if (format != run_format && !run.isEmpty()) {
-                lines << QStringLiteral("  \"%1\" %2").arg(run, run_format);
-                run.clear();
-            }
-            run_format = format;
-            run += it.fragment().text();
-        }
-        if (!run.isEmpty()) {
-            lines << QStringLiteral("  \"%1\" %2").arg(run, run_format);
-        }
-    }
-    return lines;
+    return qvtest::document_look(doc);
 }
 
 QFont prompt_font() {
