@@ -8,6 +8,9 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 #include <QTextCodec>
+#include <QVector>
+
+#include <utility>
 
 namespace qv::script_file {
 
@@ -84,6 +87,93 @@ bool is_html_extension(const QString& ext) {
     return ext == QLatin1String(".html") || ext == QLatin1String(".htm");
 }
 
+// Where the app-data script elements (id "app-data", any case, across
+// lines) stand in `html`, in order, as [start, end) pairs.
+QVector<QPair<int, int>> app_data_ranges(const QString& html) {
+    QVector<QPair<int, int>> ranges;
+    QRegularExpressionMatchIterator it = script_element_re().globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (attribute_value(m.captured(1), QStringLiteral("id"))
+                .compare(QLatin1String("app-data"), Qt::CaseInsensitive) == 0) {
+            ranges.append({int(m.capturedStart(0)), int(m.capturedEnd(0))});
+        }
+    }
+    return ranges;
+}
+
+QString without_ranges(const QString& html, const QVector<QPair<int, int>>& ranges) {
+    QString out;
+    out.reserve(html.size());
+    int copied = 0;
+    for (const auto& [start, end] : ranges) {
+        out += html.midRef(copied, start - copied);
+        copied = end;
+    }
+    out += html.midRef(copied);
+    return out;
+}
+
+const QLatin1String APP_DATA_CLOSE("</script>");
+
+int app_data_block_size(const QString& json_text) {
+    return APP_DATA_OPEN.size() + json_text.size() + APP_DATA_CLOSE.size() + 1;
+}
+
+// The block goes before the last closing body tag, followed by a line feed;
+// after a line feed at the end when there is none.
+void insert_app_data_block_in_place(QString& text, const QString& json_text) {
+    QString block;
+    block.reserve(app_data_block_size(json_text));
+    block += APP_DATA_OPEN;
+    block += json_text;
+    block += APP_DATA_CLOSE;
+    const int body_end = text.lastIndexOf(QLatin1String("</body>"), -1, Qt::CaseInsensitive);
+    if (body_end < 0) {
+        text += QLatin1Char('\n');
+        text += block;
+        return;
+    }
+    block += QLatin1Char('\n');
+    text.insert(body_end, block);
+}
+
+// Where the trusted comment goes: after the opening head tag, else after the
+// html tag; -1 without either.
+int trusted_comment_position(const QString& html) {
+    for (const char* tag : {"head", "html"}) {
+        const QRegularExpression re(QStringLiteral("<%1\\b[^>]*>").arg(QLatin1String(tag)),
+                                    QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = re.match(html);
+        if (m.hasMatch()) {
+            return int(m.capturedEnd(0));
+        }
+    }
+    return -1;
+}
+
+void add_trusted_comment_in_place(QString& text) {
+    if (has_trusted_html_marker(text)) {
+        return;
+    }
+    // The match is gone by now: while it lived it shared the text, and the
+    // insert would have copied all of it.
+    const int at = trusted_comment_position(text);
+    if (at >= 0) {
+        text.insert(at, QLatin1Char('\n') + TRUSTED_HTML_COMMENT);
+    } else {
+        text.insert(0, TRUSTED_HTML_COMMENT + QLatin1Char('\n'));
+    }
+}
+
+const QString DOCUMENT_CLOSE = QStringLiteral("\n</DOCUMENT>");
+
+QString document_open_tag(const QString& file_name) {
+    // The name stands inside an attribute: a quote in it would end the tag.
+    return QStringLiteral("<DOCUMENT trusted=\"1\" filename=\"") + file_name.toHtmlEscaped() +
+           QStringLiteral("\">\n");
+}
+
 } // namespace
 
 QString lower_extension(const QString& path) {
@@ -136,67 +226,53 @@ QString trim_edge_newlines(const QString& text) {
 }
 
 QString remove_app_data_block(const QString& html) {
-    QString out;
-    out.reserve(html.size());
-    int copied = 0;
-    QRegularExpressionMatchIterator it = script_element_re().globalMatch(html);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        if (attribute_value(m.captured(1), QStringLiteral("id"))
-                .compare(QLatin1String("app-data"), Qt::CaseInsensitive) != 0) {
-            continue;
-        }
-        out += html.midRef(copied, m.capturedStart(0) - copied);
-        copied = int(m.capturedEnd(0));
-    }
-    out += html.midRef(copied);
-    return out;
+    return without_ranges(html, app_data_ranges(html));
 }
 
 QString insert_app_data_block(const QString& html, const QString& json_text) {
-    const QString block = APP_DATA_OPEN + json_text + QStringLiteral("</script>");
-    const int body_end = html.lastIndexOf(QLatin1String("</body>"), -1, Qt::CaseInsensitive);
-    if (body_end < 0) {
-        return html + QLatin1Char('\n') + block;
-    }
-    return html.left(body_end) + block + QLatin1Char('\n') + html.mid(body_end);
+    QString out = html;
+    insert_app_data_block_in_place(out, json_text);
+    return out;
 }
 
 QString add_trusted_comment(const QString& html) {
-    if (has_trusted_html_marker(html)) {
-        return html;
-    }
-    for (const char* tag : {"head", "html"}) {
-        const QRegularExpression re(QStringLiteral("<%1\\b[^>]*>").arg(QLatin1String(tag)),
-                                    QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = re.match(html);
-        if (m.hasMatch()) {
-            const int at = int(m.capturedEnd(0));
-            return html.left(at) + QLatin1Char('\n') + TRUSTED_HTML_COMMENT + html.mid(at);
-        }
-    }
-    return TRUSTED_HTML_COMMENT + QLatin1Char('\n') + html;
+    QString out = html;
+    add_trusted_comment_in_place(out);
+    return out;
 }
 
 QString wrap_document(const QString& text, const QString& file_name) {
-    // The name stands inside an attribute: a quote in it would end the tag.
-    QString name = file_name.toHtmlEscaped();
-    return QStringLiteral("<DOCUMENT trusted=\"1\" filename=\"") + name + QStringLiteral("\">\n") +
-           text + QStringLiteral("\n</DOCUMENT>");
+    return document_open_tag(file_name) + text + DOCUMENT_CLOSE;
 }
 
-QString compose_saved_text(const QString& ext, const QString& save_format, const QString& html,
+QString compose_saved_text(const QString& ext, const QString& save_format, QString html,
                            const QString& plain_text, const QString& app_data_json,
                            const QString& file_name) {
     if (save_format == FORMAT_TEXT || ext == QLatin1String(".txt")) {
         return plain_text;
     }
-    QString text = insert_app_data_block(remove_app_data_block(html), app_data_json);
-    if (save_format == FORMAT_HTML || is_html_extension(ext)) {
-        text = add_trusted_comment(text);
+    const bool commented = save_format == FORMAT_HTML || is_html_extension(ext);
+    const bool wrapped = save_format == FORMAT_QVLITH || is_script_extension(ext);
+    // The script's HTML runs to megabytes, so the file is made from it in
+    // place, with room for every addition made once: each copy would be a
+    // fresh allocation whose pages the system faults in again on every save
+    // (thousands of faults, tens of milliseconds).
+    QString text = std::move(html);
+    const QVector<QPair<int, int>> old_blocks = app_data_ranges(text);
+    if (!old_blocks.isEmpty()) {
+        text = without_ranges(text, old_blocks);
     }
-    if (save_format == FORMAT_QVLITH || is_script_extension(ext)) {
-        text = wrap_document(text, file_name);
+    const QString open_tag = wrapped ? document_open_tag(file_name) : QString();
+    text.reserve(text.size() + app_data_block_size(app_data_json) +
+                 (commented ? TRUSTED_HTML_COMMENT.size() + 1 : 0) +
+                 (wrapped ? open_tag.size() + DOCUMENT_CLOSE.size() : 0));
+    insert_app_data_block_in_place(text, app_data_json);
+    if (commented) {
+        add_trusted_comment_in_place(text);
+    }
+    if (wrapped) {
+        text.insert(0, open_tag);
+        text += DOCUMENT_CLOSE;
     }
     return text;
 }

@@ -47,8 +47,10 @@ QString add_trusted_comment(const QString& html);
 QString wrap_document(const QString& text, const QString& file_name);
 
 // The text a save writes for the editor's HTML (or plain text) with the
-// given app-data JSON.
-QString compose_saved_text(const QString& ext, const QString& save_format, const QString& html,
+// given app-data JSON: the app-data blocks removed, the new block inserted,
+// the trusted comment added for HTML and the wrapper put around it for a
+// script file. Made in place from `html`: pass a temporary or move it in.
+QString compose_saved_text(const QString& ext, const QString& save_format, QString html,
                            const QString& plain_text, const QString& app_data_json,
                            const QString& file_name);
 

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void saved_layout();
     void trusted_comment_placement_data();
     void trusted_comment_placement();
+    void composed_text_equals_step_by_step_data();
+    void composed_text_equals_step_by_step();
     void reading_steps_data();
     void reading_steps();
     void app_data_json_keeps_order_and_escapes();
@@ -112,6 +114,100 @@ void TestScriptFile::trusted_comment_placement() {
     QFETCH(QString, html);
     QFETCH(QString, expected);
     QCOMPARE(add_trusted_comment(html), expected);
+}
+
+void TestScriptFile::composed_text_equals_step_by_step_data() {
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("file_name");
+    AppData d;
+    d.bookmarks = QList<BookmarkData>{{3, QStringLiteral("Caf\u00e9 \U0001F600"), true}};
+    d.presidential_markers = QList<MarkerData>{{5, QStringLiteral("p1")}};
+    const QString json = app_data_to_json(d, true);
+    QString long_html = QT_HTML;
+    QString paragraphs;
+    for (int i = 0; i < 2000; ++i) {
+        paragraphs += QStringLiteral("<p>Line %1: \u00e9\u2014\U0001F600 <b>bold</b></p>\n").arg(i);
+    }
+    long_html.replace(QStringLiteral("<p><b>Hello</b></p>"), paragraphs);
+    const QString c = TRUSTED_HTML_COMMENT;
+    QTest::newRow("nominal: script file") << ".qvlith"
+                                          << "qvlith" << long_html << json << "a.qvlith";
+    QTest::newRow("nominal: web page") << ".html"
+                                       << "html" << long_html << json << "a.html";
+    QTest::newRow("nominal: older script file, HTML format")
+        << ".quorvelith"
+        << "html" << QT_HTML << json << "a.quorvelith";
+    QTest::newRow("nominal: no extension, script format") << ""
+                                                          << "qvlith" << QT_HTML << json << "a";
+    QTest::newRow("both: web page saved as script, name to escape")
+        << ".html"
+        << "qvlith" << QT_HTML << json << "a \"b\" & <c>.html";
+    QTest::newRow("robustness: two old blocks in any case, across lines")
+        << ".qvlith"
+        << "qvlith"
+        << "<html><body><p>x</p><SCRIPT Id='APP-DATA'>\n{}\n</script >"
+           "<script id=\"other\">keep</script><script id=app-data>{\n}</SCRIPT></body></html>"
+        << json << "a.qvlith";
+    QTest::newRow("robustness: removing a block joins a closing body tag")
+        << ".html"
+        << "html"
+        << "<html><body><p>x</p></bo<script id=\"app-data\">{}</script>dy></html>" << json
+        << "a.html";
+    QTest::newRow("robustness: no closing body tag") << ".qvlith"
+                                                     << "qvlith"
+                                                     << "<p>x</p>" << json << "a.qvlith";
+    QTest::newRow("robustness: two closing body tags, upper case")
+        << ".html"
+        << "html"
+        << "<HTML><BODY>a</BODY>b</BODY></HTML>" << json << "a.html";
+    QTest::newRow("robustness: trusted comment already there")
+        << ".html"
+        << "html"
+        << "<html><head>" + c + "</head><body>x</body></html>" << json << "a.html";
+    QTest::newRow("robustness: trusted comment only in the block")
+        << ".html"
+        << "html" << QT_HTML << "{\"name\": \"" + c + "\"}"
+        << "a.html";
+    QTest::newRow("robustness: the only head tag is in the block") << ".html"
+                                                                   << "qvlith"
+                                                                   << "<p>x</p></body>"
+                                                                   << "{\"name\": \"<head x>\"}"
+                                                                   << "a.html";
+    QTest::newRow("robustness: neither head nor html tag") << ".html"
+                                                           << "html"
+                                                           << "<p>x</p>" << json << "a.html";
+    QTest::newRow("robustness: neither head nor html tag, saved as script")
+        << ".html"
+        << "qvlith"
+        << "<p>x</p>" << json << "a.html";
+    QTest::newRow("robustness: lone surrogate kept as it is")
+        << ".qvlith"
+        << "qvlith" << QT_HTML + QChar(0xD800) << json << "a.qvlith";
+}
+
+void TestScriptFile::composed_text_equals_step_by_step() {
+    QFETCH(QString, ext);
+    QFETCH(QString, format);
+    QFETCH(QString, html);
+    QFETCH(QString, json);
+    QFETCH(QString, file_name);
+    // The save builds the file in one buffer; it must equal the plain chain
+    // of steps, character for character.
+    QString expected = insert_app_data_block(remove_app_data_block(html), json);
+    if (format == FORMAT_HTML || ext == ".html" || ext == ".htm") {
+        expected = add_trusted_comment(expected);
+    }
+    if (format == FORMAT_QVLITH || is_script_extension(ext)) {
+        expected = wrap_document(expected, file_name);
+    }
+    // Both ways in: a shared copy of the caller's text, and the editor's
+    // HTML handed over as a save does.
+    QCOMPARE(compose_saved_text(ext, format, html, QString(), json, file_name), expected);
+    QCOMPARE(compose_saved_text(ext, format, std::move(html), QString(), json, file_name),
+             expected);
 }
 
 void TestScriptFile::reading_steps_data() {
