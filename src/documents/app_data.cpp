@@ -162,7 +162,9 @@ QString bool_text(bool b) {
 } // namespace
 
 QString json_string_literal(const QString& text) {
-    return json_ascii_string(text);
+    // The block sits in a script element, which the first "</script" ends
+    // whatever JSON is inside: "<\/" reads back as "</".
+    return json_ascii_string(text).replace(QLatin1String("</"), QLatin1String("<\\/"));
 }
 
 AppData parse_app_data(const QJsonObject& block) {

@@ -89,7 +89,8 @@ AppData parse_app_data(const QJsonObject& block);
 // written empty and current_index as 0.
 QString app_data_to_json(const AppData& data, bool with_markers);
 
-// A JSON string literal with non-ASCII characters escaped.
+// A JSON string literal with non-ASCII characters escaped, and "</" written
+// as "<\/" so no value can close the script element around the block.
 QString json_string_literal(const QString& text);
 
 } // namespace qv

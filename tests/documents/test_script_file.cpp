@@ -26,6 +26,7 @@ private Q_SLOTS:
     void reading_steps();
     void app_data_json_keeps_order_and_escapes();
     void app_data_round_trip();
+    void names_that_close_the_block_survive_the_file();
     void app_data_validation_data();
     void app_data_validation();
     void hostile_input_never_crashes_data();
@@ -355,6 +356,30 @@ void TestScriptFile::app_data_round_trip() {
     QCOMPARE(*back.display_font, *d.display_font);
     QCOMPARE(back.presidential_markers->size(), 1);
     QCOMPARE(back.presidential_markers->first().preset_id, QStringLiteral("p"));
+}
+
+void TestScriptFile::names_that_close_the_block_survive_the_file() {
+    // A bookmark named after the closing tag must not end the settings
+    // block early: the file would reopen without any of its settings.
+    AppData d;
+    d.bookmarks = QList<BookmarkData>{{0, QStringLiteral("Intro </script> end"), true},
+                                      {4, QStringLiteral("</SCRIPT >"), true}};
+    d.current_index = 1;
+    d.zoom = 150;
+    d.display_font = QStringLiteral("<\\/odd");
+    const QString text =
+        compose_saved_text(QStringLiteral(".qvlith"), FORMAT_QVLITH,
+                           QStringLiteral("<html><body><p>Hello</p></body></html>"), QString(),
+                           app_data_to_json(d, true), QStringLiteral("show.qvlith"));
+    const ReadResult r = read_script_text(text, QStringLiteral(".qvlith"), [](const QByteArray&) {
+        return QStringLiteral("text/html");
+    });
+    QVERIFY2(r.elements.settings_error.isEmpty(), qPrintable(r.elements.settings_error));
+    QVERIFY(r.elements.settings);
+    const AppData back = parse_app_data(*r.elements.settings);
+    QCOMPARE(*back.bookmarks, *d.bookmarks);
+    QCOMPARE(*back.zoom, 150);
+    QCOMPARE(*back.display_font, *d.display_font);
 }
 
 void TestScriptFile::app_data_validation_data() {
