@@ -13,6 +13,7 @@
 #include "documents/quorvelith_html/html_sanitizers.h"
 #include "documents/quorvelith_html/style_inliner.h"
 #include "documents/recent_files.h"
+#include "documents/size_adjustments.h"
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
 #include "presidentials/presidential_marker_manager.h"
@@ -358,6 +359,7 @@ void DocumentOpener::load_html_result(const script_file::ReadResult& r) {
     documents_->imported_html_has_explicit_sizes = r.has_explicit_sizes;
     const double t_html = monotonic();
     edit->setHtml(r.content);
+    drop_size_adjustments(*edit->document());
     perf(QStringLiteral("open: editor HTML"), t_html);
     documents_->doc_is_trusted = r.trusted;
     documents_->save_format = r.save_format;
@@ -521,6 +523,8 @@ void DocumentOpener::on_conversion_finished(const std::shared_ptr<ImportRequest>
         quorvelith_html::html_has_explicit_font_sizes(html);
     CustomTextEdit* edit = editors_->html_edit();
     edit->setHtml(html);
+    // Shown as it will be saved: the sizes the document states.
+    drop_size_adjustments(*edit->document());
     edit->document()->setModified(false);
     documents_->save_format = script_file::FORMAT_HTML;
     finish_untitled_import(request->path);

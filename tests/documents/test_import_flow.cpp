@@ -10,6 +10,7 @@
 #include "docx_fixture.h"
 #include "editor/custom_text_edit.h"
 #include "main_window/teleprompter_app.h"
+#include "support/document_look.h"
 #include "support/temp_settings.h"
 
 #include <QDir>
@@ -59,6 +60,7 @@ class TestImportFlow : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void rtf_import_keeps_the_window_running();
+    void imported_script_reopens_as_it_was();
     void cancel_kills_the_converter_group_and_keeps_the_script();
     void plain_text_choice_data();
     void plain_text_choice();
@@ -126,6 +128,25 @@ void TestImportFlow::rtf_import_keeps_the_window_running() {
     QCOMPARE(app->document_commands()->save_format, QStringLiteral("html"));
     QCOMPARE(app->recent_files()->files().value(0), rtf_);
     QVERIFY(!app->html_edit()->document()->isModified());
+}
+
+void TestImportFlow::imported_script_reopens_as_it_was() {
+    // LibreOffice wraps the sized text in <font size="3">: the script must
+    // show in the sizes it is saved in.
+    TeleprompterApp* app = make_app({true, false});
+    app->document_opener()->open_file(rtf_);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->document_opener()->import_running(), 120000);
+    const QStringList imported = qvtest::document_look(*app->html_edit()->document());
+    const QString path = dir_.filePath(QStringLiteral("imported.qvlith"));
+    app->document_commands()->save_format = QStringLiteral("qvlith");
+    bool written = false;
+    app->document_commands()->save_file(path, [&](bool w) { written = w; });
+    QVERIFY(written);
+
+    TeleprompterApp* reopened = make_app({true, false});
+    reopened->document_opener()->open_file(path);
+    const QStringList back = qvtest::document_look(*reopened->html_edit()->document());
+    QCOMPARE(back, imported);
 }
 
 void TestImportFlow::cancel_kills_the_converter_group_and_keeps_the_script() {
