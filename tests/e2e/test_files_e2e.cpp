@@ -2,6 +2,7 @@
 #include "support/program_run.h"
 #include "support/xvfb_server.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -33,7 +34,29 @@ private:
     }
     // The first window whose title matches, waiting for it.
     QString window(const QString& title_regex) {
-        return xdotool({"search", "--sync", "--name", title_regex}, 30000).section('\n', 0, 0);
+        // A search fails outright when a window it inspects closes under it
+        // (a dialog going away), so it is repeated until the deadline.
+        QDeadlineTimer deadline(30000);
+        do {
+            const QString found = xdotool({"search", "--name", title_regex}, 5000);
+            if (!found.isEmpty()) {
+                return found.section('\n', 0, 0);
+            }
+            QTest::qWait(100);
+        } while (!deadline.hasExpired());
+        return QString();
+    }
+    // The titles of all windows, for a failure message.
+    QString titles() {
+        QStringList out;
+        const QStringList ids = xdotool({"search", "--name", "."}).split('\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            const QString title = xdotool({"getwindowname", id});
+            if (!title.isEmpty()) {
+                out << title;
+            }
+        }
+        return QStringLiteral("windows: ") + out.join(QStringLiteral(" | "));
     }
     void focus(const QString& id) { xdotool({"windowfocus", "--sync", id}); }
     void key(const QString& keys) { xdotool({"key", "--clearmodifiers", keys}); }
@@ -130,7 +153,8 @@ void TestFilesE2E::open_import_save_and_reopen() {
     type(saved);
     key(QStringLiteral("Return"));
     QVERIFY(run.wait_for_line(QStringLiteral("Saved file: ") + saved));
-    QVERIFY(!window(QStringLiteral("^Quorvelith v1\\.1\\.3 - speech\\.qvlith")).isEmpty());
+    QVERIFY2(!window(QStringLiteral("^Quorvelith v1\\.1\\.3 - speech\\.qvlith")).isEmpty(),
+             qPrintable(titles()));
     const QString content = [&] {
         QFile f(saved);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
