@@ -138,7 +138,7 @@ public:
         return apply(block.charFormat(), !states_own_size(block.charFormat()));
     }
 
-    static QTextBlockFormat block(const QTextBlockFormat& format) {
+    QTextBlockFormat block(const QTextBlockFormat& format) const {
         QTextBlockFormat out;
         for (const int property : BLOCK_PROPERTIES) {
             if (format.hasProperty(property)) {
@@ -148,11 +148,6 @@ public:
         if (format.hasProperty(QTextFormat::BlockAlignment)) {
             out.setAlignment(html_alignment(format.alignment()));
         }
-        return out;
-    }
-
-    QTextBlockFormat block_inverted(const QTextBlockFormat& format) const {
-        QTextBlockFormat out = block(format);
         if (inverted_ && out.hasProperty(QTextFormat::BackgroundBrush)) {
             out.setBackground(swapped(out.background()));
         }
@@ -233,7 +228,7 @@ std::unique_ptr<QTextDocument> build_prompt_document(const QTextDocument& editor
     QHash<int, QTextCharFormat> runs;
     bool first = true;
     for (QTextBlock b = editor.begin(); b.isValid(); b = b.next()) {
-        const QTextBlockFormat block_format = transform.block_inverted(b.blockFormat());
+        const QTextBlockFormat block_format = transform.block(b.blockFormat());
         const QTextCharFormat block_char = transform.block_char(b);
         if (first) {
             cursor.setBlockFormat(block_format);
