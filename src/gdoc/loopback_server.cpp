@@ -24,16 +24,12 @@ int LoopbackServer::start(int port) {
         port_ = -1;
         return -1;
     }
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    thread_.start(*server_);
     return port_;
 }
 
 void LoopbackServer::stop() {
-    if (!thread_.joinable()) {
-        return;
-    }
-    server_->stop();
-    thread_.join();
+    thread_.stop();
 }
 
 } // namespace qv

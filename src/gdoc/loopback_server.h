@@ -1,9 +1,10 @@
 #pragma once
 
+#include "net/http_server_thread.h"
+
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace httplib {
 class Server;
@@ -28,12 +29,12 @@ public:
     int start(int port = 0);
     // Stops serving and joins the thread (quick: the listener wakes at once).
     void stop();
-    bool running() const { return thread_.joinable(); }
+    bool running() const { return thread_.running(); }
     int port() const { return port_; }
 
 private:
     std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    HttpServerThread thread_;
     int port_ = -1;
 };
 

@@ -50,7 +50,7 @@ GoogleStandIn::GoogleStandIn() {
         error_ = QStringLiteral("could not bind");
         return;
     }
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    thread_.start(*server_);
 }
 
 GoogleStandIn::~GoogleStandIn() {
@@ -59,10 +59,7 @@ GoogleStandIn::~GoogleStandIn() {
         stopping_ = true;
     }
     release_.notify_all();
-    if (thread_.joinable()) {
-        server_->stop();
-        thread_.join();
-    }
+    thread_.stop();
 }
 
 QString GoogleStandIn::base_url() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/http_server_thread.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -73,7 +75,7 @@ private:
     QTemporaryDir dir_;
     QString cert_path_, key_path_;
     std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    qv::HttpServerThread thread_;
     int port_ = -1;
     QString error_;
 

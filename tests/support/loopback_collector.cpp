@@ -32,14 +32,13 @@ LoopbackCollector::LoopbackCollector() : server_(std::make_unique<httplib::Serve
     server_->Get(".*", handler);
     server_->Post(".*", handler);
     port_ = server_->bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    thread_.start(*server_);
     // The socket listens from bind on; early connections wait in its backlog.
 }
 
 LoopbackCollector::~LoopbackCollector() {
     release();
-    server_->stop();
-    thread_.join();
+    thread_.stop();
 }
 
 QString LoopbackCollector::url(const QString& path) const {

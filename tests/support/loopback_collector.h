@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/http_server_thread.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -55,7 +57,7 @@ private:
     };
 
     std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    qv::HttpServerThread thread_;
     int port_ = 0;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
