@@ -372,6 +372,14 @@ void PresidentialsDialog::report_layout() {
         return;
     }
     QStringList parts;
+    // Where the window itself is on the screen, so whoever drives the panel
+    // from outside can tell when the window manager has put it there.
+    const QRect g = geometry();
+    parts << QStringLiteral("window=%1,%2,%3,%4")
+                 .arg(g.x())
+                 .arg(g.y())
+                 .arg(g.width())
+                 .arg(g.height());
     auto centre = [this](const QString& name, QWidget* w) {
         const QPoint c = w->mapTo(this, w->rect().center());
         return QStringLiteral("%1=%2,%3").arg(name).arg(c.x()).arg(c.y());
@@ -534,6 +542,11 @@ void PresidentialsDialog::closeEvent(QCloseEvent* event) {
     names_->flush();
     QWidget::closeEvent(event);
     Q_EMIT closed();
+}
+
+void PresidentialsDialog::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    queue_layout_report();
 }
 
 void PresidentialsDialog::resizeEvent(QResizeEvent* event) {

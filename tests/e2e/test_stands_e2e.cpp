@@ -44,6 +44,9 @@ private:
     // meets a window as it is being replaced fails as a whole.
     QString find_window(Session& s, const QString& title_regex);
     void click(Session& s, const QString& window, const QPoint& at);
+    // The window's place and size as the X server has them.
+    QRect x_geometry(Session& s, const QString& window);
+    void settle_panel(Session& s);
     // The latest "[UI] Presidentials layout" entry named `name`.
     QPoint layout_point(Session& s, const QString& name);
     QRect layout_rect(Session& s, const QString& name);
@@ -70,7 +73,43 @@ QString TestStandsE2E::find_window(Session& s, const QString& title_regex) {
     return QString();
 }
 
+QRect TestStandsE2E::x_geometry(Session& s, const QString& window) {
+    QMap<QString, int> v;
+    for (const QString& line :
+         s.x->run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).split('\n')) {
+        v[line.section(QLatin1Char(':'), 0, 0).trimmed()] =
+            line.section(QLatin1Char(':'), 1).trimmed().toInt();
+    }
+    return QRect(v.value(QStringLiteral("Absolute upper-left X")),
+                 v.value(QStringLiteral("Absolute upper-left Y")), v.value(QStringLiteral("Width")),
+                 v.value(QStringLiteral("Height")));
+}
+
+void TestStandsE2E::settle_panel(Session& s) {
+    // Pointer input goes by the window's place on the screen: wait until the
+    // X server has the panel where the program last put it, so a move or
+    // resize still on its way cannot carry the panel away from the pointer.
+    auto logged = [&] {
+        const QRect r = layout_rect(s, QStringLiteral("window"));
+        return QRect(r.topLeft() * s.scale, r.size() * s.scale);
+    };
+    auto describe = [&] {
+        const QRect x = x_geometry(s, s.panel_id);
+        return QStringLiteral("panel at %1,%2 %3x%4; %5")
+            .arg(x.x())
+            .arg(x.y())
+            .arg(x.width())
+            .arg(x.height())
+            .arg(last_line_with(s, QStringLiteral("[UI] Presidentials layout")));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(logged().isValid() && x_geometry(s, s.panel_id) == logged(),
+                              qPrintable(describe()), 20000);
+}
+
 void TestStandsE2E::click(Session& s, const QString& window, const QPoint& at) {
+    if (window == s.panel_id) {
+        settle_panel(s);
+    }
     xdo(s, {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
             QString::number(at.x() * s.scale), QString::number(at.y() * s.scale)});
     xdo(s, {QStringLiteral("click"), QStringLiteral("1")});
@@ -142,6 +181,8 @@ void TestStandsE2E::open_panel(Session& s, const QString& scale) {
     QVERIFY(s.sim->open(s.pty.simulator_end()));
     s.sim->set_present({1, 2, 3, 4});
 
+    // The tour's first card would stand over the panel's preset list.
+    ProgramRun::switch_tour_off(s.home.path());
     QProcessEnvironment env = ProgramRun::environment_for(s.x->display(), s.home.path());
     env.insert(QStringLiteral("QUORVELITH_SERIAL_PORT"), s.pty.program_end());
     if (!scale.isEmpty()) {
@@ -197,14 +238,17 @@ void TestStandsE2E::detection_markers_and_moves_reach_the_stands() {
     }
     shot(s, QStringLiteral("stands_panel_1280x800.png"));
     // The third card is below: the wheel over the list brings it up.
+    settle_panel(s);
     const QPoint over_cards = layout_point(s, QStringLiteral("card1"));
     xdo(s, {QStringLiteral("mousemove"), QStringLiteral("--window"), s.panel_id,
-            QString::number(over_cards.x()), QString::number(over_cards.y() + 40)});
+            QString::number(over_cards.x() * s.scale),
+            QString::number((over_cards.y() + 40) * s.scale)});
     const int log_wheel = s.run->lines().size();
     for (int i = 0; i < 8; ++i) {
         xdo(s, {QStringLiteral("click"), QStringLiteral("5")});
     }
-    QVERIFY(s.run->wait_for_line(QStringLiteral("mark3="), 10000, log_wheel));
+    QVERIFY2(s.run->wait_for_line(QStringLiteral("mark3="), 10000, log_wheel),
+             qPrintable(last_line_with(s, QStringLiteral("[UI] Presidentials layout"))));
     shot(s, QStringLiteral("stands_panel_third_card.png"));
     const int log_back = s.run->lines().size();
     for (int i = 0; i < 8; ++i) {

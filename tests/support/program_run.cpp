@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSettings>
 #include <QTimer>
 
 namespace qvtest {
@@ -18,6 +19,13 @@ QProcessEnvironment ProgramRun::environment_for(const QString& display, const QS
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     env.insert(QStringLiteral("QVLITH_LOG"), QStringLiteral("1"));
     return env;
+}
+
+void ProgramRun::switch_tour_off(const QString& home) {
+    QSettings user(home + QStringLiteral("/config/Quorvelith/Quorvelith.conf"),
+                   QSettings::IniFormat);
+    user.setValue(QStringLiteral("tour_auto_start_enabled"), false);
+    user.sync();
 }
 
 ProgramRun::ProgramRun(const QProcessEnvironment& env) {

@@ -17,6 +17,10 @@ public:
     // printed and its settings in a private home folder.
     static QProcessEnvironment environment_for(const QString& display, const QString& home);
 
+    // Keeps the first-launch tour from starting in a program run with this
+    // home folder, for tests whose windows the tour's card would cover.
+    static void switch_tour_off(const QString& home);
+
     explicit ProgramRun(const QProcessEnvironment& env);
     ~ProgramRun();
 

@@ -93,10 +93,40 @@ private Q_SLOTS:
     void tour_on_a_real_desktop();
 
 private:
-    void click(const XvfbServer& x, const QPoint& p) {
+    // Clicks a control of the tour card once the X server shows the card
+    // where the program last reported it: the card's controls are logged as
+    // soon as it is shown, which can be before it is mapped and placed.
+    void click(const XvfbServer& x, ProgramRun& run, const QPoint& p) {
+        const QStringList reports = run.lines().filter(QStringLiteral("[TOUR] Card controls"));
+        const QRect logged =
+            reports.isEmpty() ? QRect() : parse_rect(field(reports.last(), QStringLiteral("card")));
+        QString seen;
+        QTRY_VERIFY2_WITH_TIMEOUT(card_shown_at(x, logged, &seen),
+                                  qPrintable(QStringLiteral("card logged at %1,%2 %3x%4; X: %5")
+                                                 .arg(logged.x())
+                                                 .arg(logged.y())
+                                                 .arg(logged.width())
+                                                 .arg(logged.height())
+                                                 .arg(seen)),
+                                  20000);
         x.run(QStringLiteral("xdotool"),
               {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
                QStringLiteral("click"), QStringLiteral("1")});
+    }
+    static bool card_shown_at(const XvfbServer& x, const QRect& logged, QString* seen) {
+        const QString id = x.run(QStringLiteral("xdotool"),
+                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--name"), QStringLiteral("^Quorvelith Tour$")})
+                               .split(QLatin1Char('\n'))
+                               .first();
+        if (id.isEmpty()) {
+            *seen = QStringLiteral("no visible card window");
+            return false;
+        }
+        const QString info = x.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        const QRect r = xwininfo_rect(info);
+        *seen = QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        return info.contains(QStringLiteral("IsViewable")) && r == logged;
     }
     QString shot(const XvfbServer& x, const QString& name) {
         const QString path = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath())).filePath(name);
@@ -177,7 +207,7 @@ void TestTourE2E::tour_on_a_real_desktop() {
         // Cards 2 to 4 with the card's Next button; card 4 outlines the
         // formatting controls row by row in orange.
         for (int card_number = 2; card_number <= 4; ++card_number) {
-            click(x, next);
+            click(x, run, next);
             QVERIFY2(run.wait_for_line(QStringLiteral("[TOUR] Card %1 of 18").arg(card_number)),
                      qPrintable(run.lines().join('\n')));
         }
@@ -199,7 +229,7 @@ void TestTourE2E::tour_on_a_real_desktop() {
 
         // Close: the tour stops and remembers the version; the box stays ticked.
         controls = run.lines().filter(QStringLiteral("[TOUR] Card controls")).last();
-        click(x, parse_point(field(controls, QStringLiteral("close"))));
+        click(x, run, parse_point(field(controls, QStringLiteral("close"))));
         QVERIFY(run.wait_for_line(QStringLiteral("[TOUR] Tour stopped (mark_seen=true)")));
 
         // Help → Restart Tour… from the keyboard: Alt opens the menu bar.
@@ -229,9 +259,9 @@ void TestTourE2E::tour_on_a_real_desktop() {
         const QString controls = run.lines().filter(QStringLiteral("[TOUR] Card controls")).last();
         const QPoint box = parse_point(field(controls, QStringLiteral("checkbox")));
         QVERIFY2(box.x() >= 0, qPrintable(controls));
-        click(x, box);
+        click(x, run, box);
         QVERIFY(run.wait_for_line(QStringLiteral("[TOUR] Show tour at startup: off")));
-        click(x, parse_point(field(controls, QStringLiteral("close"))));
+        click(x, run, parse_point(field(controls, QStringLiteral("close"))));
         QVERIFY(run.wait_for_line(QStringLiteral("[TOUR] Tour stopped (mark_seen=true)")));
         run.wait_for_exit(0);
     }
