@@ -1,5 +1,6 @@
 # Two commands: `make run` builds and starts the program, `make test` builds
 # and runs every test. Both install missing Debian packages first.
+SHELL := /bin/bash
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
@@ -19,8 +20,13 @@ build: configure
 run: build
 	./tools/run-program $(BUILD_DIR)/quorvelith
 
+# The slowest tests are listed after the run; ctest's own summary line is
+# repeated last, so it stays the closing line of the output.
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@set -o pipefail; rc=0; ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) | tee $(BUILD_DIR)/ctest-output.txt || rc=$$?; \
+	./tools/slowest-tests $(BUILD_DIR) 10; \
+	grep -E '^[0-9]+% tests passed' $(BUILD_DIR)/ctest-output.txt | tail -n 1; \
+	exit $$rc
 
 # Installs under PREFIX (default /usr/local); DESTDIR stages it elsewhere.
 PREFIX ?= /usr/local

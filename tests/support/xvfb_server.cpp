@@ -1,5 +1,6 @@
 #include "support/xvfb_server.h"
 
+#include <QFile>
 #include <QProcessEnvironment>
 
 #include <fcntl.h>
@@ -12,7 +13,8 @@ XvfbServer::XvfbServer(const QString& screen) {
     if (::pipe(fds) != 0) {
         return;
     }
-    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString log_path = log_dir_.filePath(QStringLiteral("xvfb.log"));
+    server_.setStandardErrorFile(log_path);
     // The write end must survive into the child; QProcess keeps inherited fds.
     server_.start(QStringLiteral("Xvfb"),
                   {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
@@ -42,6 +44,11 @@ XvfbServer::XvfbServer(const QString& screen) {
     ::close(fds[0]);
     if (!number.isEmpty()) {
         display_ = QStringLiteral(":") + QString::fromLatin1(number);
+        return;
+    }
+    QFile log(log_path);
+    if (log.open(QIODevice::ReadOnly)) {
+        qWarning("Xvfb did not start:\n%s", log.readAll().right(4000).constData());
     }
 }
 

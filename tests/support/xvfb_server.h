@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace qvtest {
 
@@ -20,6 +21,10 @@ public:
     QString run(const QString& program, const QStringList& args, int timeout_ms = 10000) const;
 
 private:
+    // The server's own messages go to a file, shown only when it fails to
+    // start: -displayfd tries every display number in use first, and each
+    // one it meets costs two lines of "server already running" noise.
+    QTemporaryDir log_dir_;
     QProcess server_;
     QString display_;
 };
