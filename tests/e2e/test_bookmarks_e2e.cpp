@@ -16,7 +16,8 @@ private Q_SLOTS:
 
 private:
     void key(const QString& keys) {
-        x_->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+        x_->run(QStringLiteral("xdotool"),
+                {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
     }
     std::unique_ptr<XvfbServer> x_;
 };
@@ -31,13 +32,15 @@ void TestBookmarksE2E::five_bookmarks_from_the_keyboard() {
     ProgramRun run(ProgramRun::environment_for(x_->display(), home.path()));
     QVERIFY(run.start());
     QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] event loop running")));
-    const QString main_id = x_->run(QStringLiteral("xdotool"),
-                                    {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                                     QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled$")})
-                                .split(QLatin1Char('\n'))
-                                .first();
+    const QString main_id =
+        x_->run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                 QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled$")})
+            .split(QLatin1Char('\n'))
+            .first();
     QVERIFY(!main_id.isEmpty());
-    x_->run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_id});
+    x_->run(QStringLiteral("xdotool"),
+            {QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_id});
 
     // A bookmark at the start of the sample's first line, then at the start
     // of four further lines.
@@ -50,7 +53,8 @@ void TestBookmarksE2E::five_bookmarks_from_the_keyboard() {
         key(QStringLiteral("Home"));
         key(QStringLiteral("ctrl+k"));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(run.lines().filter(QStringLiteral("Added bookmark at position")).size(), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        run.lines().filter(QStringLiteral("Added bookmark at position")).size(), 5, 10000);
     QCOMPARE(run.lines().filter(QStringLiteral("Created bookmark via shortcut")).size(), 5);
     // Five distinct places.
     QSet<QString> places;
@@ -64,22 +68,25 @@ void TestBookmarksE2E::five_bookmarks_from_the_keyboard() {
     QVERIFY(run.wait_for_line(QStringLiteral("Navigated to previous bookmark")));
     QVERIFY(run.wait_for_line(QStringLiteral("Moved cursor to bookmark position")));
 
-    QTest::qWait(300);
-    const QString shot = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath())).filePath(QStringLiteral("bookmarks.png"));
-    QVERIFY(x_->screenshot(shot));
+    const QString shot = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath()))
+                             .filePath(QStringLiteral("bookmarks.png"));
+    // The numbered round buttons are red on the editor's white page, at its left edge.
+    int red = 0;
+    const QImage image = x_->screenshot_until(shot, [&red](const QImage& image) {
+        red = 0;
+        for (int y = 0; y < 540; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                const QColor c(image.pixel(x, y));
+                red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+            }
+        }
+        return red > 200;
+    });
+    QVERIFY(!image.isNull());
     const QString keep = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
     if (!keep.isEmpty()) {
         QFile::remove(keep + QStringLiteral("/bookmarks.png"));
         QFile::copy(shot, keep + QStringLiteral("/bookmarks.png"));
-    }
-    // The numbered round buttons are red on the editor's white page, at its left edge.
-    const QImage image(shot);
-    int red = 0;
-    for (int y = 0; y < 540; ++y) {
-        for (int x = 0; x < 60; ++x) {
-            const QColor c(image.pixel(x, y));
-            red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
-        }
     }
     QVERIFY2(red > 200, qPrintable(QString::number(red)));
     run.wait_for_exit(0);

@@ -79,10 +79,8 @@ void TestStartupE2E::starts_shows_sample_and_quits_with_ctrl_q() {
     const QString main_id = wid.split(QLatin1Char('\n')).first();
 
     // The editor shows the sample script: dark glyph pixels on its white page.
-    QTest::qWait(500);
     const QString shot = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath()))
                              .filePath(QStringLiteral("startup.png"));
-    QVERIFY(x_->screenshot(shot));
     const QString geometry =
         x_->run(QStringLiteral("xdotool"),
                 {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), main_id});
@@ -91,16 +89,19 @@ void TestStartupE2E::starts_shows_sample_and_quits_with_ctrl_q() {
     for (const QString& kv : geometry.split(QLatin1Char('\n'))) {
         g[kv.section(QLatin1Char('='), 0, 0)] = kv.section(QLatin1Char('='), 1).toInt();
     }
-    QImage image(shot);
-    QVERIFY(!image.isNull());
     int dark = 0, light = 0;
-    for (int y = g["Y"]; y < g["Y"] + g["HEIGHT"]; y += 2) {
-        for (int x = g["X"]; x < g["X"] + g["WIDTH"]; x += 2) {
-            const int v = qGray(image.pixel(x, y));
-            dark += v < 80;
-            light += v > 200;
+    const QImage image = x_->screenshot_until(shot, [&](const QImage& image) {
+        dark = light = 0;
+        for (int y = g["Y"]; y < g["Y"] + g["HEIGHT"]; y += 2) {
+            for (int x = g["X"]; x < g["X"] + g["WIDTH"]; x += 2) {
+                const int v = qGray(image.pixel(x, y));
+                dark += v < 80;
+                light += v > 200;
+            }
         }
-    }
+        return dark > 500 && light > dark;
+    });
+    QVERIFY(!image.isNull());
     QVERIFY2(dark > 500 && light > dark,
              qPrintable(QStringLiteral("dark=%1 light=%2").arg(dark).arg(light)));
     if (qEnvironmentVariableIsSet("QV_KEEP_SCREENSHOTS")) {

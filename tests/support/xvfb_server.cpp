@@ -1,7 +1,9 @@
 #include "support/xvfb_server.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QTest>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -75,6 +77,21 @@ QString XvfbServer::run(const QString& program, const QStringList& args, int tim
         return QString();
     }
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QImage XvfbServer::screenshot_until(const QString& path,
+                                    const std::function<bool(const QImage&)>& shows,
+                                    int timeout_ms) const {
+    QElapsedTimer clock;
+    clock.start();
+    QImage image;
+    for (;;) {
+        image = screenshot(path) ? QImage(path) : QImage();
+        if ((!image.isNull() && shows(image)) || clock.elapsed() > timeout_ms) {
+            return image;
+        }
+        QTest::qWait(50); // between two screenshots: let the program draw
+    }
 }
 
 bool XvfbServer::screenshot(const QString& path) const {

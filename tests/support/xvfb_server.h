@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace qvtest {
 
@@ -16,6 +19,11 @@ public:
     QString display() const { return display_; }
     // Takes a screenshot of the whole screen into path (ImageMagick import).
     bool screenshot(const QString& path) const;
+    // Takes screenshots into path until `shows` accepts one (what is drawn
+    // reaches the screen a frame or more after the program says so), at most
+    // for timeout_ms; returns the last screenshot taken.
+    QImage screenshot_until(const QString& path, const std::function<bool(const QImage&)>& shows,
+                            int timeout_ms = 20000) const;
     // Runs a command with DISPLAY set; returns its standard output (trimmed)
     // or an empty string on failure.
     QString run(const QString& program, const QStringList& args, int timeout_ms = 10000) const;

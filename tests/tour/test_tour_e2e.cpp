@@ -128,17 +128,18 @@ private:
         *seen = QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
         return info.contains(QStringLiteral("IsViewable")) && r == logged;
     }
-    QString shot(const XvfbServer& x, const QString& name) {
+    // Screenshots until `shows` accepts one (the pulse and the paint reach
+    // the screen a frame or more after the log says where they are).
+    QImage shot_until(const XvfbServer& x, const QString& name,
+                      const std::function<bool(const QImage&)>& shows) {
         const QString path = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath())).filePath(name);
-        if (!x.screenshot(path)) {
-            return QString();
-        }
+        const QImage image = x.screenshot_until(path, shows);
         const QString keep = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
         if (!keep.isEmpty()) {
             QFile::remove(keep + QLatin1Char('/') + name);
             QFile::copy(path, keep + QLatin1Char('/') + name);
         }
-        return path;
+        return image;
     }
 };
 
@@ -195,13 +196,16 @@ void TestTourE2E::tour_on_a_real_desktop() {
         QVERIFY(main_outline.target.isValid());
         QCOMPARE(main_outline.overlay, main_outline.target);
         QCOMPARE(main_outline.target, main_window);
-        QTest::qWait(300);
-        QImage image(shot(x, QStringLiteral("tour-%1-card1.png").arg(tag)));
+        int green = 0;
+        QImage image =
+            shot_until(x, QStringLiteral("tour-%1-card1.png").arg(tag), [&](const QImage& image) {
+                // The pulse blends the green with the window below it.
+                green = edge_pixels(image, main_outline.target, [](QColor c) {
+                    return c.green() > c.red() + 40 && c.green() > c.blue() + 20;
+                });
+                return green > main_outline.target.height() / 2;
+            });
         QVERIFY(!image.isNull());
-        const int green = edge_pixels(image, main_outline.target, [](QColor c) {
-            // The pulse blends the green with the window below it.
-            return c.green() > c.red() + 40 && c.green() > c.blue() + 20;
-        });
         QVERIFY2(green > main_outline.target.height() / 2, qPrintable(QString::number(green)));
 
         // Cards 2 to 4 with the card's Next button; card 4 outlines the
@@ -215,11 +219,14 @@ void TestTourE2E::tour_on_a_real_desktop() {
         const Outline row = last_outline(run.lines(), 4, QStringLiteral("format_row1"));
         QVERIFY(row.target.isValid());
         QCOMPARE(row.overlay, row.target);
-        QTest::qWait(300);
-        image = QImage(shot(x, QStringLiteral("tour-%1-card4.png").arg(tag)));
-        const int orange = edge_pixels(image, row.target, [](QColor c) {
-            return c.red() > 170 && c.red() > c.green() + 30 && c.green() > c.blue() + 40;
-        });
+        int orange = 0;
+        image =
+            shot_until(x, QStringLiteral("tour-%1-card4.png").arg(tag), [&](const QImage& image) {
+                orange = edge_pixels(image, row.target, [](QColor c) {
+                    return c.red() > 170 && c.red() > c.green() + 30 && c.green() > c.blue() + 40;
+                });
+                return orange > row.target.width() / 2;
+            });
         QVERIFY2(orange > row.target.width() / 2, qPrintable(QString::number(orange)));
 
         // Card 2 opened the scroll controls and outlined them in purple.
