@@ -28,4 +28,16 @@ QByteArray docx_numbering_xml(const QString& content);
 bool write_docx(const QString& path, const QString& body, const QString& styles = QString(),
                 const QString& numbering = QString(), int default_half_points = 0);
 
+// Body content for the parts above: a run with optional run properties, a
+// paragraph with optional paragraph properties, a list item of a numbering
+// instance at a level.
+QString r(const QString& text, const QString& rpr = QString());
+QString p(const QString& runs, const QString& ppr = QString());
+QString numbered(const QString& num_id, int level, const QString& runs);
+
+// The body of imported HTML as its blocks, "p:text" / "ul:a,b" / "ol:...",
+// joined by "|"; a br shows as "/", a tab as "\t", a list nested in an item
+// as "a[ol:x,y]".
+QString outline(const QString& html);
+
 } // namespace qvtest

@@ -10,25 +10,12 @@
 
 using namespace qv;
 using namespace qv::document_roundtrip;
+using qvtest::numbered;
+using qvtest::outline;
+using qvtest::p;
+using qvtest::r;
 
 namespace {
-
-QString r(const QString& text, const QString& rpr = QString()) {
-    return QStringLiteral("<w:r>%1<w:t xml:space=\"preserve\">%2</w:t></w:r>")
-        .arg(rpr.isEmpty() ? QString() : QStringLiteral("<w:rPr>%1</w:rPr>").arg(rpr), text);
-}
-
-QString p(const QString& runs, const QString& ppr = QString()) {
-    return QStringLiteral("<w:p>%1%2</w:p>")
-        .arg(ppr.isEmpty() ? QString() : QStringLiteral("<w:pPr>%1</w:pPr>").arg(ppr), runs);
-}
-
-QString numbered(const QString& num_id, int level, const QString& runs) {
-    return p(runs,
-             QStringLiteral("<w:numPr><w:ilvl w:val=\"%1\"/><w:numId w:val=\"%2\"/></w:numPr>")
-                 .arg(level)
-                 .arg(num_id));
-}
 
 // Level 0 bullet, level 1 decimal, level 2 bullet; numId 5 uses it, numId 6
 // overrides level 0 to a numbered format.
@@ -70,53 +57,6 @@ const QString STYLES = QStringLiteral(
     "<w:rPr><w:sz w:val=\"26\"/></w:rPr></w:style>"
     "<w:style w:type=\"character\" w:styleId=\"Emphasis\"><w:name w:val=\"Emphasis\"/>"
     "<w:rPr><w:i/><w:u w:val=\"single\"/></w:rPr></w:style>");
-
-// The body's blocks as "p:text" / "ul:a,b" / "ol:..." joined by "|"; a br
-// shows as "/" and a tab as "\t".
-QString list_outline(const HtmlNode& list);
-
-QString content_of(const HtmlNode& node) {
-    QString out;
-    for (const HtmlNode& c : node.children()) {
-        if (c.is_text()) {
-            out += c.text();
-        } else if (c.is_element(QStringLiteral("br"))) {
-            out += QLatin1Char('/');
-        } else if (c.is_element(QStringLiteral("ul")) || c.is_element(QStringLiteral("ol"))) {
-            out += QLatin1Char('[') + list_outline(c) + QLatin1Char(']');
-        } else {
-            out += content_of(c);
-        }
-    }
-    return out;
-}
-
-// "ul:a,b" with a list nested in an item as "a[ol:x,y]"; a list directly
-// inside a list shows as an item of its own.
-QString list_outline(const HtmlNode& list) {
-    QStringList items;
-    for (const HtmlNode& li : list.child_elements()) {
-        if (li.is_element(QStringLiteral("li"))) {
-            items << content_of(li);
-        } else {
-            items << QLatin1Char('[') + list_outline(li) + QLatin1Char(']');
-        }
-    }
-    return list.name() + QLatin1Char(':') + items.join(QLatin1Char(','));
-}
-
-QString outline(const QString& html) {
-    HtmlTree tree = HtmlTree::parse(html);
-    QStringList blocks;
-    for (const HtmlNode& b : tree.body().child_elements()) {
-        if (b.is_element(QStringLiteral("ul")) || b.is_element(QStringLiteral("ol"))) {
-            blocks << list_outline(b);
-        } else {
-            blocks << b.name() + QLatin1Char(':') + content_of(b);
-        }
-    }
-    return blocks.join(QLatin1Char('|'));
-}
 
 QString first_span_style(const QString& html) {
     HtmlTree tree = HtmlTree::parse(html);

@@ -59,6 +59,27 @@ private:
     void* old_context_;
 };
 
+// Word saves a password-protected document as an OLE compound file holding
+// the encrypted package, not as a zip: say so instead of "not a zip".
+bool is_encrypted_package(const QByteArray& head) {
+    static const QByteArray compound_file("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    static const QByteArray stream_name =
+        QByteArray::fromRawData("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
+    return head.startsWith(compound_file) && head.contains(stream_name);
+}
+
+void refuse_encrypted(const QByteArray& head) {
+    if (is_encrypted_package(head)) {
+        throw DocumentImportError(QStringLiteral(
+            "This DOCX is password-protected. Open it in Word, remove the password, save it "
+            "and import it again."));
+    }
+}
+
+// The compound file's directory sits within its first sectors in the files
+// Word writes; a few MB are enough to find the stream's name.
+constexpr qint64 ENCRYPTION_PROBE_BYTES = 8 * 1024 * 1024;
+
 } // namespace
 
 void XmlDocDeleter::operator()(_xmlDoc* doc) const {
@@ -86,6 +107,10 @@ DocxPackage DocxPackage::open_file(const QString& path) {
     int code = 0;
     zip* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!archive) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            refuse_encrypted(file.read(ENCRYPTION_PROBE_BYTES));
+        }
         throw DocumentImportError(QStringLiteral("Not a readable DOCX (zip) file: %1 (%2)")
                                       .arg(path, zip_error_text(code)));
     }
@@ -108,6 +133,10 @@ DocxPackage DocxPackage::open_bytes(const QByteArray& data) {
     zip* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!archive) {
         zip_source_free(source);
+        if (is_encrypted_package(data.left(ENCRYPTION_PROBE_BYTES))) {
+            zip_error_fini(&error);
+            refuse_encrypted(data.left(ENCRYPTION_PROBE_BYTES));
+        }
         const QString text = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
         throw DocumentImportError(QStringLiteral("Not a readable DOCX (zip) data: %1").arg(text));

@@ -1,6 +1,8 @@
 #include "documents/document_roundtrip/docx_reader.h"
 
+#include "documents/document_roundtrip/docx_containers.h"
 #include "documents/document_roundtrip/docx_model.h"
+#include "documents/document_roundtrip/docx_notes.h"
 #include "documents/document_roundtrip/docx_package.h"
 #include "documents/document_roundtrip/import_error.h"
 
@@ -50,6 +52,10 @@ struct Context {
     DocxStyles styles;
     DocxNumbering numbering;
     DocxThemeFonts theme;
+    // Numbers the notes as the text refers to them; null: notes are not read.
+    DocxNotes* notes = nullptr;
+    // The mark of the note being read, for its own reference mark.
+    QString note_mark;
 };
 
 QString node_text(const xmlNode* node) {
@@ -65,10 +71,17 @@ QString node_text(const xmlNode* node) {
 void collect_runs(const xmlNode* container, std::vector<const xmlNode*>& runs, int depth) {
     for (const xmlNode* c = container->children; c; c = c->next) {
         if (is_w(c, "r")) {
-            runs.push_back(c);
+            // Ruby text reads as its base; the small annotation above is left out.
+            const xmlNode* base = first_child_w(first_child_w(c, "ruby"), "rubyBase");
+            if (base && depth < MAX_RUN_CONTAINER_DEPTH) {
+                collect_runs(base, runs, depth + 1);
+            } else {
+                runs.push_back(c);
+            }
         } else if (depth < MAX_RUN_CONTAINER_DEPTH &&
-                   (is_w(c, "hyperlink") || is_w(c, "ins") || is_w(c, "smartTag") ||
-                    is_w(c, "fldSimple") || is_w(c, "customXml"))) {
+                   (is_w(c, "hyperlink") || is_w(c, "ins") || is_w(c, "moveTo") ||
+                    is_w(c, "smartTag") || is_w(c, "fldSimple") || is_w(c, "customXml") ||
+                    is_w(c, "dir") || is_w(c, "bdo"))) {
             collect_runs(c, runs, depth + 1);
         } else if (depth < MAX_RUN_CONTAINER_DEPTH && is_w(c, "sdt")) {
             if (const xmlNode* content = first_child_w(c, "sdtContent")) {
@@ -94,6 +107,28 @@ QString run_text(const xmlNode* run) {
         }
     }
     return out;
+}
+
+// The mark a run shows for a footnote or endnote reference in it (or for
+// the reference mark at the start of the note being read); empty for none.
+// A reference with a custom mark shows that mark as the run after it.
+QString note_mark(const xmlNode* run, const Context& ctx) {
+    for (const xmlNode* c = run->children; c; c = c->next) {
+        const bool foot = is_w(c, "footnoteReference");
+        if ((foot || is_w(c, "endnoteReference")) && ctx.notes) {
+            const QString custom = attr(c, "customMarkFollows").trimmed().toLower();
+            if (custom == QLatin1String("1") || custom == QLatin1String("true") ||
+                custom == QLatin1String("on")) {
+                return QString();
+            }
+            return ctx.notes->reference(foot ? NoteKind::Footnote : NoteKind::Endnote,
+                                        attr(c, "id"));
+        }
+        if (is_w(c, "footnoteRef") || is_w(c, "endnoteRef")) {
+            return ctx.note_mark;
+        }
+    }
+    return QString();
 }
 
 QString points(double pt) {
@@ -262,7 +297,12 @@ ParagraphOut read_paragraph(const xmlNode* p, const Context& ctx) {
     collect_runs(p, runs, 0);
     out.runs.reserve(runs.size());
     for (const xmlNode* r : runs) {
-        out.runs.push_back({run_text(r), run_style(r, paragraph_run, ctx)});
+        const QString style = run_style(r, paragraph_run, ctx);
+        const QString mark = note_mark(r, ctx);
+        out.runs.push_back({run_text(r), style});
+        if (!mark.isEmpty()) {
+            out.runs.push_back({mark, style + QStringLiteral("; vertical-align: super")});
+        }
     }
 
     out.style = paragraph_style_attr(para);
@@ -446,36 +486,77 @@ private:
     bool keeping_typed_ = false;
 };
 
-// The block content of the body, a table cell or a content control: its
-// paragraphs in reading order; a table's text is read row by row, cell by
-// cell, as paragraphs of their own.
+// The block content of the body, a table cell, a content control, a text
+// box or a note: its paragraphs in reading order; a table's text is read row
+// by row, cell by cell, as paragraphs of their own. Text boxes anchored in a
+// paragraph follow it as paragraphs of their own; a drop cap's letter goes
+// back to the front of its word.
 void read_blocks(const xmlNode* container, const Context& ctx, HtmlWriter& out, int depth) {
     if (depth > MAX_BLOCK_DEPTH) {
         return;
     }
+    std::vector<RunOut> drop_cap;
     for (const xmlNode* c = container->children; c; c = c->next) {
         if (is_w(c, "p")) {
-            out.paragraph(read_paragraph(c, ctx));
-        } else if (is_w(c, "tbl")) {
-            for (const xmlNode* row = c->children; row; row = row->next) {
-                if (!is_w(row, "tr")) {
-                    continue;
+            ParagraphOut para = read_paragraph(c, ctx);
+            if (is_drop_cap(c)) {
+                for (RunOut& run : para.runs) {
+                    drop_cap.push_back(std::move(run));
                 }
-                for (const xmlNode* cell = row->children; cell; cell = cell->next) {
-                    if (is_w(cell, "tc")) {
-                        out.boundary();
-                        read_blocks(cell, ctx, out, depth + 1);
-                        out.boundary();
-                    }
+                continue;
+            }
+            if (!drop_cap.empty()) {
+                para.runs.insert(para.runs.begin(), drop_cap.begin(), drop_cap.end());
+                drop_cap.clear();
+            }
+            out.paragraph(std::move(para));
+            for (const xmlNode* box : text_boxes_in(c)) {
+                out.boundary();
+                read_blocks(box, ctx, out, depth + 1);
+                out.boundary();
+            }
+        } else if (is_w(c, "tbl")) {
+            for (const xmlNode* row : table_rows(c)) {
+                for (const xmlNode* cell : row_cells(row)) {
+                    out.boundary();
+                    read_blocks(cell, ctx, out, depth + 1);
+                    out.boundary();
                 }
             }
         } else if (is_w(c, "sdt")) {
             if (const xmlNode* content = first_child_w(c, "sdtContent")) {
                 read_blocks(content, ctx, out, depth + 1);
             }
-        } else if (is_w(c, "customXml") || is_w(c, "ins")) {
+        } else if (is_w(c, "customXml") || is_w(c, "ins") || is_w(c, "moveTo")) {
             read_blocks(c, ctx, out, depth + 1);
         }
+    }
+    if (!drop_cap.empty()) {
+        ParagraphOut alone;
+        alone.runs = std::move(drop_cap);
+        out.paragraph(std::move(alone));
+    }
+}
+
+// The notes the text referred to, at the end under a heading of their own,
+// each led by its mark as the text shows it.
+void read_notes(const Context& ctx, HtmlWriter& out) {
+    if (!ctx.notes || ctx.notes->referenced().empty()) {
+        return;
+    }
+    out.boundary();
+    ParagraphOut heading;
+    heading.style = QStringLiteral("margin-top: 12pt");
+    heading.runs.push_back(
+        {QStringLiteral("Notes"), QStringLiteral("font-weight: bold; font-size: 14pt")});
+    out.paragraph(std::move(heading));
+    // A note may refer to another, which then joins the end of the list.
+    for (size_t i = 0; i < ctx.notes->referenced().size(); ++i) {
+        const DocxNotes::Referenced note = ctx.notes->referenced()[i];
+        Context in_note = ctx;
+        in_note.note_mark = note.mark;
+        read_blocks(note.note, in_note, out, 1);
+        out.boundary();
     }
 }
 
@@ -492,23 +573,38 @@ XmlDocPtr parse_main_part(const QByteArray& bytes) {
     return document;
 }
 
-QString convert_parts(const QByteArray& document_xml, const QByteArray* styles_xml,
-                      const QByteArray* numbering_xml, const QByteArray* theme_xml) {
+// The parts a document is read from; a null part counts as empty.
+struct Parts {
+    const QByteArray* styles = nullptr;
+    const QByteArray* numbering = nullptr;
+    const QByteArray* theme = nullptr;
+    const QByteArray* footnotes = nullptr;
+    const QByteArray* endnotes = nullptr;
+};
+
+QString convert_parts(const QByteArray& document_xml, const Parts& parts) {
     const XmlDocPtr document = parse_main_part(document_xml);
-    // Missing or damaged styles and numbering count as empty.
+    // Missing or damaged styles, numbering and notes count as empty.
     Context ctx;
-    if (styles_xml) {
-        const XmlDocPtr styles = parse_package_xml(*styles_xml);
+    if (parts.styles) {
+        const XmlDocPtr styles = parse_package_xml(*parts.styles);
         ctx.styles.load(styles.get());
     }
-    if (numbering_xml) {
-        const XmlDocPtr numbering = parse_package_xml(*numbering_xml);
+    if (parts.numbering) {
+        const XmlDocPtr numbering = parse_package_xml(*parts.numbering);
         ctx.numbering.load(numbering.get());
     }
-    if (theme_xml) {
-        const XmlDocPtr theme = parse_package_xml(*theme_xml);
+    if (parts.theme) {
+        const XmlDocPtr theme = parse_package_xml(*parts.theme);
         ctx.theme.load(theme.get());
     }
+    // The notes' elements are read at the end: their parts stay parsed.
+    DocxNotes notes;
+    const XmlDocPtr footnotes = parts.footnotes ? parse_package_xml(*parts.footnotes) : nullptr;
+    const XmlDocPtr endnotes = parts.endnotes ? parse_package_xml(*parts.endnotes) : nullptr;
+    notes.load(NoteKind::Footnote, footnotes.get());
+    notes.load(NoteKind::Endnote, endnotes.get());
+    ctx.notes = &notes;
 
     QString html;
     html.reserve(1 << 16);
@@ -519,64 +615,100 @@ QString convert_parts(const QByteArray& document_xml, const QByteArray* styles_x
     if (body) {
         read_blocks(body, ctx, writer, 0);
     }
+    read_notes(ctx, writer);
     writer.finish();
     html += QLatin1String("</body></html>");
     return html;
 }
 
-// The theme part the main part's relationships name; Word's usual name when
-// they name none.
-QByteArray theme_part_name(const DocxPackage& package) {
-    static const QByteArray usual("word/theme/theme1.xml");
+// Where a relationship points: targets are relative to the folder of the
+// part whose relationships they are, unless absolute; external targets and
+// climbs out of the package count as none.
+QByteArray resolve_target(const QString& base_folder, const QString& target) {
+    QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : base_folder + target;
+    QStringList kept;
+    for (const QString& piece : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (piece == QLatin1String("..")) {
+            if (kept.isEmpty()) {
+                return QByteArray();
+            }
+            kept.removeLast();
+        } else if (piece != QLatin1String(".")) {
+            kept << piece;
+        }
+    }
+    return kept.join(QLatin1Char('/')).toUtf8();
+}
+
+// The part the relationships of `source` name with a type ending in
+// `type_suffix`; `usual` when they name none.
+QByteArray related_part(const DocxPackage& package, const QByteArray& source,
+                        const char* type_suffix, const QByteArray& usual) {
+    const int slash = source.lastIndexOf('/');
+    const QString folder = QString::fromUtf8(source.left(slash + 1));
+    const QByteArray rels_name =
+        source.left(slash + 1) + "_rels/" + source.mid(slash + 1) + ".rels";
     QByteArray rels;
-    if (package.read_part("word/_rels/document.xml.rels", &rels) != DocxPackage::PartStatus::Ok) {
+    if (package.read_part(rels_name.constData(), &rels) != DocxPackage::PartStatus::Ok) {
         return usual;
     }
     const XmlDocPtr doc = parse_package_xml(rels);
     const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     for (const xmlNode* r = root ? root->children : nullptr; r; r = r->next) {
-        if (r->type != XML_ELEMENT_NODE || !attr(r, "Type").endsWith(QLatin1String("/theme"))) {
+        if (r->type != XML_ELEMENT_NODE || !attr(r, "Type").endsWith(QLatin1String(type_suffix))) {
             continue;
         }
         const QString target = attr(r, "Target").trimmed();
         if (target.isEmpty() || attr(r, "TargetMode") == QLatin1String("External")) {
             break;
         }
-        // Targets are relative to the main part's folder unless absolute.
-        return (target.startsWith(QLatin1Char('/')) ? target.mid(1)
-                                                    : QStringLiteral("word/") + target)
-            .toUtf8();
+        const QByteArray part = resolve_target(folder, target);
+        return part.isEmpty() ? usual : part;
     }
     return usual;
 }
 
 QString convert(const DocxPackage& package) {
+    // The package's relationships name the main part; Word's usual name
+    // stands when they do not.
+    const QByteArray main_part =
+        related_part(package, QByteArray(), "/officeDocument", "word/document.xml");
     QByteArray document;
-    const auto status = package.read_part("word/document.xml", &document);
+    auto status = package.read_part(main_part.constData(), &document);
+    if (status == DocxPackage::PartStatus::Missing && main_part != "word/document.xml") {
+        status = package.read_part("word/document.xml", &document);
+    }
     if (status == DocxPackage::PartStatus::Missing) {
         throw DocumentImportError(QStringLiteral("DOCX has no word/document.xml part"));
     }
     if (status == DocxPackage::PartStatus::Unreadable) {
         throw DocumentImportError(QStringLiteral("DOCX part word/document.xml is damaged"));
     }
-    QByteArray styles;
-    QByteArray numbering;
-    const bool have_styles =
-        package.read_part("word/styles.xml", &styles) == DocxPackage::PartStatus::Ok;
-    const bool have_numbering =
-        package.read_part("word/numbering.xml", &numbering) == DocxPackage::PartStatus::Ok;
-    QByteArray theme;
-    const bool have_theme = package.read_part(theme_part_name(package).constData(), &theme) ==
-                            DocxPackage::PartStatus::Ok;
-    return convert_parts(document, have_styles ? &styles : nullptr,
-                         have_numbering ? &numbering : nullptr, have_theme ? &theme : nullptr);
+    const int slash = main_part.lastIndexOf('/');
+    const QByteArray folder = main_part.left(slash + 1);
+    auto read = [&](const char* type, const char* usual_name, QByteArray* out) {
+        const QByteArray name = related_part(package, main_part, type, folder + usual_name);
+        return package.read_part(name.constData(), out) == DocxPackage::PartStatus::Ok;
+    };
+    QByteArray styles, numbering, theme, footnotes, endnotes;
+    Parts parts;
+    parts.styles = read("/styles", "styles.xml", &styles) ? &styles : nullptr;
+    parts.numbering = read("/numbering", "numbering.xml", &numbering) ? &numbering : nullptr;
+    parts.theme = read("/theme", "theme/theme1.xml", &theme) ? &theme : nullptr;
+    parts.footnotes = read("/footnotes", "footnotes.xml", &footnotes) ? &footnotes : nullptr;
+    parts.endnotes = read("/endnotes", "endnotes.xml", &endnotes) ? &endnotes : nullptr;
+    return convert_parts(document, parts);
 }
 
 } // namespace
 
 QString docx_parts_to_html(const QByteArray& document_xml, const QByteArray* styles_xml,
                            const QByteArray* numbering_xml, const QByteArray* theme_xml) {
-    return convert_parts(document_xml, styles_xml, numbering_xml, theme_xml);
+    Parts parts;
+    parts.styles = styles_xml;
+    parts.numbering = numbering_xml;
+    parts.theme = theme_xml;
+    return convert_parts(document_xml, parts);
 }
 
 QString docx_to_html(const QString& path) {

@@ -1,0 +1,266 @@
+// What real-world Word documents keep outside plain paragraphs: notes, text
+// boxes, content controls around table rows, tracked moves, right-to-left
+// and ruby runs, drop caps, a main part under another name, encryption.
+#include "documents/document_roundtrip/docx_reader.h"
+#include "documents/document_roundtrip/import_error.h"
+#include "docx_fixture.h"
+#include "text/html_tree.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qv;
+using namespace qv::document_roundtrip;
+using qvtest::outline;
+using qvtest::p;
+using qvtest::r;
+
+namespace {
+
+const char* const W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+QByteArray notes_part(const char* kind, const QString& notes) {
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:") + kind + "s xmlns:w=\"" +
+           W_NS + "\"><w:" + kind + " w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/>" +
+           "</w:r></w:p></w:" + kind + "><w:" + kind +
+           " w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/>" +
+           "</w:r></w:p></w:" + kind + ">" + notes.toUtf8() + "</w:" + kind + "s>";
+}
+
+// A note whose first run is its own reference mark, as Word writes it.
+QString note(const char* kind, int id, const QString& text) {
+    return QStringLiteral("<w:%1 w:id=\"%2\"><w:p><w:r><w:rPr><w:vertAlign w:val=\"superscript\"/>"
+                          "</w:rPr><w:%1Ref/></w:r>%3</w:p></w:%1>")
+        .arg(QLatin1String(kind))
+        .arg(id)
+        .arg(r(QLatin1Char(' ') + text));
+}
+
+QString reference(const char* kind, int id) {
+    return QStringLiteral("<w:r><w:%1Reference w:id=\"%2\"/></w:r>")
+        .arg(QLatin1String(kind))
+        .arg(id);
+}
+
+QString drawing_box(const QString& content) {
+    return QStringLiteral("<w:r><w:drawing><wp:anchor><a:graphic><a:graphicData><wps:wsp>"
+                          "<wps:txbx><w:txbxContent>%1</w:txbxContent></wps:txbx></wps:wsp>"
+                          "</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>")
+        .arg(content);
+}
+
+QString vml_box(const QString& content) {
+    return QStringLiteral("<w:r><w:pict><v:shape><v:textbox><w:txbxContent>%1</w:txbxContent>"
+                          "</v:textbox></v:shape></w:pict></w:r>")
+        .arg(content);
+}
+
+// The superscript runs of the HTML, as "text" joined by ",".
+QString superscripts(const QString& html) {
+    HtmlTree tree = HtmlTree::parse(html);
+    QStringList out;
+    for (const HtmlNode& span : tree.find_all(QStringLiteral("span"))) {
+        if (span.attribute(QStringLiteral("style"))
+                .contains(QLatin1String("vertical-align: super"))) {
+            out << span.text();
+        }
+    }
+    return out.join(QLatin1Char(','));
+}
+
+} // namespace
+
+class TestDocxContent : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void body_content_data();
+    void body_content();
+    void notes_come_at_the_end_numbered_like_their_marks_data();
+    void notes_come_at_the_end_numbered_like_their_marks();
+    void main_part_found_through_the_package_relationships();
+    void password_protected_document_is_named_as_such();
+
+private:
+    QString write(const qvtest::ZipEntries& entries);
+    QTemporaryDir dir_;
+    int counter_ = 0;
+};
+
+void TestDocxContent::initTestCase() {
+    QVERIFY(dir_.isValid());
+}
+
+QString TestDocxContent::write(const qvtest::ZipEntries& entries) {
+    const QString path = dir_.filePath(QStringLiteral("doc%1.docx").arg(++counter_));
+    return qvtest::write_zip(path, entries) ? path : QString();
+}
+
+void TestDocxContent::body_content_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("text box: DrawingML box follows its anchoring paragraph")
+        << p(r("Before the box ") + drawing_box(p(r("Boxed text")))) + p(r("After"))
+        << "p:Before the box |p:Boxed text|p:After";
+    QTest::newRow("text box: VML box alone")
+        << p(r("Anchor") + vml_box(p(r("Old-style box")))) << "p:Anchor|p:Old-style box";
+    QTest::newRow("text box: written twice for old readers, read once")
+        << p(r("Anchor") +
+             QStringLiteral("<mc:AlternateContent><mc:Choice Requires=\"wps\">%1</mc:Choice>"
+                            "<mc:Fallback>%2</mc:Fallback></mc:AlternateContent>")
+                 .arg(drawing_box(p(r("Modern"))), vml_box(p(r("Fallback")))))
+        << "p:Anchor|p:Modern";
+    QTest::newRow("text box: a fallback whose choice has none")
+        << p(QStringLiteral("<mc:AlternateContent><mc:Choice Requires=\"wps\"><w:r><w:t>x</w:t>"
+                            "</w:r></mc:Choice><mc:Fallback>%1</mc:Fallback></mc:AlternateContent>")
+                 .arg(vml_box(p(r("From the fallback")))))
+        << "p:/|p:From the fallback";
+    QTest::newRow("table: content controls around rows and cells keep them")
+        << QStringLiteral("<w:tbl><w:tr><w:tc>%1</w:tc></w:tr>"
+                          "<w:sdt><w:sdtContent><w:tr><w:tc>%2</w:tc>"
+                          "<w:sdt><w:sdtContent><w:tc>%3</w:tc></w:sdtContent></w:sdt>"
+                          "</w:tr></w:sdtContent></w:sdt></w:tbl>")
+               .arg(p(r("Head")), p(r("Row two")), p(r("Its second cell")))
+        << "p:Head|p:Row two|p:Its second cell";
+    QTest::newRow("tracked move: the text stands where it was moved to")
+        << p(QStringLiteral("<w:moveFrom>%1</w:moveFrom>").arg(r("gone ")) + r("kept ") +
+             QStringLiteral("<w:moveTo>%1</w:moveTo>").arg(r("moved"))) +
+               QStringLiteral("<w:moveTo>%1</w:moveTo>").arg(p(r("Moved paragraph")))
+        << "p:kept moved|p:Moved paragraph";
+    QTest::newRow("right to left: runs inside direction containers")
+        << p(r("A ") + QStringLiteral("<w:dir w:val=\"rtl\">%1</w:dir>").arg(r("שלום")) +
+             QStringLiteral("<w:bdo w:val=\"rtl\">%1</w:bdo>").arg(r(" עולם")))
+        << QStringLiteral("p:A שלום עולם");
+    QTest::newRow("ruby: the base text without its annotation")
+        << p(r("Read ") +
+             QStringLiteral("<w:r><w:ruby><w:rubyPr/><w:rt>%1</w:rt><w:rubyBase>%2</w:rubyBase>"
+                            "</w:ruby></w:r>")
+                 .arg(r("かん"), r("漢")) +
+             r(" aloud"))
+        << QStringLiteral("p:Read 漢 aloud");
+    QTest::newRow("drop cap: the letter goes back to its word")
+        << p(r("O"), QStringLiteral("<w:framePr w:dropCap=\"drop\" w:lines=\"3\"/>")) +
+               p(r("nce upon a time")) + p(r("Next"))
+        << "p:Once upon a time|p:Next";
+    QTest::newRow("edge: a drop cap with nothing after it stays")
+        << p(r("A"), QStringLiteral("<w:framePr w:dropCap=\"margin\"/>")) << "p:A";
+}
+
+void TestDocxContent::body_content() {
+    QFETCH(QString, body);
+    QFETCH(QString, expected);
+    const QByteArray document = qvtest::docx_document_xml(body);
+    QCOMPARE(outline(docx_parts_to_html(document)), expected);
+}
+
+void TestDocxContent::notes_come_at_the_end_numbered_like_their_marks_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("footnotes");
+    QTest::addColumn<QString>("endnotes");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("marks");
+    const QString two_footnotes = note("footnote", 7, QStringLiteral("First source.")) +
+                                  note("footnote", 3, QStringLiteral("Second source."));
+    QTest::newRow("nominal: footnotes numbered in the order the text refers to them")
+        << p(r("Claim") + reference("footnote", 7) + r(" and more") + reference("footnote", 3))
+        << two_footnotes << QString()
+        << "p:Claim1 and more2|p:Notes|p:1 First source.|p:2 Second source."
+        << "1,2,1,2";
+    QTest::newRow("nominal: endnotes in Roman numerals after the footnotes")
+        << p(r("A") + reference("endnote", 2) + r("B") + reference("footnote", 7)) << two_footnotes
+        << note("endnote", 2, QStringLiteral("An endnote."))
+        << "p:AiB1|p:Notes|p:i An endnote.|p:1 First source."
+        << "i,1,i,1";
+    QTest::newRow("edge: a note referred to twice is listed once")
+        << p(r("X") + reference("footnote", 3)) + p(r("Y") + reference("footnote", 3))
+        << two_footnotes << QString() << "p:X1|p:Y1|p:Notes|p:1 Second source."
+        << "1,1,1";
+    QTest::newRow("edge: a reference to a missing note shows nothing")
+        << p(r("Z") + reference("footnote", 99)) << two_footnotes << QString() << "p:Z"
+        << "";
+    QTest::newRow("edge: a custom mark is the writer's own run")
+        << p(r("W") +
+             QStringLiteral("<w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"7\"/>"
+                            "</w:r>") +
+             r("*"))
+        << two_footnotes << QString() << "p:W*"
+        << "";
+}
+
+void TestDocxContent::notes_come_at_the_end_numbered_like_their_marks() {
+    QFETCH(QString, body);
+    QFETCH(QString, footnotes);
+    QFETCH(QString, endnotes);
+    QFETCH(QString, expected);
+    QFETCH(QString, marks);
+    qvtest::ZipEntries entries{
+        {QStringLiteral("word/document.xml"), qvtest::docx_document_xml(body)},
+        {QStringLiteral("word/footnotes.xml"), notes_part("footnote", footnotes)}};
+    if (!endnotes.isEmpty()) {
+        entries.push_back({QStringLiteral("word/endnotes.xml"), notes_part("endnote", endnotes)});
+    }
+    const QString path = write(entries);
+    QVERIFY(!path.isEmpty());
+    const QString html = docx_to_html(path);
+    QCOMPARE(outline(html), expected);
+    QCOMPARE(superscripts(html), marks);
+}
+
+void TestDocxContent::main_part_found_through_the_package_relationships() {
+    const QByteArray rels(
+        "<?xml version=\"1.0\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/officeDocument\" Target=\"word/document2.xml\"/></Relationships>");
+    const QByteArray main_rels(
+        "<?xml version=\"1.0\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/footnotes\" Target=\"../notes/fn.xml\"/></Relationships>");
+    const QString path =
+        write({{QStringLiteral("_rels/.rels"), rels},
+               {QStringLiteral("word/document2.xml"),
+                qvtest::docx_document_xml(p(r("Main text") + reference("footnote", 1)))},
+               {QStringLiteral("word/_rels/document2.xml.rels"), main_rels},
+               {QStringLiteral("notes/fn.xml"),
+                notes_part("footnote", note("footnote", 1, QStringLiteral("Found.")))}});
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(outline(docx_to_html(path)), QStringLiteral("p:Main text1|p:Notes|p:1 Found."));
+}
+
+void TestDocxContent::password_protected_document_is_named_as_such() {
+    // The head of an OLE compound file with the encrypted package's stream
+    // name in its directory, as Word writes a document with a password.
+    QByteArray bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    bytes += QByteArray(504, '\0');
+    for (const char c : QByteArray("EncryptedPackage")) {
+        bytes += c;
+        bytes += '\0';
+    }
+    bytes += QByteArray(1024, '\0');
+    const QString path = dir_.filePath(QStringLiteral("locked.docx"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    for (int from_memory = 0; from_memory < 2; ++from_memory) {
+        QString message;
+        try {
+            from_memory ? docx_bytes_to_html(bytes) : docx_to_html(path);
+        } catch (const DocumentImportError& e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(message.contains(QLatin1String("password-protected")), qPrintable(message));
+    }
+    // Any other file that is not a zip keeps the plain message.
+    QString other;
+    try {
+        docx_bytes_to_html(QByteArray("not a zip at all"));
+    } catch (const DocumentImportError& e) {
+        other = QString::fromUtf8(e.what());
+    }
+    QVERIFY2(other.contains(QLatin1String("Not a readable DOCX")), qPrintable(other));
+}
+
+QTEST_GUILESS_MAIN(TestDocxContent)
+#include "test_docx_content.moc"
