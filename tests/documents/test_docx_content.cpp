@@ -7,6 +7,9 @@
 #include "text/html_tree.h"
 
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
 #include <QtTest>
 
 using namespace qv;
@@ -68,6 +71,19 @@ QString superscripts(const QString& html) {
     return out.join(QLatin1Char(','));
 }
 
+// The list markers of the items as the editor shows them, "a.,b.".
+QString list_markers(const QString& html) {
+    QTextDocument document;
+    document.setHtml(html);
+    QStringList out;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        if (QTextList* list = b.textList()) {
+            out << list->itemText(b);
+        }
+    }
+    return out.join(QLatin1Char(','));
+}
+
 } // namespace
 
 class TestDocxContent : public QObject {
@@ -78,6 +94,8 @@ private Q_SLOTS:
     void body_content();
     void notes_come_at_the_end_numbered_like_their_marks_data();
     void notes_come_at_the_end_numbered_like_their_marks();
+    void list_numbers_keep_their_format_data();
+    void list_numbers_keep_their_format();
     void main_part_found_through_the_package_relationships();
     void password_protected_document_is_named_as_such();
 
@@ -206,6 +224,44 @@ void TestDocxContent::notes_come_at_the_end_numbered_like_their_marks() {
     QCOMPARE(superscripts(html), marks);
 }
 
+void TestDocxContent::list_numbers_keep_their_format_data() {
+    QTest::addColumn<QString>("formats");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("expected");
+    const QString two = qvtest::numbered("1", 0, r("one")) + qvtest::numbered("1", 0, r("two"));
+    QTest::newRow("nominal: letters") << "lowerLetter" << two << "a.,b.";
+    QTest::newRow("nominal: capital letters") << "upperLetter" << two << "A.,B.";
+    QTest::newRow("nominal: Roman numerals") << "lowerRoman" << two << "i.,ii.";
+    QTest::newRow("nominal: capital Roman numerals") << "upperRoman" << two << "I.,II.";
+    QTest::newRow("nominal: decimal") << "decimal" << two << "1.,2.";
+    QTest::newRow("nominal: letters under numbers")
+        << "decimal,lowerLetter"
+        << qvtest::numbered("1", 0, r("top")) + qvtest::numbered("1", 1, r("sub one")) +
+               qvtest::numbered("1", 1, r("sub two")) + qvtest::numbered("1", 0, r("next"))
+        << "1.,a.,b.,2.";
+    QTest::newRow("edge: a format HTML has no name for shows decimal")
+        << "ordinalText" << two << "1.,2.";
+}
+
+void TestDocxContent::list_numbers_keep_their_format() {
+    QFETCH(QString, formats);
+    QFETCH(QString, body);
+    QFETCH(QString, expected);
+    QString levels;
+    const QStringList list = formats.split(QLatin1Char(','));
+    for (int i = 0; i < list.size(); ++i) {
+        levels += QStringLiteral("<w:lvl w:ilvl=\"%1\"><w:numFmt w:val=\"%2\"/></w:lvl>")
+                      .arg(i)
+                      .arg(list.at(i));
+    }
+    const QByteArray numbering = qvtest::docx_numbering_xml(
+        QStringLiteral("<w:abstractNum w:abstractNumId=\"1\">%1</w:abstractNum>"
+                       "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num>")
+            .arg(levels));
+    const QString html = docx_parts_to_html(qvtest::docx_document_xml(body), nullptr, &numbering);
+    QCOMPARE(list_markers(html), expected);
+}
+
 void TestDocxContent::main_part_found_through_the_package_relationships() {
     const QByteArray rels(
         "<?xml version=\"1.0\"?><Relationships "
@@ -262,5 +318,5 @@ void TestDocxContent::password_protected_document_is_named_as_such() {
     QVERIFY2(other.contains(QLatin1String("Not a readable DOCX")), qPrintable(other));
 }
 
-QTEST_GUILESS_MAIN(TestDocxContent)
+QTEST_MAIN(TestDocxContent)
 #include "test_docx_content.moc"

@@ -40,6 +40,9 @@ struct RunOut {
 
 struct ParagraphOut {
     ListType list = ListType::None;
+    // The HTML list type of a numbered item ("a", "i", "A", "I"); empty for
+    // decimal numbers.
+    QString number_type;
     ListSource source = ListSource::None;
     int level = 0;
     // The length of a typed marker, removed only when the guess is taken.
@@ -204,7 +207,26 @@ QString paragraph_style_attr(const ParaProps& props) {
     return decls.join(QStringLiteral("; "));
 }
 
-ListType list_type_from_numbering(const ParaProps& props, const Context& ctx) {
+// Word's number formats that an HTML list can show; the rest show as
+// decimal numbers.
+QString html_number_type(const QString& format) {
+    if (format == QLatin1String("lowerLetter")) {
+        return QStringLiteral("a");
+    }
+    if (format == QLatin1String("upperLetter")) {
+        return QStringLiteral("A");
+    }
+    if (format == QLatin1String("lowerRoman")) {
+        return QStringLiteral("i");
+    }
+    if (format == QLatin1String("upperRoman")) {
+        return QStringLiteral("I");
+    }
+    return QString();
+}
+
+ListType list_type_from_numbering(const ParaProps& props, const Context& ctx,
+                                  QString* number_type) {
     const int level = props.level.value_or(0);
     if (!props.num_id || props.num_id->isEmpty() || level < 0) {
         return ListType::None;
@@ -213,8 +235,11 @@ ListType list_type_from_numbering(const ParaProps& props, const Context& ctx) {
     if (!format) {
         return ListType::None;
     }
-    return format->compare(QLatin1String("bullet"), Qt::CaseInsensitive) == 0 ? ListType::Bulleted
-                                                                              : ListType::Numbered;
+    if (format->compare(QLatin1String("bullet"), Qt::CaseInsensitive) == 0) {
+        return ListType::Bulleted;
+    }
+    *number_type = html_number_type(*format);
+    return ListType::Numbered;
 }
 
 // "List Bullet 3" is the third level of its kind.
@@ -306,7 +331,7 @@ ParagraphOut read_paragraph(const xmlNode* p, const Context& ctx) {
     }
 
     out.style = paragraph_style_attr(para);
-    out.list = list_type_from_numbering(para, ctx);
+    out.list = list_type_from_numbering(para, ctx, &out.number_type);
     if (out.list != ListType::None) {
         out.source = ListSource::Numbering;
         out.level = std::min(para.level.value_or(0), MAX_LIST_LEVEL);
@@ -433,16 +458,24 @@ public:
         }
         const size_t depth = size_t(para.level) + 1;
         close_lists(depth);
-        if (lists_.size() == depth && lists_.back().type != para.list) {
+        if (lists_.size() == depth &&
+            (lists_.back().type != para.list || lists_.back().number_type != para.number_type)) {
             close_lists(depth - 1);
         }
         if (lists_.size() == depth) {
             close_item();
         }
         while (lists_.size() < depth) {
-            html_ +=
-                para.list == ListType::Bulleted ? QLatin1String("<ul>") : QLatin1String("<ol>");
-            lists_.push_back({para.list, false});
+            // Levels skipped on the way down are plain lists of the same kind.
+            const QString type = lists_.size() + 1 == depth ? para.number_type : QString();
+            if (para.list == ListType::Bulleted) {
+                html_ += QLatin1String("<ul>");
+            } else if (type.isEmpty()) {
+                html_ += QLatin1String("<ol>");
+            } else {
+                html_ += QStringLiteral("<ol type=\"%1\">").arg(type);
+            }
+            lists_.push_back({para.list, type, false});
         }
         html_ += QLatin1String("<li>");
         lists_.back().item_open = true;
@@ -461,6 +494,7 @@ public:
 private:
     struct OpenList {
         ListType type;
+        QString number_type;
         bool item_open;
     };
 
