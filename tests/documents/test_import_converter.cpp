@@ -103,6 +103,8 @@ private Q_SLOTS:
     void no_converter_at_all();
     void fake_converter_outcomes_data();
     void fake_converter_outcomes();
+    void rtf_that_libreoffice_cannot_read_goes_to_pandoc_data();
+    void rtf_that_libreoffice_cannot_read_goes_to_pandoc();
     void command_lines();
     void converter_that_never_exits_is_killed();
     void converter_that_cannot_start();
@@ -397,6 +399,36 @@ void TestImportConverter::fake_converter_outcomes() {
             QVERIFY2(message.contains(expected_error), qPrintable(message));
         }
     }
+}
+
+void TestImportConverter::rtf_that_libreoffice_cannot_read_goes_to_pandoc_data() {
+    QTest::addColumn<QByteArray>("soffice");
+    QTest::addColumn<QString>("expected_text");
+    const QByteArray writes =
+        "while [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n"
+        "base=$(basename \"$1\"); printf '%s' > \"$out/${base%.*}.html\"\n";
+    QTest::newRow("LibreOffice fails") << QByteArray("echo 'general error' >&2\nexit 1\n")
+                                       << "Plain bold italic under red big|Second paragraph";
+    QTest::newRow("LibreOffice finds no text")
+        << QByteArray(writes).replace("%s", "<html><body><p> </p></body></html>")
+        << "Plain bold italic under red big|Second paragraph";
+    QTest::newRow("LibreOffice reads it: its result stands")
+        << QByteArray(writes).replace("%s", "<html><body><p>From LibreOffice</p></body></html>")
+        << "From LibreOffice";
+}
+
+void TestImportConverter::rtf_that_libreoffice_cannot_read_goes_to_pandoc() {
+    QFETCH(QByteArray, soffice);
+    QFETCH(QString, expected_text);
+    if (pandoc_.isEmpty()) {
+        QSKIP("pandoc is not installed");
+    }
+    // A stand-in LibreOffice beside the real pandoc.
+    const QString pandoc_bin = dir_.filePath(QStringLiteral("pandoc_bin%1").arg(++counter_));
+    QVERIFY(QDir().mkpath(pandoc_bin));
+    QVERIFY(QFile::link(pandoc_, pandoc_bin + QStringLiteral("/pandoc")));
+    set_converter_search_paths({fake_bin(QStringLiteral("soffice"), soffice), pandoc_bin});
+    QCOMPARE(texts_of(import_to_html(rtf_), QStringLiteral("p")), expected_text);
 }
 
 void TestImportConverter::command_lines() {

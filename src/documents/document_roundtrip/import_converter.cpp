@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/log.h"
 #include "documents/document_roundtrip/docx_reader.h"
+#include "text/html_tree.h"
 
 #include <QDir>
 #include <QFile>
@@ -293,7 +294,33 @@ QString import_to_html(const QString& path) {
     if (tool.isEmpty()) {
         throw DocumentImportError(QStringLiteral("No converter available for %1 -> html").arg(ext));
     }
-    return convert_with_tool(tool, tools.at(tool).path, path);
+    const QString name = QFileInfo(path).fileName();
+    const auto pandoc = tools.find(PANDOC);
+    const bool pandoc_reads_it =
+        ext == QLatin1String(".rtf") && pandoc != tools.end() && pandoc->second.available;
+    if (tool != SOFFICE || !pandoc_reads_it) {
+        QString html = convert_with_tool(tool, tools.at(tool).path, path);
+        log(QStringLiteral("[IMPORT] %1 read with %2").arg(name, tool));
+        return html;
+    }
+    // LibreOffice reads RTF best; what it cannot load, or finds no text in,
+    // pandoc often still reads.
+    QString why;
+    try {
+        QString html = convert_with_tool(tool, tools.at(tool).path, path);
+        if (!HtmlTree::parse(html).body().text().trimmed().isEmpty()) {
+            log(QStringLiteral("[IMPORT] %1 read with %2").arg(name, tool));
+            return html;
+        }
+        why = QStringLiteral("no text");
+    } catch (const DocumentImportError& e) {
+        why = e.message();
+    }
+    log(QStringLiteral("[IMPORT] LibreOffice could not read %1 (%2); reading it with pandoc")
+            .arg(name, why));
+    QString html = convert_with_tool(PANDOC, pandoc->second.path, path);
+    log(QStringLiteral("[IMPORT] %1 read with %2").arg(name, PANDOC));
+    return html;
 }
 
 } // namespace qv::document_roundtrip
