@@ -114,7 +114,8 @@ QByteArray docx_document_xml(const QString& body) {
            " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
            " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
            " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
-           " xmlns:v=\"urn:schemas-microsoft-com:vml\">"
+           " xmlns:v=\"urn:schemas-microsoft-com:vml\""
+           " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\">"
            "<w:body>" +
            body.toUtf8() + "</w:body></w:document>";
 }

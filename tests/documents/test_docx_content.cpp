@@ -156,6 +156,18 @@ void TestDocxContent::body_content_data() {
                  .arg(r("かん"), r("漢")) +
              r(" aloud"))
         << QStringLiteral("p:Read 漢 aloud");
+    QTest::newRow("math: an equation reads as linear text")
+        << p(r("Area ") +
+             QStringLiteral("<m:oMath><m:r><m:t>A=π</m:t></m:r><m:sSup><m:sSupPr/><m:e><m:r>"
+                            "<m:t>r</m:t></m:r></m:e><m:sup><m:r><m:t>2</m:t></m:r></m:sup>"
+                            "</m:sSup></m:oMath>"))
+        << QStringLiteral("p:Area A=πr^2");
+    QTest::newRow("math: fractions and roots in a display equation")
+        << QStringLiteral("<w:p><m:oMathPara><m:oMath><m:f><m:num><m:r><m:t>a+b</m:t></m:r>"
+                          "</m:num><m:den><m:r><m:t>2</m:t></m:r></m:den></m:f><m:r><m:t>=</m:t>"
+                          "</m:r><m:rad><m:deg/><m:e><m:r><m:t>x</m:t></m:r></m:e></m:rad>"
+                          "</m:oMath></m:oMathPara></w:p>")
+        << QStringLiteral("p:(a+b)/2=√(x)");
     QTest::newRow("drop cap: the letter goes back to its word")
         << p(r("O"), QStringLiteral("<w:framePr w:dropCap=\"drop\" w:lines=\"3\"/>")) +
                p(r("nce upon a time")) + p(r("Next"))

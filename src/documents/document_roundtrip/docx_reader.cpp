@@ -86,6 +86,8 @@ void collect_runs(const xmlNode* container, std::vector<const xmlNode*>& runs, i
                     is_w(c, "smartTag") || is_w(c, "fldSimple") || is_w(c, "customXml") ||
                     is_w(c, "dir") || is_w(c, "bdo"))) {
             collect_runs(c, runs, depth + 1);
+        } else if (is_math(c)) {
+            runs.push_back(c);
         } else if (depth < MAX_RUN_CONTAINER_DEPTH && is_w(c, "sdt")) {
             if (const xmlNode* content = first_child_w(c, "sdtContent")) {
                 collect_runs(content, runs, depth + 1);
@@ -324,7 +326,7 @@ ParagraphOut read_paragraph(const xmlNode* p, const Context& ctx) {
     for (const xmlNode* r : runs) {
         const QString style = run_style(r, paragraph_run, ctx);
         const QString mark = note_mark(r, ctx);
-        out.runs.push_back({run_text(r), style});
+        out.runs.push_back({is_math(r) ? math_text(r) : run_text(r), style});
         if (!mark.isEmpty()) {
             out.runs.push_back({mark, style + QStringLiteral("; vertical-align: super")});
         }
