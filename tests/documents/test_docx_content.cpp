@@ -71,7 +71,8 @@ QString superscripts(const QString& html) {
     return out.join(QLatin1Char(','));
 }
 
-// The list markers of the items as the editor shows them, "a.,b.".
+// The list markers of the items as the editor shows them, "a.,b."; a
+// paragraph outside the lists shows as "-", or as ">" when it is indented.
 QString list_markers(const QString& html) {
     QTextDocument document;
     document.setHtml(html);
@@ -79,6 +80,8 @@ QString list_markers(const QString& html) {
     for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
         if (QTextList* list = b.textList()) {
             out << list->itemText(b);
+        } else if (!b.text().isEmpty()) {
+            out << (b.blockFormat().indent() > 0 ? QStringLiteral(">") : QStringLiteral("-"));
         }
     }
     return out.join(QLatin1Char(','));
@@ -251,6 +254,18 @@ void TestDocxContent::list_numbers_keep_their_format_data() {
         << qvtest::numbered("1", 0, r("top")) + qvtest::numbered("1", 1, r("sub one")) +
                qvtest::numbered("1", 1, r("sub two")) + qvtest::numbered("1", 0, r("next"))
         << "1.,a.,b.,2.";
+    QTest::newRow("nominal: numbers count on past a paragraph between items")
+        << "decimal"
+        << qvtest::numbered("1", 0, r("one")) + qvtest::numbered("1", 0, r("two")) +
+               p(r("A note between")) + p(r("and another")) + qvtest::numbered("1", 0, r("three"))
+        << "1.,2.,-,-,3.";
+    QTest::newRow("edge: another list after a paragraph starts again")
+        << "decimal"
+        << qvtest::numbered("1", 0, r("one")) + p(r("between")) +
+               qvtest::numbered("2", 0, r("other one"))
+        << "1.,-,1.";
+    QTest::newRow("edge: a paragraph after the last item follows the list")
+        << "lowerLetter" << qvtest::numbered("1", 0, r("one")) + p(r("after")) << "a.,-";
     QTest::newRow("edge: a format HTML has no name for shows decimal")
         << "ordinalText" << two << "1.,2.";
 }
@@ -268,7 +283,8 @@ void TestDocxContent::list_numbers_keep_their_format() {
     }
     const QByteArray numbering = qvtest::docx_numbering_xml(
         QStringLiteral("<w:abstractNum w:abstractNumId=\"1\">%1</w:abstractNum>"
-                       "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num>")
+                       "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num>"
+                       "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>")
             .arg(levels));
     const QString html = docx_parts_to_html(qvtest::docx_document_xml(body), nullptr, &numbering);
     QCOMPARE(list_markers(html), expected);

@@ -43,6 +43,9 @@ struct ParagraphOut {
     // The HTML list type of a numbered item ("a", "i", "A", "I"); empty for
     // decimal numbers.
     QString number_type;
+    // The numbering instance of an item that has one: Word counts on through
+    // the paragraphs between its items.
+    QString num_id;
     ListSource source = ListSource::None;
     int level = 0;
     // The length of a typed marker, removed only when the guess is taken.
@@ -336,6 +339,7 @@ ParagraphOut read_paragraph(const xmlNode* p, const Context& ctx) {
     out.list = list_type_from_numbering(para, ctx, &out.number_type);
     if (out.list != ListType::None) {
         out.source = ListSource::Numbering;
+        out.num_id = para.num_id.value_or(QString());
         out.level = std::min(para.level.value_or(0), MAX_LIST_LEVEL);
         return out;
     }
@@ -448,16 +452,29 @@ public:
         after_real_list_ = para.source == ListSource::Numbering;
 
         if (para.list == ListType::None) {
-            close_lists(0);
-            html_ += para.style.isEmpty() ? QLatin1String("<p>") : QLatin1String("<p style=\"");
-            if (!para.style.isEmpty()) {
-                append_escaped(html_, para.style, true);
-                html_ += QLatin1String("\">");
+            // Between two items of one numbered list, a paragraph waits: if
+            // the list goes on, it sits in the item before it, unindented,
+            // so the numbers count on as Word counts them.
+            if (!lists_.empty() && !open_num_id_.isEmpty() && held_.size() < MAX_HELD) {
+                held_.push_back(std::move(para));
+                return;
             }
-            append_content(html_, para);
-            html_ += QLatin1String("</p>");
+            flush_held();
+            close_lists(0);
+            plain(para, QString());
             return;
         }
+        if (!held_.empty()) {
+            if (para.list == ListType::Numbered && para.num_id == open_num_id_) {
+                for (const ParagraphOut& between : held_) {
+                    plain(between, QStringLiteral("-qt-block-indent: 0"));
+                }
+                held_.clear();
+            } else {
+                flush_held();
+            }
+        }
+        open_num_id_ = para.list == ListType::Numbered ? para.num_id : QString();
         const size_t depth = size_t(para.level) + 1;
         close_lists(depth);
         if (lists_.size() == depth &&
@@ -486,14 +503,49 @@ public:
 
     // A table cell starts or ends: lists never run across it.
     void boundary() {
+        flush_held();
         close_lists(0);
         after_real_list_ = false;
         keeping_typed_ = false;
     }
 
-    void finish() { close_lists(0); }
+    void finish() {
+        flush_held();
+        close_lists(0);
+    }
 
 private:
+    // Paragraphs between list items wait for the next item no longer than
+    // this: a list that far behind is over.
+    static constexpr size_t MAX_HELD = 64;
+
+    void plain(const ParagraphOut& para, const QString& extra_style) {
+        QString style = para.style;
+        if (!extra_style.isEmpty()) {
+            style = style.isEmpty() ? extra_style : extra_style + QStringLiteral("; ") + style;
+        }
+        html_ += style.isEmpty() ? QLatin1String("<p>") : QLatin1String("<p style=\"");
+        if (!style.isEmpty()) {
+            append_escaped(html_, style, true);
+            html_ += QLatin1String("\">");
+        }
+        append_content(html_, para);
+        html_ += QLatin1String("</p>");
+    }
+
+    // The list is over: what waited after it follows it.
+    void flush_held() {
+        if (held_.empty()) {
+            return;
+        }
+        close_lists(0);
+        for (const ParagraphOut& para : held_) {
+            plain(para, QString());
+        }
+        held_.clear();
+        open_num_id_.clear();
+    }
+
     struct OpenList {
         ListType type;
         QString number_type;
@@ -518,6 +570,8 @@ private:
 
     QString& html_;
     std::vector<OpenList> lists_;
+    std::vector<ParagraphOut> held_;
+    QString open_num_id_;
     bool after_real_list_ = false;
     bool keeping_typed_ = false;
 };
