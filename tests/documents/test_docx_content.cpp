@@ -71,6 +71,18 @@ QString superscripts(const QString& html) {
     return out.join(QLatin1Char(','));
 }
 
+// The texts of the bold spans, joined by ",".
+QString bold_texts(const QString& html) {
+    HtmlTree tree = HtmlTree::parse(html);
+    QStringList out;
+    for (const HtmlNode& span : tree.find_all(QStringLiteral("span"))) {
+        if (span.attribute(QStringLiteral("style")).contains(QLatin1String("font-weight: bold"))) {
+            out << span.text();
+        }
+    }
+    return out.join(QLatin1Char(','));
+}
+
 // The list markers of the items as the editor shows them, "a.,b."; a
 // paragraph outside the lists shows as "-", or as ">" when it is indented.
 QString list_markers(const QString& html) {
@@ -97,6 +109,8 @@ private Q_SLOTS:
     void body_content();
     void notes_come_at_the_end_numbered_like_their_marks_data();
     void notes_come_at_the_end_numbered_like_their_marks();
+    void table_style_header_row_data();
+    void table_style_header_row();
     void list_numbers_keep_their_format_data();
     void list_numbers_keep_their_format();
     void main_part_found_through_the_package_relationships();
@@ -237,6 +251,36 @@ void TestDocxContent::notes_come_at_the_end_numbered_like_their_marks() {
     const QString html = docx_to_html(path);
     QCOMPARE(outline(html), expected);
     QCOMPARE(superscripts(html), marks);
+}
+
+void TestDocxContent::table_style_header_row_data() {
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nominal: the header row is bold") << QString() << "Name,Role";
+    QTest::newRow("nominal: header row switched on by attribute") << "<w:tblLook w:firstRow=\"1\"/>"
+                                                                  << "Name,Role";
+    QTest::newRow("nominal: header row switched on in the value's bits")
+        << "<w:tblLook w:val=\"04A0\"/>"
+        << "Name,Role";
+    QTest::newRow("edge: header row switched off") << "<w:tblLook w:firstRow=\"0\"/>"
+                                                   << "";
+    QTest::newRow("edge: header row off in the value's bits") << "<w:tblLook w:val=\"0400\"/>"
+                                                              << "";
+}
+
+void TestDocxContent::table_style_header_row() {
+    QFETCH(QString, look);
+    QFETCH(QString, expected);
+    const QByteArray styles = qvtest::docx_styles_xml(QStringLiteral(
+        "<w:style w:type=\"table\" w:styleId=\"Plain\"><w:name w:val=\"Plain\"/></w:style>"
+        "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:name w:val=\"Grid\"/>"
+        "<w:basedOn w:val=\"Plain\"/><w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/></w:rPr>"
+        "</w:tblStylePr></w:style>"));
+    const QString body = QStringLiteral("<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/>%1</w:tblPr>"
+                                        "<w:tr><w:tc>%2</w:tc><w:tc>%3</w:tc></w:tr>"
+                                        "<w:tr><w:tc>%4</w:tc><w:tc>%5</w:tc></w:tr></w:tbl>")
+                             .arg(look, p(r("Name")), p(r("Role")), p(r("Ana")), p(r("Anchor")));
+    QCOMPARE(bold_texts(docx_parts_to_html(qvtest::docx_document_xml(body), &styles)), expected);
 }
 
 void TestDocxContent::list_numbers_keep_their_format_data() {

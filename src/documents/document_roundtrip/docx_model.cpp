@@ -137,6 +137,11 @@ void DocxStyles::load(const _xmlDoc* doc) {
         info.based_on = attr(first_child_w(s, "basedOn"), "val");
         info.run = RunProps::read(first_child_w(s, "rPr"));
         info.para = ParaProps::read(first_child_w(s, "pPr"));
+        for (const xmlNode* t = s->children; t; t = t->next) {
+            if (is_w(t, "tblStylePr") && attr(t, "type") == QLatin1String("firstRow")) {
+                info.first_row_run = RunProps::read(first_child_w(t, "rPr"));
+            }
+        }
         const QString is_default = attr(s, "default").toLower();
         if (info.type == QLatin1String("paragraph") &&
             (is_default == QLatin1String("1") || is_default == QLatin1String("true") ||
@@ -216,6 +221,20 @@ RunProps DocxStyles::run_props(const QString& style_id) const {
     RunProps out;
     for (const StyleInfo* s : chain(style_id)) {
         out.layer(s->run);
+    }
+    return out;
+}
+
+RunProps DocxStyles::table_run_props(const QString& style_id, bool first_row) const {
+    RunProps out;
+    const std::vector<const StyleInfo*> styles = chain(style_id);
+    for (const StyleInfo* s : styles) {
+        out.layer(s->run);
+    }
+    if (first_row) {
+        for (const StyleInfo* s : styles) {
+            out.layer(s->first_row_run);
+        }
     }
     return out;
 }

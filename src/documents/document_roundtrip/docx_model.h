@@ -33,6 +33,8 @@ struct StyleInfo {
     QString based_on;
     RunProps run;
     ParaProps para;
+    // A table style's formatting of the table's first row (its header).
+    RunProps first_row_run;
 };
 
 class DocxStyles {
@@ -41,6 +43,9 @@ public:
     // What a style gives, its basedOn chain applied from the root down.
     RunProps run_props(const QString& style_id) const;
     ParaProps para_props(const QString& style_id) const;
+    // What a table style gives the text of a cell, with its header row's
+    // formatting on top in the first row.
+    RunProps table_run_props(const QString& style_id, bool first_row) const;
     QString name_of(const QString& style_id) const;
     QString default_paragraph_style() const { return default_paragraph_; }
     const RunProps& default_run_props() const { return default_run_; }

@@ -62,7 +62,26 @@ struct Context {
     DocxNotes* notes = nullptr;
     // The mark of the note being read, for its own reference mark.
     QString note_mark;
+    // What the table style gives the cell being read.
+    std::optional<RunProps> table_run;
 };
+
+// Whether a table shows its style's header-row formatting: w:tblLook says
+// so by attribute or in the bits of its value; without one, Word does.
+bool table_shows_first_row(const xmlNode* table) {
+    const xmlNode* look = first_child_w(first_child_w(table, "tblPr"), "tblLook");
+    if (!look) {
+        return true;
+    }
+    const QString first_row = attr(look, "firstRow");
+    if (!first_row.isNull()) {
+        return first_row == QLatin1String("1") || first_row == QLatin1String("true") ||
+               first_row == QLatin1String("on");
+    }
+    bool ok = false;
+    const int bits = attr(look, "val").toInt(&ok, 16);
+    return !ok || (bits & 0x0020) != 0;
+}
 
 QString node_text(const xmlNode* node) {
     QString out;
@@ -320,6 +339,9 @@ ParagraphOut read_paragraph(const xmlNode* p, const Context& ctx) {
     if (!paragraph_style.isEmpty()) {
         para.layer(ctx.styles.para_props(paragraph_style));
         paragraph_run.layer(ctx.styles.run_props(paragraph_style));
+    }
+    if (ctx.table_run) {
+        paragraph_run.layer(*ctx.table_run);
     }
     para.layer(ParaProps::read(ppr));
 
@@ -606,10 +628,18 @@ void read_blocks(const xmlNode* container, const Context& ctx, HtmlWriter& out, 
                 out.boundary();
             }
         } else if (is_w(c, "tbl")) {
+            const QString style = attr(first_child_w(first_child_w(c, "tblPr"), "tblStyle"), "val");
+            const bool header = table_shows_first_row(c);
+            bool first_row = true;
             for (const xmlNode* row : table_rows(c)) {
+                Context in_cell = ctx;
+                if (!style.isEmpty()) {
+                    in_cell.table_run = ctx.styles.table_run_props(style, first_row && header);
+                }
+                first_row = false;
                 for (const xmlNode* cell : row_cells(row)) {
                     out.boundary();
-                    read_blocks(cell, ctx, out, depth + 1);
+                    read_blocks(cell, in_cell, out, depth + 1);
                     out.boundary();
                 }
             }
