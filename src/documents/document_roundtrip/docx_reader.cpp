@@ -1,6 +1,7 @@
 #include "documents/document_roundtrip/docx_reader.h"
 
 #include "documents/document_roundtrip/docx_containers.h"
+#include "documents/document_roundtrip/docx_html_writer.h"
 #include "documents/document_roundtrip/docx_model.h"
 #include "documents/document_roundtrip/docx_notes.h"
 #include "documents/document_roundtrip/docx_package.h"
@@ -27,32 +28,6 @@ constexpr int MAX_RUN_CONTAINER_DEPTH = 8;
 constexpr int MAX_BLOCK_DEPTH = 16;
 // Word has nine list levels.
 constexpr int MAX_LIST_LEVEL = 8;
-
-enum class ListType { None, Bulleted, Numbered };
-// Where a list item comes from: real numbering (or a list style) is the
-// document's own list; a typed marker is only a guess from the text.
-enum class ListSource { None, Numbering, Typed };
-
-struct RunOut {
-    QString text;
-    QString style;
-};
-
-struct ParagraphOut {
-    ListType list = ListType::None;
-    // The HTML list type of a numbered item ("a", "i", "A", "I"); empty for
-    // decimal numbers.
-    QString number_type;
-    // The numbering instance of an item that has one: Word counts on through
-    // the paragraphs between its items.
-    QString num_id;
-    ListSource source = ListSource::None;
-    int level = 0;
-    // The length of a typed marker, removed only when the guess is taken.
-    int marker_length = 0;
-    QString style;
-    std::vector<RunOut> runs;
-};
 
 struct Context {
     DocxStyles styles;
@@ -273,23 +248,6 @@ int level_from_style_name(const QString& name) {
     return m.hasMatch() ? m.captured(1).toInt() - 1 : 0;
 }
 
-// Drops count characters from the front of the runs: whole runs while the
-// count lasts, then the start of the next one.
-void remove_marker(std::vector<RunOut>& runs, int count) {
-    size_t i = 0;
-    while (count > 0 && i < runs.size()) {
-        const int len = runs[i].text.size();
-        if (len <= count) {
-            count -= len;
-            runs[i].text.clear();
-        } else {
-            runs[i].text.remove(0, count);
-            count = 0;
-        }
-        ++i;
-    }
-}
-
 ListType list_type_from_text(const std::vector<RunOut>& runs, int* marker_length) {
     // A bare number ("10 people came") is ordinary text; only "1." or "1)"
     // marks an item.
@@ -384,219 +342,6 @@ ParagraphOut read_paragraph(const xmlNode* p, const Context& ctx) {
     }
     return out;
 }
-
-void append_escaped(QString& out, const QString& text, bool attribute) {
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
-// Blanks an HTML reader would collapse: tabs, runs of spaces, and spaces at
-// the start or end of a line.
-bool needs_kept_blanks(const QString& text, bool first, bool last) {
-    return text.contains(QLatin1Char('\t')) || text.contains(QLatin1String("  ")) ||
-           text.contains(QLatin1String("\n ")) || text.contains(QLatin1String(" \n")) ||
-           (first && text.startsWith(QLatin1Char(' '))) ||
-           (last && text.endsWith(QLatin1Char(' ')));
-}
-
-void append_content(QString& html, const ParagraphOut& para) {
-    int first = -1;
-    int last = -1;
-    for (int i = 0; i < int(para.runs.size()); ++i) {
-        if (!para.runs[size_t(i)].text.isEmpty()) {
-            last = i;
-            if (first < 0) {
-                first = i;
-            }
-        }
-    }
-    bool any = false;
-    for (int i = 0; i < int(para.runs.size()); ++i) {
-        const RunOut& run = para.runs[size_t(i)];
-        if (run.text.isEmpty()) {
-            continue;
-        }
-        any = true;
-        html += QLatin1String("<span style=\"");
-        append_escaped(html, run.style, true);
-        if (needs_kept_blanks(run.text, i == first, i == last)) {
-            html += QLatin1String("; white-space: pre-wrap");
-        }
-        html += QLatin1String("\">");
-        const QStringList pieces = run.text.split(QLatin1Char('\n'));
-        for (int i = 0; i < pieces.size(); ++i) {
-            if (i > 0) {
-                html += QLatin1String("<br>");
-            }
-            append_escaped(html, pieces[i], false);
-        }
-        html += QLatin1String("</span>");
-    }
-    if (!any) {
-        html += QLatin1String("<br>");
-    }
-}
-
-// Writes paragraphs as HTML, gathering list items into nested lists: an
-// item of level n sits in the item of level n-1 before it.
-class HtmlWriter {
-public:
-    explicit HtmlWriter(QString& html) : html_(html) {}
-
-    void paragraph(ParagraphOut para) {
-        // Typed "1." paragraphs right after a real list are the writer's own
-        // text, not more items of that list.
-        if (para.source == ListSource::Typed && (after_real_list_ || keeping_typed_)) {
-            para.list = ListType::None;
-            keeping_typed_ = true;
-        } else {
-            keeping_typed_ = false;
-            if (para.source == ListSource::Typed) {
-                remove_marker(para.runs, para.marker_length);
-            }
-        }
-        after_real_list_ = para.source == ListSource::Numbering;
-
-        if (para.list == ListType::None) {
-            // Between two items of one numbered list, a paragraph waits: if
-            // the list goes on, it sits in the item before it, unindented,
-            // so the numbers count on as Word counts them.
-            if (!lists_.empty() && !open_num_id_.isEmpty() && held_.size() < MAX_HELD) {
-                held_.push_back(std::move(para));
-                return;
-            }
-            flush_held();
-            close_lists(0);
-            plain(para, QString());
-            return;
-        }
-        if (!held_.empty()) {
-            if (para.list == ListType::Numbered && para.num_id == open_num_id_) {
-                for (const ParagraphOut& between : held_) {
-                    plain(between, QStringLiteral("-qt-block-indent: 0"));
-                }
-                held_.clear();
-            } else {
-                flush_held();
-            }
-        }
-        open_num_id_ = para.list == ListType::Numbered ? para.num_id : QString();
-        const size_t depth = size_t(para.level) + 1;
-        close_lists(depth);
-        if (lists_.size() == depth &&
-            (lists_.back().type != para.list || lists_.back().number_type != para.number_type)) {
-            close_lists(depth - 1);
-        }
-        if (lists_.size() == depth) {
-            close_item();
-        }
-        while (lists_.size() < depth) {
-            // Levels skipped on the way down are plain lists of the same kind.
-            const QString type = lists_.size() + 1 == depth ? para.number_type : QString();
-            if (para.list == ListType::Bulleted) {
-                html_ += QLatin1String("<ul>");
-            } else if (type.isEmpty()) {
-                html_ += QLatin1String("<ol>");
-            } else {
-                html_ += QStringLiteral("<ol type=\"%1\">").arg(type);
-            }
-            lists_.push_back({para.list, type, false});
-        }
-        html_ += QLatin1String("<li>");
-        lists_.back().item_open = true;
-        append_content(html_, para);
-    }
-
-    // A table cell starts or ends: lists never run across it.
-    void boundary() {
-        flush_held();
-        close_lists(0);
-        after_real_list_ = false;
-        keeping_typed_ = false;
-    }
-
-    void finish() {
-        flush_held();
-        close_lists(0);
-    }
-
-private:
-    // Paragraphs between list items wait for the next item no longer than
-    // this: a list that far behind is over.
-    static constexpr size_t MAX_HELD = 64;
-
-    void plain(const ParagraphOut& para, const QString& extra_style) {
-        QString style = para.style;
-        if (!extra_style.isEmpty()) {
-            style = style.isEmpty() ? extra_style : extra_style + QStringLiteral("; ") + style;
-        }
-        html_ += style.isEmpty() ? QLatin1String("<p>") : QLatin1String("<p style=\"");
-        if (!style.isEmpty()) {
-            append_escaped(html_, style, true);
-            html_ += QLatin1String("\">");
-        }
-        append_content(html_, para);
-        html_ += QLatin1String("</p>");
-    }
-
-    // The list is over: what waited after it follows it.
-    void flush_held() {
-        if (held_.empty()) {
-            return;
-        }
-        close_lists(0);
-        for (const ParagraphOut& para : held_) {
-            plain(para, QString());
-        }
-        held_.clear();
-        open_num_id_.clear();
-    }
-
-    struct OpenList {
-        ListType type;
-        QString number_type;
-        bool item_open;
-    };
-
-    void close_item() {
-        if (lists_.back().item_open) {
-            html_ += QLatin1String("</li>");
-            lists_.back().item_open = false;
-        }
-    }
-
-    void close_lists(size_t keep) {
-        while (lists_.size() > keep) {
-            close_item();
-            html_ += lists_.back().type == ListType::Bulleted ? QLatin1String("</ul>")
-                                                              : QLatin1String("</ol>");
-            lists_.pop_back();
-        }
-    }
-
-    QString& html_;
-    std::vector<OpenList> lists_;
-    std::vector<ParagraphOut> held_;
-    QString open_num_id_;
-    bool after_real_list_ = false;
-    bool keeping_typed_ = false;
-};
 
 // The block content of the body, a table cell, a content control, a text
 // box or a note: its paragraphs in reading order; a table's text is read row
