@@ -3,6 +3,7 @@
 // and ruby runs, drop caps, a main part under another name, encryption.
 #include "documents/document_roundtrip/docx_reader.h"
 #include "documents/document_roundtrip/import_error.h"
+#include "documents/quorvelith_html/html_sanitizers.h"
 #include "docx_fixture.h"
 #include "text/html_tree.h"
 
@@ -113,6 +114,7 @@ private Q_SLOTS:
     void table_style_header_row();
     void list_numbers_keep_their_format_data();
     void list_numbers_keep_their_format();
+    void imported_numbers_survive_the_editor_and_its_file();
     void main_part_found_through_the_package_relationships();
     void password_protected_document_is_named_as_such();
 
@@ -310,6 +312,20 @@ void TestDocxContent::list_numbers_keep_their_format_data() {
         << "1.,-,1.";
     QTest::newRow("edge: a paragraph after the last item follows the list")
         << "lowerLetter" << qvtest::numbered("1", 0, r("one")) + p(r("after")) << "a.,-";
+    QTest::newRow("nominal: numbered headings 1, 1.1, 1.2, 2, 2.1")
+        << "decimal:%1,decimal:%1.%2"
+        << qvtest::numbered("1", 0, r("A")) + qvtest::numbered("1", 1, r("B")) +
+               qvtest::numbered("1", 1, r("C")) + qvtest::numbered("1", 0, r("D")) +
+               qvtest::numbered("1", 1, r("E"))
+        << "1,1.1,1.2,2,2.1";
+    QTest::newRow("nominal: numbers in brackets") << "decimal:(%1)" << two << "(1),(2)";
+    QTest::newRow("nominal: letters after the number above")
+        << "upperRoman:%1.,lowerLetter:%1.%2)"
+        << qvtest::numbered("1", 0, r("top")) + qvtest::numbered("1", 0, r("second")) +
+               qvtest::numbered("1", 1, r("x")) + qvtest::numbered("1", 1, r("y"))
+        << "I.,II.,II.a),II.b)";
+    QTest::newRow("edge: number text that would end the style is cut out")
+        << "decimal:%1';}" << two << "1,2";
     QTest::newRow("edge: a format HTML has no name for shows decimal")
         << "ordinalText" << two << "1.,2.";
 }
@@ -320,10 +336,14 @@ void TestDocxContent::list_numbers_keep_their_format() {
     QFETCH(QString, expected);
     QString levels;
     const QStringList list = formats.split(QLatin1Char(','));
+    // Each level as "format" or "format:number text".
     for (int i = 0; i < list.size(); ++i) {
-        levels += QStringLiteral("<w:lvl w:ilvl=\"%1\"><w:numFmt w:val=\"%2\"/></w:lvl>")
+        const QString text = list.at(i).section(QLatin1Char(':'), 1);
+        levels += QStringLiteral("<w:lvl w:ilvl=\"%1\"><w:numFmt w:val=\"%2\"/>%3</w:lvl>")
                       .arg(i)
-                      .arg(list.at(i));
+                      .arg(list.at(i).section(QLatin1Char(':'), 0, 0))
+                      .arg(text.isEmpty() ? QString()
+                                          : QStringLiteral("<w:lvlText w:val=\"%1\"/>").arg(text));
     }
     const QByteArray numbering = qvtest::docx_numbering_xml(
         QStringLiteral("<w:abstractNum w:abstractNumId=\"1\">%1</w:abstractNum>"
@@ -332,6 +352,24 @@ void TestDocxContent::list_numbers_keep_their_format() {
             .arg(levels));
     const QString html = docx_parts_to_html(qvtest::docx_document_xml(body), nullptr, &numbering);
     QCOMPARE(list_markers(html), expected);
+}
+
+void TestDocxContent::imported_numbers_survive_the_editor_and_its_file() {
+    // The opener's path for DOCX, then the editor's own HTML (what a saved
+    // script holds) read back.
+    const QByteArray numbering = qvtest::docx_numbering_xml(QStringLiteral(
+        "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/>"
+        "<w:lvlText w:val=\"%1.\"/></w:lvl><w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"lowerLetter\"/>"
+        "<w:lvlText w:val=\"%1.%2\"/></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num>"));
+    const QString body = qvtest::numbered("1", 0, r("one")) + qvtest::numbered("1", 1, r("sub")) +
+                         p(r("between")) + qvtest::numbered("1", 0, r("two"));
+    const QString imported = quorvelith_html::sanitize_docx_html_preserve_styles(
+        docx_parts_to_html(qvtest::docx_document_xml(body), nullptr, &numbering));
+    QCOMPARE(list_markers(imported), QStringLiteral("1.,1.a,-,2."));
+    QTextDocument editor;
+    editor.setHtml(imported);
+    QCOMPARE(list_markers(editor.toHtml()), QStringLiteral("1.,1.a,-,2."));
 }
 
 void TestDocxContent::main_part_found_through_the_package_relationships() {

@@ -1,5 +1,7 @@
 #include "documents/document_roundtrip/docx_html_writer.h"
 
+#include "documents/document_roundtrip/docx_notes.h"
+
 #include <QStringList>
 
 namespace qv::document_roundtrip::docx {
@@ -74,6 +76,32 @@ void append_content(QString& html, const ParagraphOut& para) {
     }
 }
 
+// A list's number n as its type shows it: 3, c, iii, C, III.
+QString counter_text(int n, const QString& type) {
+    if (type == QLatin1String("a") || type == QLatin1String("A")) {
+        const QChar letter(QLatin1Char(char('a' + (n - 1) % 26)));
+        const QString text(std::max(1, (n - 1) / 26 + 1), letter);
+        return type == QLatin1String("A") ? text.toUpper() : text;
+    }
+    if (type == QLatin1String("i") || type == QLatin1String("I")) {
+        const QString text = DocxNotes::roman(n);
+        return type == QLatin1String("I") ? text.toUpper() : text;
+    }
+    return QString::number(n);
+}
+
+// Number text goes inside a style attribute: keep what cannot end the
+// quoted value or the declaration.
+QString safe_number_text(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && !QStringLiteral("'\"\\;<>{}").contains(c)) {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 // Drops count characters from the front of the runs: whole runs while the
@@ -142,19 +170,48 @@ void HtmlWriter::paragraph(ParagraphOut para) {
     }
     while (lists_.size() < depth) {
         // Levels skipped on the way down are plain lists of the same kind.
-        const QString type = lists_.size() + 1 == depth ? para.number_type : QString();
+        const bool own = lists_.size() + 1 == depth;
+        const QString type = own ? para.number_type : QString();
         if (para.list == ListType::Bulleted) {
             html_ += QLatin1String("<ul>");
-        } else if (type.isEmpty()) {
-            html_ += QLatin1String("<ol>");
         } else {
-            html_ += QStringLiteral("<ol type=\"%1\">").arg(type);
+            html_ += QLatin1String("<ol");
+            if (!type.isEmpty()) {
+                html_ += QStringLiteral(" type=\"%1\"").arg(type);
+            }
+            const QString style = own ? number_style(para, depth) : QString();
+            if (!style.isEmpty()) {
+                html_ += QStringLiteral(" style=\"%1\"").arg(style);
+            }
+            html_ += QLatin1Char('>');
         }
         lists_.push_back({para.list, type, false});
     }
     html_ += QLatin1String("<li>");
     lists_.back().item_open = true;
+    ++lists_.back().count;
     append_content(html_, para);
+}
+
+QString HtmlWriter::number_style(const ParagraphOut& para, size_t depth) const {
+    const QString own = QLatin1Char('%') + QString::number(depth);
+    const int at = para.level_text.indexOf(own);
+    if (at < 0 || depth > 9) {
+        return QString();
+    }
+    QString prefix = para.level_text.left(at);
+    for (size_t k = 1; k < depth && k <= lists_.size(); ++k) {
+        const OpenList& above = lists_[k - 1];
+        prefix.replace(QLatin1Char('%') + QString::number(k),
+                       counter_text(std::max(1, above.count), above.number_type));
+    }
+    prefix = safe_number_text(prefix);
+    const QString suffix = safe_number_text(para.level_text.mid(at + own.size()));
+    if (prefix.isEmpty() && suffix == QLatin1String(".")) {
+        return QString();
+    }
+    return QStringLiteral("-qt-list-number-prefix: '%1'; -qt-list-number-suffix: '%2'")
+        .arg(prefix, suffix);
 }
 
 void HtmlWriter::boundary() {

@@ -26,6 +26,9 @@ struct ParagraphOut {
     // The numbering instance of an item that has one: Word counts on through
     // the paragraphs between its items.
     QString num_id;
+    // Its level's number text from the numbering part ("%1.%2."), for the
+    // numbers of the levels above in front of its own.
+    QString level_text;
     ListSource source = ListSource::None;
     int level = 0;
     // The length of a typed marker, removed only when the guess is taken.
@@ -58,7 +61,14 @@ private:
         ListType type;
         QString number_type;
         bool item_open;
+        // Items opened so far: the number the list's current item shows.
+        int count = 0;
     };
+
+    // The list-number prefix and suffix style of a new list for the item,
+    // from its number text and the open lists' current numbers; empty for
+    // Qt's own "1." form.
+    QString number_style(const ParagraphOut& para, size_t depth) const;
 
     void plain(const ParagraphOut& para, const QString& extra_style);
     // The list is over: what waited after it follows it.

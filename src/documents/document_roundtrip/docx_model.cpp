@@ -256,17 +256,18 @@ void DocxNumbering::load(const _xmlDoc* doc) {
     if (!is_w(root, "numbering")) {
         return;
     }
-    auto level_format_of = [](const xmlNode* lvl) {
+    auto level_of = [](const xmlNode* lvl) {
         const xmlNode* fmt = find_below(lvl, "numFmt", 3);
-        return fmt ? attr(fmt, "val") : QString(QLatin1String(""));
+        return Level{fmt ? attr(fmt, "val") : QString(QLatin1String("")),
+                     attr(first_child_w(lvl, "lvlText"), "val")};
     };
     for (const xmlNode* n = root->children; n; n = n->next) {
         if (is_w(n, "abstractNum")) {
             const QString id = attr(n, "abstractNumId");
-            QHash<int, QString>& levels = abstract_levels_[id];
+            QHash<int, Level>& levels = abstract_levels_[id];
             for (const xmlNode* lvl = n->children; lvl; lvl = lvl->next) {
                 if (is_w(lvl, "lvl")) {
-                    levels.insert(to_int(attr(lvl, "ilvl"), 0), level_format_of(lvl));
+                    levels.insert(to_int(attr(lvl, "ilvl"), 0), level_of(lvl));
                 }
             }
         } else if (is_w(n, "num")) {
@@ -277,27 +278,41 @@ void DocxNumbering::load(const _xmlDoc* doc) {
                     continue;
                 }
                 if (const xmlNode* lvl = first_child_w(o, "lvl")) {
-                    overrides_[id].insert(to_int(attr(o, "ilvl"), 0), level_format_of(lvl));
+                    overrides_[id].insert(to_int(attr(o, "ilvl"), 0), level_of(lvl));
                 }
             }
         }
     }
 }
 
-std::optional<QString> DocxNumbering::level_format(const QString& num_id, int level) const {
+const DocxNumbering::Level* DocxNumbering::find_level(const QString& num_id, int level) const {
     const auto abstract = num_to_abstract_.constFind(num_id);
     if (abstract == num_to_abstract_.constEnd()) {
-        return std::nullopt;
+        return nullptr;
     }
     const auto over = overrides_.constFind(num_id);
-    if (over != overrides_.constEnd() && over->contains(level)) {
-        return over->value(level);
+    if (over != overrides_.constEnd()) {
+        const auto found = over->constFind(level);
+        if (found != over->constEnd()) {
+            return &*found;
+        }
     }
     const auto levels = abstract_levels_.constFind(*abstract);
-    if (levels == abstract_levels_.constEnd() || !levels->contains(level)) {
-        return std::nullopt;
+    if (levels == abstract_levels_.constEnd()) {
+        return nullptr;
     }
-    return levels->value(level);
+    const auto found = levels->constFind(level);
+    return found == levels->constEnd() ? nullptr : &*found;
+}
+
+std::optional<QString> DocxNumbering::level_format(const QString& num_id, int level) const {
+    const Level* found = find_level(num_id, level);
+    return found ? std::optional<QString>(found->format) : std::nullopt;
+}
+
+QString DocxNumbering::level_text(const QString& num_id, int level) const {
+    const Level* found = find_level(num_id, level);
+    return found ? found->text : QString();
 }
 
 } // namespace qv::document_roundtrip::docx

@@ -81,11 +81,19 @@ public:
     // The number format ("bullet", "decimal" ...) of a level of a numbering
     // instance, or nothing when the id or the level can't be resolved.
     std::optional<QString> level_format(const QString& num_id, int level) const;
+    // The level's number text ("%1.", "%1.%2", "(%1)"): where the level's
+    // own number and those of the levels above stand; empty when unknown.
+    QString level_text(const QString& num_id, int level) const;
 
 private:
+    struct Level {
+        QString format;
+        QString text;
+    };
+    const Level* find_level(const QString& num_id, int level) const;
     QHash<QString, QString> num_to_abstract_;
-    QHash<QString, QHash<int, QString>> abstract_levels_;
-    QHash<QString, QHash<int, QString>> overrides_;
+    QHash<QString, QHash<int, Level>> abstract_levels_;
+    QHash<QString, QHash<int, Level>> overrides_;
 };
 
 } // namespace qv::document_roundtrip::docx

@@ -320,6 +320,7 @@ ParagraphOut read_paragraph(const xmlNode* p, const Context& ctx) {
     if (out.list != ListType::None) {
         out.source = ListSource::Numbering;
         out.num_id = para.num_id.value_or(QString());
+        out.level_text = ctx.numbering.level_text(out.num_id, para.level.value_or(0));
         out.level = std::min(para.level.value_or(0), MAX_LIST_LEVEL);
         return out;
     }
