@@ -384,6 +384,8 @@ void TestRemoteServer::state_follows_every_change() {
              QStringLiteral("Part at 400"));
     // Moving, the position and the time left follow.
     f.scroll()->set_speed(2.0, QStringLiteral("test"));
+    // States sent before the new speed may still be on their way.
+    QTRY_COMPARE(last().value("speed").toDouble(), 2.0);
     const double position = last().value("position").toDouble();
     QTRY_VERIFY(last().value("position").toDouble() > position);
     const double moving_wpm = last().value("words_per_minute").toDouble();
