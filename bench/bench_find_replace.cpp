@@ -84,7 +84,7 @@ void BM_replace_all(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_replace_all)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
+BENCHMARK(BM_replace_all)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_undo_replace_all(benchmark::State& state) {
     Scene& s = scene();
@@ -103,6 +103,6 @@ void BM_undo_replace_all(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_undo_replace_all)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
+BENCHMARK(BM_undo_replace_all)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

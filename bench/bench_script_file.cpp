@@ -101,7 +101,7 @@ void BM_open_script_file(benchmark::State& state) {
     }
     state.counters["chars"] = double(s.app->html_edit()->document()->characterCount());
 }
-BENCHMARK(BM_open_script_file)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
+BENCHMARK(BM_open_script_file)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_save_script_file(benchmark::State& state) {
     Scene& s = scene();
@@ -114,7 +114,7 @@ void BM_save_script_file(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_save_script_file)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
+BENCHMARK(BM_save_script_file)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
