@@ -43,8 +43,10 @@ void find_text_boxes(const xmlNode* node, std::vector<const xmlNode*>& out, int 
             if (!found && fallback) {
                 find_text_boxes(fallback, out, depth + 1);
             }
-        } else if (!is_w(c, "p") && !is_w(c, "tbl")) {
-            // A nested paragraph or table is read as a block of its own.
+        } else if (!is_w(c, "p") && !is_w(c, "tbl") && !is_w(c, "rPr") && !is_w(c, "pPr") &&
+                   !is_w(c, "t") && !is_w(c, "del") && !is_w(c, "moveFrom")) {
+            // A nested paragraph or table is read as a block of its own;
+            // properties and text hold no boxes, deleted text shows none.
             find_text_boxes(c, out, depth + 1);
         }
     }
