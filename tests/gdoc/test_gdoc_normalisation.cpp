@@ -29,6 +29,8 @@ private Q_SLOTS:
     void preprocess();
     void preprocess_is_deterministic();
     void list_start_that_is_no_number_fails();
+    void nested_empty_paragraphs_data();
+    void nested_empty_paragraphs();
     void body_style_is_fixed();
     void logs_each_step();
     void count_non_standard_data();
@@ -262,6 +264,40 @@ void TestGdocNormalisation::list_start_that_is_no_number_fails() {
         wrap(QStringLiteral("<ol start=\"x\"><li>a</li></ol>")), {}, &error);
     QVERIFY(!out);
     QVERIFY(error.contains(QLatin1String("x")));
+}
+
+// A broken export can nest paragraphs (the parser keeps a prefixed "a:p"
+// inside an open "p"). Emptying the outer one frees the inner ones; each row
+// gives the text that survives and how many paragraphs were emptied.
+void TestGdocNormalisation::nested_empty_paragraphs_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("emptied");
+    const QString nbsp = QString(QChar(0x00A0));
+    QTest::newRow("robustness: the 34-byte export")
+        << "<html><body><p><a:p></body></html>" << nbsp << 1;
+    QTest::newRow("robustness: three levels")
+        << wrap("<p><a:p><a:p><span></span></a:p></a:p></p>") << nbsp << 1;
+    QTest::newRow("robustness: nested runs side by side")
+        << wrap("<p><a:p></a:p></p><p><a:p> </a:p><a:p></a:p></p><p>after</p>")
+        << nbsp + nbsp + QStringLiteral("after") << 2;
+    QTest::newRow("nominal: text in the inner paragraph keeps both")
+        << wrap("<p><a:p><span>kept</span></a:p></p>") << QStringLiteral("kept") << 0;
+    QTest::newRow("robustness: empty inner paragraph of a paragraph with text")
+        << wrap("<p><span>outer</span><a:p></a:p></p>") << QStringLiteral("outer") + nbsp << 1;
+}
+
+void TestGdocNormalisation::nested_empty_paragraphs() {
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QFETCH(int, emptied);
+    QStringList lines;
+    const auto out =
+        GdocHtmlNormaliser::preprocess_html(html, [&lines](const QString& l) { lines << l; });
+    QVERIFY(out);
+    QCOMPARE(HtmlTree::parse(*out).body().text(), text);
+    QVERIFY2(lines.contains(QStringLiteral("Processed %1 empty <p> tags").arg(emptied)),
+             qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 void TestGdocNormalisation::body_style_is_fixed() {
