@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/log.h"
+#include "gdoc/gdoc_export_check.h"
 #include "gdoc/gdoc_html_normaliser.h"
 #include "gdoc/google_doc_poller.h"
 #include "gdoc/script_fingerprint.h"
@@ -16,6 +17,7 @@ GoogleDocsManager::GoogleDocsManager(GoogleDocFetcher* fetcher, GdocSyncHooks ho
                                      QObject* parent)
     : QObject(parent), poller_(new GoogleDocPoller(fetcher, this)), hooks_(std::move(hooks)) {
     connect(poller_, &GoogleDocPoller::new_content, this, &GoogleDocsManager::handle_new_content);
+    connect(poller_, &GoogleDocPoller::fetch_failed, this, &GoogleDocsManager::report_failure);
 }
 
 GoogleDocsManager::~GoogleDocsManager() = default;
@@ -26,9 +28,36 @@ void GoogleDocsManager::log_action(const QString& line) const {
     }
 }
 
+void GoogleDocsManager::set_problem(const QString& problem) {
+    if (problem_ != problem) {
+        problem_ = problem;
+        Q_EMIT sync_problem_changed(problem_);
+    }
+}
+
+void GoogleDocsManager::report_failure(const QString& reason) {
+    if (!hooks_.is_connected || !hooks_.is_connected()) {
+        return;
+    }
+    // The program log, not only the action log: this is what an operator
+    // reads when the prompt did not follow the document.
+    log(QStringLiteral("[GDOC] Google Doc update failed, keeping the current script: %1")
+            .arg(reason));
+    set_problem(reason);
+}
+
+bool GoogleDocsManager::refuse_empty(const QString& processed) {
+    if (!current_has_text_ || GdocExportCheck::has_visible_text(processed)) {
+        return false;
+    }
+    report_failure(QStringLiteral("The document came back without any text"));
+    return true;
+}
+
 void GoogleDocsManager::start_sync(const DocRef& doc, bool signed_in, int interval_ms) {
     stop_sync();
     clear_pending_update();
+    set_problem(QString());
     poller_->start(doc, signed_in, interval_ms);
     log_action(QStringLiteral("Started syncing with Google Doc ID: %1").arg(doc.doc_id));
 }
@@ -49,6 +78,7 @@ void GoogleDocsManager::set_current(const QString& raw_html, const QString& proc
     current_raw_html_ = raw_html;
     current_html_ = processed_html;
     current_script_fingerprint_ = ScriptFingerprint::of_html(processed_html);
+    current_has_text_ = GdocExportCheck::has_visible_text(processed_html);
     clear_pending_update();
 }
 
@@ -74,6 +104,7 @@ void GoogleDocsManager::handle_new_content(const QString& incoming) {
     if (!current_raw_html_.isEmpty() && current_raw_html_ == content) {
         log_action(QStringLiteral("Google Doc content unchanged, skipping update"));
         clear_pending_update();
+        set_problem(QString());
         last_update_time_ = now;
         return;
     }
@@ -87,9 +118,15 @@ void GoogleDocsManager::handle_new_content(const QString& incoming) {
         if (!processed) {
             log_action(
                 QStringLiteral("Error checking Google Doc content while scrolling: %1").arg(error));
+            set_problem(error);
             last_update_time_ = now;
             return;
         }
+        if (refuse_empty(*processed)) {
+            last_update_time_ = now;
+            return;
+        }
+        set_problem(QString());
         if (fingerprint == current_script_fingerprint()) {
             log_action(QStringLiteral(
                 "Google Doc visible script unchanged while scrolling, skipping update"));
@@ -136,7 +173,11 @@ bool GoogleDocsManager::process_content_for_ui(const QString& content, double no
     }
     if (!processed) {
         log_action(QStringLiteral("Error in handle_new_content: %1").arg(error));
+        set_problem(error);
+    } else if (refuse_empty(*processed)) {
+        clear_pending_update();
     } else {
+        set_problem(QString());
         if (!fingerprint) {
             fingerprint = ScriptFingerprint::of_html(*processed);
         }
@@ -158,6 +199,7 @@ bool GoogleDocsManager::process_content_for_ui(const QString& content, double no
             });
             current_html_ = *processed;
             current_script_fingerprint_ = *fingerprint;
+            current_has_text_ = current_has_text_ || GdocExportCheck::has_visible_text(*processed);
             current_raw_html_ = content;
             clear_pending_update();
             reloaded = true;

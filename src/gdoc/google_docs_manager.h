@@ -56,6 +56,10 @@ public:
     const QString& current_raw_html() const { return current_raw_html_; }
     QString current_script_fingerprint();
     bool is_updating() const { return is_updating_; }
+    const QString& sync_problem() const { return problem_; }
+
+    // One poll brought no usable document.
+    void report_failure(const QString& reason);
 
     // Minimum seconds between two decisions.
     double debounce_interval = 1.0;
@@ -64,9 +68,16 @@ Q_SIGNALS:
     // A visible change is held (hash: its fingerprint).
     void update_pending(const QString& hash);
     void update_pending_cleared();
+    // Why the last poll's document was not used (the shown script stays and
+    // the next poll tries again), or empty once a poll succeeds again.
+    void sync_problem_changed(const QString& problem);
 
 private:
     void log_action(const QString& line) const;
+    void set_problem(const QString& problem);
+    // A normalised document without text while the shown one has text is a
+    // broken answer, not an edit: refused (true) and reported.
+    bool refuse_empty(const QString& processed);
     bool process_content_for_ui(const QString& content, double now,
                                 std::optional<QString> processed,
                                 std::optional<QString> fingerprint);
@@ -85,6 +96,8 @@ private:
     double last_update_time_ = -1e18;
     bool is_processing_ = false;
     bool is_updating_ = false;
+    bool current_has_text_ = false;
+    QString problem_;
 };
 
 } // namespace qv
