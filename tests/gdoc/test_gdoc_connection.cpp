@@ -401,6 +401,11 @@ QString long_version_two() {
     return page(QStringLiteral("Broken"), body);
 }
 
+QString over_ten_megabytes() {
+    const QString line = QStringLiteral("<p>Version two, a long line of a very long rundown.</p>");
+    return page(QStringLiteral("Broken"), line.repeated(10 * 1024 * 1024 / line.size() + 1));
+}
+
 } // namespace
 
 void TestGdocConnection::broken_poll_keeps_the_script_data() {
@@ -419,6 +424,8 @@ void TestGdocConnection::broken_poll_keeps_the_script_data() {
         << "without any text";
     QTest::newRow("robustness: not HTML")
         << int(Answer::Whole) << QStringLiteral("Version two, plain words") << "no HTML";
+    QTest::newRow("robustness: over 10 MB")
+        << int(Answer::Whole) << over_ten_megabytes() << "larger than 10 MB";
 }
 
 // A broken answer while connected leaves the shown script alone, says why in
@@ -480,6 +487,7 @@ void TestGdocConnection::broken_export_does_not_connect_data() {
         << int(Answer::WrongType) << "application/octet-stream";
     QTest::newRow("robustness: random bytes") << int(Answer::Garbage) << "not a document";
     QTest::newRow("robustness: no bytes") << int(Answer::NoBytes) << "empty";
+    QTest::newRow("robustness: over 10 MB") << int(Answer::Whole) << "larger than 10 MB";
 }
 
 void TestGdocConnection::broken_export_does_not_connect() {
@@ -487,7 +495,7 @@ void TestGdocConnection::broken_export_does_not_connect() {
     QFETCH(QString, reason);
     const QString id = QStringLiteral("brokenExportDocument01");
     GoogleStandIn::Doc d;
-    d.html = long_version_two();
+    d.html = answer == int(Answer::Whole) ? over_ten_megabytes() : long_version_two();
     d.answer = static_cast<Answer>(answer);
     google_->set_doc(id, d);
     Program p(*google_);
