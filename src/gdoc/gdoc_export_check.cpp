@@ -34,10 +34,17 @@ QString GdocExportCheck::refusal(const QByteArray& body, const QString& content_
     if (!type.isEmpty() && type != QLatin1String("text/html")) {
         return QStringLiteral("The answer is not a document (%1)").arg(type);
     }
+    // A stray control character can sit in a real document's text; binary
+    // data has zero bytes or control bytes all over (one in eight or so).
+    qsizetype controls = 0;
     for (const char c : body) {
-        if (is_control_byte(static_cast<unsigned char>(c))) {
+        if (c == '\0') {
             return QStringLiteral("The answer is not a document (binary bytes)");
         }
+        controls += is_control_byte(static_cast<unsigned char>(c)) ? 1 : 0;
+    }
+    if (controls > 8 && controls * 1000 > body.size()) {
+        return QStringLiteral("The answer is not a document (binary bytes)");
     }
     QTextCodec::ConverterState state;
     QTextCodec::codecForName("UTF-8")->toUnicode(body.constData(), body.size(), &state);

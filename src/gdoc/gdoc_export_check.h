@@ -11,8 +11,9 @@ namespace qv {
 class GdocExportCheck {
 public:
     // Empty when the body can be an HTML export: an HTML content type (when
-    // one was sent), text that is valid UTF-8 without control bytes, and an
-    // html or body element. Otherwise why not, in words.
+    // one was sent), valid UTF-8 text without zero bytes and with no more
+    // than a few stray control bytes, and an html or body element.
+    // Otherwise why not, in words.
     static QString refusal(const QByteArray& body, const QString& content_type);
 
     // Whether normalised HTML shows any text (white space and no-break spaces
