@@ -317,7 +317,9 @@ void TestGdocNormalisation::export_check_data() {
         << QByteArray("<HTML><BODY>x</BODY></HTML>") << "text/html"
         << "";
     QTest::newRow("nominal: a stray control character in the text")
-        << QByteArray("<html><body><p>line\x0b" "break</p></body></html>") << "text/html"
+        << QByteArray("<html><body><p>line\x0b"
+                      "break</p></body></html>")
+        << "text/html"
         << "";
     QTest::newRow("nominal: UTF-8 text") << QByteArray("<body>caf\xc3\xa9</body>") << "text/html"
                                          << "";
@@ -328,7 +330,10 @@ void TestGdocNormalisation::export_check_data() {
     QTest::newRow("robustness: a zero byte") << QByteArray("<html>\0</html>", 14) << "text/html"
                                              << "binary";
     QTest::newRow("robustness: control bytes all over")
-        << QByteArray("<html>").append(QByteArray("\x01\x02\x03" "ab").repeated(20)) << "text/html"
+        << QByteArray("<html>").append(QByteArray("\x01\x02\x03"
+                                                  "ab")
+                                           .repeated(20))
+        << "text/html"
         << "binary";
     QTest::newRow("robustness: not UTF-8") << QByteArray("<html>caf\xe9</html>") << "text/html"
                                            << "UTF-8";
