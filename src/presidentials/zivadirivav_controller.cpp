@@ -30,7 +30,12 @@ ZivaDirivavController::ZivaDirivavController(QObject* parent) : QObject(parent) 
     connect(port_, &QSerialPort::errorOccurred, this, &ZivaDirivavController::on_port_error);
     rx_summary_timer_ = new QTimer(this);
     rx_summary_timer_->setSingleShot(true);
-    connect(rx_summary_timer_, &QTimer::timeout, this, [this] { log_rx_summary(monotonic()); });
+    rx_summary_timer_->setTimerType(Qt::PreciseTimer);
+    connect(rx_summary_timer_, &QTimer::timeout, this, [this] {
+        log_rx_summary(monotonic());
+        // A timer may fire a little early: then the count is still owed.
+        schedule_rx_summary();
+    });
 }
 
 ZivaDirivavController::~ZivaDirivavController() {
@@ -267,8 +272,14 @@ void ZivaDirivavController::on_ready_read() {
         }
         Q_EMIT line_received(line);
     }
-    if (rx_log_limit_.suppressed() > 0 && !rx_summary_timer_->isActive()) {
-        // The flood may stop within the window: its count still gets logged.
+    if (!rx_summary_timer_->isActive()) {
+        schedule_rx_summary();
+    }
+}
+
+void ZivaDirivavController::schedule_rx_summary() {
+    // The flood may stop within the window: its count still gets logged.
+    if (rx_log_limit_.suppressed() > 0) {
         const int ms = int(std::ceil((rx_log_limit_.window_end() - monotonic()) * 1000.0));
         rx_summary_timer_->start(std::max(1, ms));
     }

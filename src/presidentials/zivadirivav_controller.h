@@ -127,6 +127,7 @@ private:
     void log_line(const QString& text) const;
     // The count of received lines the rate limit kept out of the log.
     void log_rx_summary(double now);
+    void schedule_rx_summary();
     // The steps of the runs; each calls its continuation when done.
     void after(int delay_ms, std::function<void()> step);
     bool begin_probe_run(const QString& what);
