@@ -30,22 +30,46 @@ QString ConnectedChip::persisted_text() {
 QString ConnectedChip::update(const QString& target_text, bool persist) {
     const QString stored = stored_text(target_text);
     const bool connected = !stored.isEmpty();
+    if (stored != stored_) {
+        problem_.clear();
+    }
+    stored_ = stored;
     if (label_) {
         label_->setText(connected ? display_text(stored) : QString());
-        label_->setToolTip(stored);
         label_->setVisible(connected);
     }
-    if (icon_) {
-        icon_->setToolTip(stored);
-    }
     if (chip_) {
-        chip_->setToolTip(stored);
         chip_->setVisible(connected);
     }
+    show_tooltip();
     if (persist) {
         app_settings()->setValue(kKey, stored);
     }
     return stored;
+}
+
+void ConnectedChip::set_problem(const QString& problem) {
+    problem_ = stored_.isEmpty() ? QString() : problem;
+    show_tooltip();
+}
+
+QString ConnectedChip::tooltip() const {
+    if (problem_.isEmpty()) {
+        return stored_;
+    }
+    return QStringLiteral("%1\nThe last update failed: %2. Showing the last version received; "
+                          "trying again at the next check.")
+        .arg(stored_, problem_);
+}
+
+void ConnectedChip::show_tooltip() {
+    const QString text = tooltip();
+    for (QWidget* w : {static_cast<QWidget*>(label_), static_cast<QWidget*>(icon_),
+                       static_cast<QWidget*>(chip_)}) {
+        if (w) {
+            w->setToolTip(text);
+        }
+    }
 }
 
 } // namespace qv

@@ -16,6 +16,10 @@ public:
     // Shows (or hides) the chip for the name; returns the stored name.
     // With `persist` the name is written to the app store.
     QString update(const QString& target_text, bool persist = true);
+    // Why the last update of the document failed, shown in the tooltip under
+    // the name until it is cleared (empty) or the name changes.
+    void set_problem(const QString& problem);
+    QString tooltip() const;
 
     // The label's text: names longer than 25 characters are cut to 24 and "…".
     static QString display_text(const QString& name);
@@ -23,9 +27,13 @@ public:
     static QString persisted_text();
 
 private:
+    void show_tooltip();
+
     QFrame* chip_;
     QLabel* icon_;
     QLabel* label_;
+    QString stored_;
+    QString problem_;
 };
 
 } // namespace qv

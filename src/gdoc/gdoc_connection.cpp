@@ -9,6 +9,7 @@
 #include "editor/editor_pair.h"
 #include "gdoc/connected_chip.h"
 #include "gdoc/doc_link_dialog.h"
+#include "gdoc/gdoc_export_processing.h"
 #include "gdoc/gdoc_html_normaliser.h"
 #include "gdoc/gdoc_picker.h"
 #include "gdoc/google_docs_manager.h"
@@ -276,9 +277,24 @@ void GdocConnection::show_restricted(const DocRef& doc, bool via_resume) {
 
 void GdocConnection::proceed(const DocRef& doc, bool via_resume, const QString& html,
                              bool requires_auth) {
-    HtmlTree tree = HtmlTree::parse(html);
-    const int count = GdocHtmlNormaliser::count_non_standard_formatting(
-        tree, [this](const QString& l) { log_action(l); });
+    // Parsing, counting and normalising a large export takes long: a worker
+    // does it, and only the result comes back to the interface.
+    QPointer<GdocConnection> self(this);
+    run_off_interface_thread<GdocConnectPreparation>(
+        this, [html] { return prepare_gdoc_connect(html); },
+        [self, doc, via_resume, requires_auth](const GdocConnectPreparation& prepared) {
+            if (self) {
+                self->prepared(doc, via_resume, prepared, requires_auth);
+            }
+        });
+}
+
+void GdocConnection::prepared(const DocRef& doc, bool via_resume,
+                              const GdocConnectPreparation& prepared, bool requires_auth) {
+    for (const QString& line : prepared.count_log) {
+        log_action(line);
+    }
+    const int count = prepared.non_standard_count;
     log_action(QStringLiteral("Total non-standard formatting elements detected: %1").arg(count));
     if (count > 0 && !via_resume) {
         QPointer<GdocConnection> self(this);
@@ -287,7 +303,7 @@ void GdocConnection::proceed(const DocRef& doc, bool via_resume, const QString& 
             QStringLiteral("For the most reliable and accurate import, remove complex styling "
                            "(Headings, Nested lists, non-standard fonts) from the source "
                            "document.\nProceed anyway?"),
-            [self, doc, html, requires_auth](bool yes) {
+            [self, doc, prepared, requires_auth](bool yes) {
                 if (!self) {
                     return;
                 }
@@ -298,28 +314,29 @@ void GdocConnection::proceed(const DocRef& doc, bool via_resume, const QString& 
                     self->end_attempt(false);
                     return;
                 }
-                self->finish_connect(doc, html, requires_auth);
+                self->finish_connect(doc, prepared, requires_auth);
             });
         return;
     }
-    finish_connect(doc, html, requires_auth);
+    finish_connect(doc, prepared, requires_auth);
 }
 
-void GdocConnection::finish_connect(const DocRef& doc, const QString& html, bool requires_auth) {
-    const QString raw = GdocHtmlNormaliser::preserve_empty_lines(html);
-    QString error;
-    const auto processed = GdocHtmlNormaliser::preprocess_html(
-        raw, [this](const QString& l) { log_action(l); }, &error);
-    if (!processed) {
-        fail(error, false);
+void GdocConnection::finish_connect(const DocRef& doc, const GdocConnectPreparation& prepared,
+                                    bool requires_auth) {
+    for (const QString& line : prepared.normalise_log) {
+        log_action(line);
+    }
+    if (!prepared.processed) {
+        fail(prepared.error, false);
         return;
     }
+    const QString& processed = *prepared.processed;
     if (ctx_.documents) {
         ctx_.documents->doc_is_trusted = false;
     }
-    ctx_.editors->html_edit()->setHtml(*processed);
-    ctx_.editors->edit_window()->setHtml(*processed);
-    manager_->set_current(raw, *processed);
+    ctx_.editors->html_edit()->setHtml(processed);
+    ctx_.editors->edit_window()->setHtml(processed);
+    manager_->set_current(prepared.raw, processed, prepared.fingerprint, prepared.has_text);
 
     current_doc_ = doc;
     requires_auth_ = requires_auth;
@@ -334,8 +351,7 @@ void GdocConnection::finish_connect(const DocRef& doc, const QString& html, bool
         ctx_.rebuild_prompt();
     }
 
-    HtmlTree tree = HtmlTree::parse(html);
-    const QString title = title_target(tree);
+    const QString& title = prepared.title;
     if (!title.isEmpty()) {
         set_chip(title);
     } else {

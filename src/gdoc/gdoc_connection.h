@@ -21,6 +21,7 @@ class GdocPicker;
 class GoogleDocsManager;
 class GoogleOAuthClient;
 class HtmlTree;
+struct GdocConnectPreparation;
 class PromptState;
 
 // The boxes and dialogs of the connect flow. All are asynchronous (open(),
@@ -102,7 +103,10 @@ private:
     void secure_fetch(const DocRef& doc, bool via_resume);
     void show_restricted(const DocRef& doc, bool via_resume);
     void proceed(const DocRef& doc, bool via_resume, const QString& html, bool requires_auth);
-    void finish_connect(const DocRef& doc, const QString& html, bool requires_auth);
+    void prepared(const DocRef& doc, bool via_resume, const GdocConnectPreparation& prepared,
+                  bool requires_auth);
+    void finish_connect(const DocRef& doc, const GdocConnectPreparation& prepared,
+                        bool requires_auth);
     void no_html(bool via_resume);
     void fail(const QString& message, bool sign_in_error);
     void end_attempt(bool connected);

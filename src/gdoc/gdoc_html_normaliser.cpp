@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <cstddef>
+#include <vector>
+
 namespace qv {
 
 namespace {
@@ -179,7 +182,9 @@ void normalise_paragraph_sizes(HtmlTree& tree) {
 
 void preserve_empty_paragraphs(HtmlTree& tree, const GdocHtmlNormaliser::LogFn& log) {
     int count = 0;
-    for (HtmlNode p : tree.find_all(QStringLiteral("p"))) {
+    const std::vector<HtmlNode> paragraphs = tree.find_all(QStringLiteral("p"));
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        HtmlNode p = paragraphs[i];
         QString text = p.text();
         text.remove(QRegularExpression(QStringLiteral("\\s")));
         if (!text.isEmpty()) {
@@ -192,6 +197,11 @@ void preserve_empty_paragraphs(HtmlTree& tree, const GdocHtmlNormaliser::LogFn& 
         if (has_text_run) {
             continue;
         }
+        // Emptying the paragraph frees any paragraph nested in it (a broken
+        // export can nest them). In document order those are exactly the
+        // entries that follow it in the list: step over them, never visit
+        // freed nodes.
+        i += p.find_all(QStringLiteral("p")).size();
         p.remove_children();
         p.append_text(QString(QChar(0x00A0)));
         StyleDeclarations style = p.style();

@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "gdoc/gdoc_config.h"
+#include "gdoc/gdoc_export_check.h"
 #include "gdoc/gdoc_http.h"
 #include "gdoc/google_oauth_client.h"
 
@@ -66,11 +67,19 @@ void GoogleDocFetcher::resolve(const DocRef& doc, ResolveFn done) {
                        return;
                    }
                    const QString body = QString::fromUtf8(reply.body);
+                   const QString refusal =
+                       reply.status == 200
+                           ? GdocExportCheck::refusal(reply.body, reply.content_type)
+                           : QString();
                    if (reply.status == 200) {
                        if (body.toLower().contains(QLatin1String("make public"))) {
                            log(QStringLiteral("Detected restricted Google Doc via hint text; "
                                               "requesting authentication"));
                            r.kind = DocResolution::Kind::NeedsSignIn;
+                       } else if (!refusal.isEmpty()) {
+                           log(QStringLiteral("[GDOC] Google Doc %1 refused: %2")
+                                   .arg(doc.doc_id, refusal));
+                           r.message = QStringLiteral("Failed to fetch document: %1").arg(refusal);
                        } else {
                            r.kind = DocResolution::Kind::Html;
                            r.html = body;
@@ -92,16 +101,17 @@ void GoogleDocFetcher::resolve(const DocRef& doc, ResolveFn done) {
 }
 
 void GoogleDocFetcher::fetch_public(const DocRef& doc, HtmlFn done) {
-    http_->get(export_url(doc), {}, oauth_->config().public_export_timeout_ms,
-               [done](const GdocReply& reply) {
-                   if (reply.answered() && reply.status == 200) {
-                       done(QString::fromUtf8(reply.body), QString());
-                   } else {
-                       done(QString(), reply.answered()
-                                           ? QStringLiteral("HTTP %1").arg(reply.status)
-                                           : reply.error);
-                   }
-               });
+    http_->get(
+        export_url(doc), {}, oauth_->config().public_export_timeout_ms,
+        [done](const GdocReply& reply) {
+            if (reply.answered() && reply.status == 200) {
+                const QString refusal = GdocExportCheck::refusal(reply.body, reply.content_type);
+                done(refusal.isEmpty() ? QString::fromUtf8(reply.body) : QString(), refusal);
+            } else {
+                done(QString(),
+                     reply.answered() ? QStringLiteral("HTTP %1").arg(reply.status) : reply.error);
+            }
+        });
 }
 
 void GoogleDocFetcher::fetch_doc_html_via_export(const DocRef& doc, HtmlFn done) {
@@ -153,7 +163,9 @@ void GoogleDocFetcher::export_with_token(const DocRef& doc, bool retried, HtmlFn
                                         .arg(reply.status)
                                         .arg(QString::fromUtf8(reply.body.left(300))));
                 } else {
-                    done(QString::fromUtf8(reply.body), QString());
+                    const QString refusal =
+                        GdocExportCheck::refusal(reply.body, reply.content_type);
+                    done(refusal.isEmpty() ? QString::fromUtf8(reply.body) : QString(), refusal);
                 }
             });
     });

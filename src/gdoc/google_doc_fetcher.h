@@ -50,7 +50,8 @@ public:
 
     // The public export, first step of every connection.
     void resolve(const DocRef& doc, ResolveFn done);
-    // The public export as the polling sees it: the body of a 200, else empty.
+    // The public export as the polling sees it: the body of a 200 that can be
+    // an export (GdocExportCheck), else empty and why.
     void fetch_public(const DocRef& doc, HtmlFn done);
     void fetch_doc_html_via_export(const DocRef& doc, HtmlFn done);
     // The Drive name; never starts a sign-in.

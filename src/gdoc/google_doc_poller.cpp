@@ -28,12 +28,14 @@ void GoogleDocPoller::poll() {
         return;
     }
     const quint64 generation = generation_;
-    auto done = [this, generation](const QString& html, const QString&) {
+    auto done = [this, generation](const QString& html, const QString& error) {
         if (generation != generation_ || !running_) {
             return;
         }
         if (!html.isEmpty()) {
             Q_EMIT new_content(html);
+        } else {
+            Q_EMIT fetch_failed(error.isEmpty() ? QStringLiteral("No document came back") : error);
         }
         if (running_ && generation == generation_) {
             timer_.start(interval_ms_);

@@ -9,7 +9,7 @@ namespace qv {
 
 // Polls a connected document: one export request, then `interval_ms` of
 // quiet after its answer, then the next, so the period is the request time
-// plus the interval. Failures are silent; the next round tries again. Runs on
+// plus the interval. A failed round is reported; the next round tries again. Runs on
 // the user-interface thread without blocking it: the requests are
 // asynchronous.
 class GoogleDocPoller : public QObject {
@@ -26,6 +26,8 @@ public:
 
 Q_SIGNALS:
     void new_content(const QString& html);
+    // A round brought no document: a transport failure, a cut or refused answer.
+    void fetch_failed(const QString& reason);
 
 private:
     void poll();

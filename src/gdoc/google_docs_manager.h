@@ -11,6 +11,7 @@
 namespace qv {
 
 class GoogleDocPoller;
+struct GdocPollResult;
 
 // What the sync asks of the rest of the program.
 struct GdocSyncHooks {
@@ -39,10 +40,14 @@ public:
     bool syncing() const;
     GoogleDocPoller* poller() const { return poller_; }
 
-    // The starting point of a connection: the version now shown.
+    // The starting point of a connection: the version now shown (its
+    // fingerprint and whether it has text, when already worked out).
     void set_current(const QString& raw_html, const QString& processed_html);
+    void set_current(const QString& raw_html, const QString& processed_html,
+                     const QString& fingerprint, bool has_text);
 
-    // One poll's export HTML.
+    // One poll's export HTML: processed on a worker, decided when done
+    // (poll_handled). A poll arriving meanwhile is skipped.
     void handle_new_content(const QString& content);
     // Applies the held change unless the prompt still scrolls.
     bool apply_pending_update();
@@ -56,6 +61,12 @@ public:
     const QString& current_raw_html() const { return current_raw_html_; }
     QString current_script_fingerprint();
     bool is_updating() const { return is_updating_; }
+    // A poll's export is being processed on the worker.
+    bool is_processing() const { return is_processing_; }
+    const QString& sync_problem() const { return problem_; }
+
+    // One poll brought no usable document.
+    void report_failure(const QString& reason);
 
     // Minimum seconds between two decisions.
     double debounce_interval = 1.0;
@@ -64,14 +75,19 @@ Q_SIGNALS:
     // A visible change is held (hash: its fingerprint).
     void update_pending(const QString& hash);
     void update_pending_cleared();
+    // Why the last poll's document was not used (the shown script stays and
+    // the next poll tries again), or empty once a poll succeeds again.
+    void sync_problem_changed(const QString& problem);
+    // A poll's export was processed and decided on.
+    void poll_handled();
 
 private:
     void log_action(const QString& line) const;
-    bool process_content_for_ui(const QString& content, double now,
-                                std::optional<QString> processed,
-                                std::optional<QString> fingerprint);
-    void queue_pending_update(const QString& content, const QString& processed,
-                              const QString& fingerprint);
+    void set_problem(const QString& problem);
+    void decide(const GdocPollResult& result);
+    void apply(const QString& raw, const QString& processed, const QString& fingerprint,
+               bool has_text, const QString& scaled);
+    void queue_pending_update(const GdocPollResult& result);
 
     GoogleDocPoller* poller_;
     GdocSyncHooks hooks_;
@@ -82,9 +98,16 @@ private:
     std::optional<QString> pending_processed_html_;
     std::optional<QString> pending_script_fingerprint_;
     std::optional<QString> pending_content_hash_;
+    bool pending_has_text_ = false;
+    QString pending_scaled_html_;
+    double pending_scale_ = 1.0;
+    // Results of work started before a stop, restart or new start are dropped.
+    quint64 generation_ = 0;
     double last_update_time_ = -1e18;
     bool is_processing_ = false;
     bool is_updating_ = false;
+    bool current_has_text_ = false;
+    QString problem_;
 };
 
 } // namespace qv

@@ -87,6 +87,8 @@ GdocWiring::GdocWiring(TeleprompterApp* app) : QObject(app), app_(app) {
     };
     pages_ = std::make_unique<PickerPageServer>();
     ctx.picker = new GdocPicker(oauth_, pages_.get(), this);
+    connect(manager_, &GoogleDocsManager::sync_problem_changed, this,
+            [chip = chip_.get()](const QString& problem) { chip->set_problem(problem); });
     connection_ = new GdocConnection(ctx, oauth_, fetcher_, manager_, this);
     connection_->dialogs = GdocDialogs::for_window(app, oauth_, log_action);
     connect(toolbar->connect_button, &QToolButton::clicked, connection_,

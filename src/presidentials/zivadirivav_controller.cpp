@@ -6,6 +6,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace qv {
@@ -26,6 +28,14 @@ ZivaDirivavController::ZivaDirivavController(QObject* parent) : QObject(parent) 
     port_ = new QSerialPort(this);
     connect(port_, &QSerialPort::readyRead, this, &ZivaDirivavController::on_ready_read);
     connect(port_, &QSerialPort::errorOccurred, this, &ZivaDirivavController::on_port_error);
+    rx_summary_timer_ = new QTimer(this);
+    rx_summary_timer_->setSingleShot(true);
+    rx_summary_timer_->setTimerType(Qt::PreciseTimer);
+    connect(rx_summary_timer_, &QTimer::timeout, this, [this] {
+        log_rx_summary(monotonic());
+        // A timer may fire a little early: then the count is still owed.
+        schedule_rx_summary();
+    });
 }
 
 ZivaDirivavController::~ZivaDirivavController() {
@@ -248,7 +258,12 @@ void ZivaDirivavController::on_ready_read() {
         const double now = monotonic();
         last_rx_line = line;
         last_rx_monotonic = now;
-        log_line(QStringLiteral("ZivaDirivav RX: %1").arg(line));
+        log_rx_summary(now);
+        if (rx_log_limit_.admit(now)) {
+            log_line(QStringLiteral("ZivaDirivav RX: %1").arg(line));
+        } else {
+            rx_log_limit_.note_suppressed(line);
+        }
         if (pending_probe_addr && now <= pending_probe_deadline) {
             const QString addr = *pending_probe_addr;
             detected_addrs.insert(addr);
@@ -256,6 +271,24 @@ void ZivaDirivavController::on_ready_read() {
             pending_probe_addr.reset();
         }
         Q_EMIT line_received(line);
+    }
+    if (!rx_summary_timer_->isActive()) {
+        schedule_rx_summary();
+    }
+}
+
+void ZivaDirivavController::schedule_rx_summary() {
+    // The flood may stop within the window: its count still gets logged.
+    if (rx_log_limit_.suppressed() > 0) {
+        const int ms = int(std::ceil((rx_log_limit_.window_end() - monotonic()) * 1000.0));
+        rx_summary_timer_->start(std::max(1, ms));
+    }
+}
+
+void ZivaDirivavController::log_rx_summary(double now) {
+    const QString summary = rx_log_limit_.take_summary(now, QStringLiteral("ZivaDirivav RX"));
+    if (!summary.isEmpty()) {
+        log_line(summary);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/log_rate_limiter.h"
 #include "presidentials/dt_protocol.h"
 #include "presidentials/serial_ports.h"
 
@@ -124,6 +125,9 @@ Q_SIGNALS:
 
 private:
     void log_line(const QString& text) const;
+    // The count of received lines the rate limit kept out of the log.
+    void log_rx_summary(double now);
+    void schedule_rx_summary();
     // The steps of the runs; each calls its continuation when done.
     void after(int delay_ms, std::function<void()> step);
     bool begin_probe_run(const QString& what);
@@ -156,6 +160,9 @@ private:
     std::function<int()> probe_count_provider_;
     SerialPortEnumerator port_enumerator_;
     QHash<QString, QTimer*> flush_timers_;
+    // A line flood logs twenty lines a second and a count of the rest.
+    LogRateLimiter rx_log_limit_;
+    QTimer* rx_summary_timer_ = nullptr;
     QString last_open_error_;
     // Bumped on every close, so a sequence started on an earlier connection
     // never writes its remaining lines to a later one.

@@ -105,6 +105,12 @@ std::optional<HttpRequestHead> RemotePages::parse_head(const QByteArray& bytes, 
         }
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
+        // Two Host headers name two computers: which one is meant is anyone's
+        // guess, so neither is taken.
+        if (name == "host" && head.headers.contains(name)) {
+            *error_status = 400;
+            return std::nullopt;
+        }
         // Repeated headers are joined the way HTTP allows for lists.
         head.headers[name] =
             head.headers.contains(name) ? head.headers[name] + ", " + value : value;
@@ -129,21 +135,95 @@ std::optional<HttpRequestHead> RemotePages::parse_head(const QByteArray& bytes, 
     return head;
 }
 
-bool RemotePages::host_allowed(const QByteArray& host_header) {
-    QByteArray host = host_header.trimmed().toLower();
-    if (host.startsWith('[')) {
-        const int end = host.indexOf(']');
-        return end > 1 && !QHostAddress(QString::fromLatin1(host.mid(1, end - 1))).isNull();
-    }
-    const int colon = host.lastIndexOf(':');
-    if (colon >= 0) {
-        host.truncate(colon);
-    }
-    if (host.isEmpty()) {
+namespace {
+
+// Four decimal numbers 0..255 without leading zeros: the only IPv4 form a
+// phone or browser writes. "0", "2130706433" and "127.1" also parse as
+// addresses, but are not names of this computer a page would use honestly.
+bool is_dotted_quad(const QByteArray& host) {
+    const QList<QByteArray> parts = host.split('.');
+    if (parts.size() != 4) {
         return false;
     }
-    return host == "localhost" || host.endsWith(".local") ||
-           !QHostAddress(QString::fromLatin1(host)).isNull();
+    for (const QByteArray& part : parts) {
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.startsWith('0'))) {
+            return false;
+        }
+        for (const char c : part) {
+            if (c < '0' || c > '9') {
+                return false;
+            }
+        }
+        if (part.toInt() > 255) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A ".local" name: labels of letters, digits and inner hyphens.
+bool is_local_name(const QByteArray& host) {
+    if (!host.endsWith(".local") || host.size() > 253) {
+        return false;
+    }
+    const QList<QByteArray> labels = host.split('.');
+    for (const QByteArray& label : labels) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith('-') || label.endsWith('-')) {
+            return false;
+        }
+        for (const char c : label) {
+            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool is_port(const QByteArray& port) {
+    if (port.isEmpty() || port.size() > 5 || port.startsWith('0')) {
+        return false;
+    }
+    for (const char c : port) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return port.toInt() <= 65535;
+}
+
+} // namespace
+
+bool RemotePages::host_allowed(const QByteArray& host_header) {
+    const QByteArray host = host_header.trimmed().toLower();
+    QByteArray name = host;
+    if (host.startsWith('[')) {
+        const int end = host.indexOf(']');
+        if (end <= 1) {
+            return false;
+        }
+        const QByteArray rest = host.mid(end + 1);
+        if (!rest.isEmpty() && !(rest.startsWith(':') && is_port(rest.mid(1)))) {
+            return false;
+        }
+        const QByteArray literal = host.mid(1, end - 1);
+        for (const char c : literal) {
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == ':' || c == '.')) {
+                return false; // no zone ids, nothing but the address
+            }
+        }
+        QHostAddress address;
+        return address.setAddress(QString::fromLatin1(literal)) &&
+               address.protocol() == QAbstractSocket::IPv6Protocol;
+    }
+    const int colon = host.indexOf(':');
+    if (colon >= 0) {
+        if (!is_port(host.mid(colon + 1))) {
+            return false;
+        }
+        name = host.left(colon);
+    }
+    return name == "localhost" || is_local_name(name) || is_dotted_quad(name);
 }
 
 QByteArray RemotePages::response(int status, const QByteArray& content_type, const QByteArray& body,

@@ -41,7 +41,9 @@ public:
     static std::optional<HttpRequestHead> parse_head(const QByteArray& bytes, int* error_status);
 
     // Whether a Host header names this computer the way a phone or the
-    // computer itself does: an IP address, "localhost" or a ".local" name.
+    // computer itself does, literally: a dotted IPv4 address, a bracketed
+    // IPv6 address, "localhost" or a ".local" name, each with an optional
+    // port. Other spellings of addresses ("127.1", "2130706433") are refused.
     // Any other name is a page of another site reaching the loopback
     // address through its own DNS (rebinding), refused.
     static bool host_allowed(const QByteArray& host);

@@ -72,6 +72,8 @@ void RemoteServer::stop() {
         s->deleteLater();
     }
     http_sockets_.clear();
+    http_order_.clear();
+    unpaired_order_.clear();
     session_upgrades_.clear();
     stale_upgrades_.clear();
     if (tcp_) {
@@ -134,17 +136,62 @@ int RemoteServer::paired_count() const {
     return n;
 }
 
+int RemoteServer::unpaired_count() const {
+    return client_count() - paired_count();
+}
+
+void RemoteServer::make_room_for_http() {
+    while (!http_order_.empty() && int(http_sockets_.size()) >= MAX_CONNECTIONS) {
+        QPointer<QTcpSocket> oldest = http_order_.front();
+        http_order_.pop_front();
+        if (oldest && http_sockets_.remove(oldest)) {
+            oldest->disconnect(this);
+            oldest->abort();
+        }
+    }
+}
+
+void RemoteServer::make_room_for_unpaired() {
+    auto waiting = [this](const QPointer<QWebSocket>& s) {
+        const auto it = s ? clients_.constFind(s) : clients_.constEnd();
+        return it != clients_.constEnd() && !it->paired;
+    };
+    int count = 0;
+    for (const QPointer<QWebSocket>& s : unpaired_order_) {
+        count += waiting(s) ? 1 : 0;
+    }
+    while (!unpaired_order_.empty() && count >= MAX_UNPAIRED) {
+        QPointer<QWebSocket> oldest = unpaired_order_.front();
+        unpaired_order_.pop_front();
+        if (waiting(oldest)) {
+            --count;
+            if (QTimer* timer = clients_.value(oldest).pairing_timer) {
+                timer->stop();
+            }
+            refuse_busy(oldest);
+        }
+    }
+    // Paired or closed connections leave their entries behind.
+    while (!unpaired_order_.empty() && !waiting(unpaired_order_.front())) {
+        unpaired_order_.pop_front();
+    }
+}
+
+void RemoteServer::refuse_busy(QWebSocket* socket) {
+    send(socket,
+         RemoteProtocol::error_message(QStringLiteral("too_many_clients"),
+                                       QStringLiteral("Too many remote clients are connected.")));
+    socket->close(QWebSocketProtocol::CloseCode(CLOSE_TRY_LATER),
+                  QStringLiteral("Too many clients"));
+}
+
 void RemoteServer::on_tcp_connection() {
     while (tcp_ && tcp_->hasPendingConnections()) {
         QTcpSocket* socket = tcp_->nextPendingConnection();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        if (http_sockets_.size() + clients_.size() >= MAX_CONNECTIONS) {
-            socket->write(RemotePages::response(503, "text/plain; charset=utf-8",
-                                                "Too many connections\n", {{"Retry-After", "5"}}));
-            socket->disconnectFromHost();
-            continue;
-        }
+        make_room_for_http();
         http_sockets_.insert(socket);
+        http_order_.emplace_back(socket);
         connect(socket, &QObject::destroyed, this,
                 [this, socket] { http_sockets_.remove(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { on_http_ready(socket); });
@@ -223,13 +270,13 @@ void RemoteServer::on_ws_connection() {
         const QString key = peer_key(socket->peerAddress(), socket->peerPort());
         const bool has_session = session_upgrades_.remove(key);
         const bool stale_session = stale_upgrades_.remove(key);
-        if (clients_.size() >= MAX_CLIENTS) {
-            send(socket, RemoteProtocol::error_message(
-                             QStringLiteral("too_many_clients"),
-                             QStringLiteral("Too many remote clients are connected.")));
-            socket->close(QWebSocketProtocol::CloseCode(CLOSE_TRY_LATER),
-                          QStringLiteral("Too many clients"));
+        if (has_session && paired_count() >= MAX_CLIENTS) {
+            refuse_busy(socket);
             continue;
+        }
+        if (!has_session && !stale_session) {
+            // Before the new entry: closing another one may change the map.
+            make_room_for_unpaired();
         }
         socket->setMaxAllowedIncomingFrameSize(MAX_MESSAGE_BYTES);
         socket->setMaxAllowedIncomingMessageSize(MAX_MESSAGE_BYTES);
@@ -259,6 +306,7 @@ void RemoteServer::on_ws_connection() {
                           QStringLiteral("Pairing required"));
             continue;
         }
+        unpaired_order_.emplace_back(socket);
         client.pairing_timer = new QTimer(socket);
         client.pairing_timer->setSingleShot(true);
         connect(client.pairing_timer, &QTimer::timeout, socket, [socket] {
@@ -294,6 +342,10 @@ void RemoteServer::handle_pair(QWebSocket* socket, Client& client, const RemoteC
         pairing_->check(socket->peerAddress().toString(), command.code);
     switch (result.outcome) {
     case RemotePairing::Outcome::Accepted:
+        if (paired_count() >= MAX_CLIENTS) {
+            refuse_busy(socket);
+            break;
+        }
         mark_paired(socket, client);
         break;
     case RemotePairing::Outcome::Wrong:

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -32,14 +33,20 @@ class RemoteServer : public QObject {
     Q_OBJECT
 public:
     static constexpr quint16 DEFAULT_PORT = 8765;
+    // Paired clients at once. Connections that have not paired yet have a
+    // pool of their own and never take a paired client's place: when it is
+    // full the oldest waiting one makes room, so a client with the right code
+    // always gets in however many idle connections are held open.
     static constexpr int MAX_CLIENTS = 100;
+    static constexpr int MAX_UNPAIRED = 32;
+    // HTTP requests still arriving (the same rule: the oldest makes room).
     static constexpr int MAX_CONNECTIONS = 300;
     // Before pairing a client may send no more than this in one message
     // (Qt closes the connection, 1009); a paired client's larger messages,
     // up to PAIRED_LIMIT_BYTES, are read and answered with "too_big".
     static constexpr quint64 MAX_MESSAGE_BYTES = 64 * 1024;
     static constexpr quint64 PAIRED_LIMIT_BYTES = 16 * 1024 * 1024;
-    static constexpr int PAIRING_TIMEOUT_MS = 10000;
+    static constexpr int PAIRING_TIMEOUT_MS = 5000;
     static constexpr int HTTP_TIMEOUT_MS = 10000;
 
     // Close codes of our own (docs/REMOTE.md).
@@ -66,6 +73,7 @@ public:
     static QHostAddress network_address();
 
     int client_count() const { return int(clients_.size()); }
+    int unpaired_count() const;
     int paired_count() const;
 
     // The latest state: sent to every paired client now and to each one
@@ -93,6 +101,10 @@ private:
     void handle_pair(QWebSocket* socket, Client& client, const RemoteCommand& command);
     void mark_paired(QWebSocket* socket, Client& client);
     void send(QWebSocket* socket, const QJsonObject& message);
+    void refuse_busy(QWebSocket* socket);
+    // Closes the oldest waiting connection of a full pool.
+    void make_room_for_unpaired();
+    void make_room_for_http();
     void drop_paired_clients();
     QList<QPointer<QWebSocket>> sockets(bool paired_only) const;
     static QString peer_key(const QHostAddress& address, quint16 port);
@@ -107,6 +119,9 @@ private:
     // restart): closed at once so the page asks for the code again.
     QSet<QString> stale_upgrades_;
     QSet<QTcpSocket*> http_sockets_;
+    // Oldest first; entries of connections already gone are skipped.
+    std::deque<QPointer<QTcpSocket>> http_order_;
+    std::deque<QPointer<QWebSocket>> unpaired_order_;
     QJsonObject state_;
     bool allow_network_ = false;
     QString error_;

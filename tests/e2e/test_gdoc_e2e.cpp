@@ -37,8 +37,20 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void connect_prompt_change_disconnect();
+    void large_held_change_never_stalls_the_interface();
 
 private:
+    QProcessEnvironment google_environment(const QString& home) const {
+        QProcessEnvironment env = ProgramRun::environment_for(x_->display(), home);
+        env.insert(QStringLiteral("QUORVELITH_GOOGLE_CLIENT_ID"), google_->client_id());
+        env.insert(QStringLiteral("QUORVELITH_GOOGLE_AUTH_URI"),
+                   google_->base_url() + "/o/oauth2/auth");
+        env.insert(QStringLiteral("QUORVELITH_GOOGLE_TOKEN_URI"), google_->base_url() + "/token");
+        env.insert(QStringLiteral("QUORVELITH_GOOGLE_DOCS_URL"), google_->base_url());
+        env.insert(QStringLiteral("QUORVELITH_GOOGLE_DRIVE_URL"), google_->base_url());
+        env.insert(QStringLiteral("QUORVELITH_GOOGLE_CA_CERTIFICATES"), google_->ca_file());
+        return env;
+    }
     QString xdo(const QStringList& args) { return x_->run(QStringLiteral("xdotool"), args); }
     QString window_named(const QString& pattern) {
         return xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
@@ -175,6 +187,65 @@ void TestGdocE2E::connect_prompt_change_disconnect() {
     QVERIFY(run.wait_for_line(QStringLiteral("Updated UI visibility - Connected: False")));
     QTest::qWait(500);
     shot(QStringLiteral("gdoc_disconnected.png"));
+    run.wait_for_exit(0);
+}
+
+// A 4 MB change arrives while the prompt scrolls and stays held for a minute
+// of polls: it is processed once, on a worker, and the interface never stalls.
+void TestGdocE2E::large_held_change_never_stalls_the_interface() {
+    const QString id = QStringLiteral("e2eLargeDocument000001");
+    GoogleStandIn::Doc doc;
+    doc.html = rundown(QStringLiteral("Small to begin with."));
+    google_->set_doc(id, doc);
+    QTemporaryDir home;
+    ProgramRun run(google_environment(home.path()));
+    QVERIFY(run.start());
+    QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] event loop running")));
+    QVERIFY(run.wait_for_line(QStringLiteral("[UI] Connect button at")));
+    const QString main_id = window_named(QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled$"));
+    QVERIFY(!main_id.isEmpty());
+    click(main_id, logged_point(run, QStringLiteral("Connect")));
+    const QString link_id = window_named(QStringLiteral("^Connect to Google Doc$"));
+    QVERIFY(!link_id.isEmpty());
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), link_id});
+    xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+         QStringLiteral("https://docs.google.com/document/d/%1/edit").arg(id)});
+    xdo({QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY(run.wait_for_line(QStringLiteral("Connected to Google Doc: %1").arg(id)));
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_id});
+    xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+         QStringLiteral("ctrl+alt+super+l")});
+    QVERIFY(run.wait_for_line(QStringLiteral("Increased scroll speed via")));
+
+    QString body;
+    for (int i = 0; body.size() < 4 * 1024 * 1024; ++i) {
+        body += QStringLiteral("<p class=\"c%1\"><span class=\"c2\">Line %2 of the long "
+                               "rundown, read slowly and clearly.</span></p>")
+                    .arg(i % 7)
+                    .arg(i);
+    }
+    google_->set_doc_html(
+        id, QStringLiteral("<html><head><title>Long - Google Docs</title></head><body>%1</body>"
+                           "</html>")
+                .arg(body));
+    const int from = run.lines().size();
+    QVERIFY(run.wait_for_line(QStringLiteral("Google Doc changed while scrolling; update deferred"),
+                              60000, from));
+    // Twelve more polls at the default five seconds: a minute held.
+    const int polls = google_->exports(id);
+    QVERIFY(QTest::qWaitFor(
+        [&run, this, &id, polls] {
+            run.lines();
+            return google_->exports(id) >= polls + 13;
+        },
+        150000));
+    const QStringList stalls = run.lines().mid(from).filter(QStringLiteral("[STALL]"));
+    QVERIFY2(stalls.isEmpty(), qPrintable(stalls.join('\n')));
+    QCOMPARE(run.lines().mid(from).filter(QStringLiteral("Final HTML cleanup")).size(), 1);
+    xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+         QStringLiteral("ctrl+alt+super+k")});
+    QVERIFY(
+        run.wait_for_line(QStringLiteral("Updated UI with new Google Doc content"), 60000, from));
     run.wait_for_exit(0);
 }
 

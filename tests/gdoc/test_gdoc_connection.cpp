@@ -1,3 +1,4 @@
+#include "app/log.h"
 #include "app/settings.h"
 #include "documents/document_commands.h"
 #include "editor/custom_text_edit.h"
@@ -117,6 +118,11 @@ private Q_SLOTS:
     void disconnect_keeps_an_editable_script();
     void missing_document_leaves_program_disconnected();
     void replacing_the_script_ends_the_link();
+    void nested_paragraph_export_connects();
+    void broken_poll_keeps_the_script_data();
+    void broken_poll_keeps_the_script();
+    void broken_export_does_not_connect_data();
+    void broken_export_does_not_connect();
 
 private:
     std::unique_ptr<GoogleStandIn> google_;
@@ -362,6 +368,143 @@ void TestGdocConnection::replacing_the_script_ends_the_link() {
         [this] { return google_->exports(QStringLiteral("paceDocument0000000001")) >= 4; }, 10000));
     QVERIFY(google_->exports(id) <= polls + 1);
     QVERIFY(!p.editor_text().contains(QLatin1String("Changed")));
+}
+
+// The parser nests a prefixed "a:p" inside an open paragraph; emptying the
+// outer one used to leave the normaliser walking the freed inner one.
+void TestGdocConnection::nested_paragraph_export_connects() {
+    const QString id = QStringLiteral("nestedParagraphs000001");
+    GoogleStandIn::Doc d;
+    d.html = QStringLiteral("<html><body><p><a:p></body></html>");
+    google_->set_doc(id, d);
+    Program p(*google_);
+    QVERIFY(p.connect_link(link_for(id)));
+    QVERIFY(p.editor_text().trimmed().isEmpty());
+    google_->set_doc_html(
+        id,
+        QStringLiteral("<html><body><p><a:p><a:p></a:p></a:p></p><p>Cue two</p></body></html>"));
+    QVERIFY(QTest::qWaitFor([&p] { return p.editor_text().contains(QLatin1String("Cue two")); },
+                            10000));
+}
+
+namespace {
+
+using Answer = GoogleStandIn::Doc::Answer;
+
+// A page whose first half already carries the new words, so a page cut in
+// the middle would show them.
+QString long_version_two() {
+    QString body = QStringLiteral("<p>Version two</p>");
+    for (int i = 0; i < 200; ++i) {
+        body += QStringLiteral("<p>Line %1 of the new rundown</p>").arg(i);
+    }
+    return page(QStringLiteral("Broken"), body);
+}
+
+QString over_ten_megabytes() {
+    const QString line = QStringLiteral("<p>Version two, a long line of a very long rundown.</p>");
+    return page(QStringLiteral("Broken"), line.repeated(10 * 1024 * 1024 / line.size() + 1));
+}
+
+} // namespace
+
+void TestGdocConnection::broken_poll_keeps_the_script_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("robustness: cut off mid-body")
+        << int(Answer::CutShort) << long_version_two() << "cut short";
+    QTest::newRow("robustness: wrong content type")
+        << int(Answer::WrongType) << long_version_two() << "application/octet-stream";
+    QTest::newRow("robustness: random bytes")
+        << int(Answer::Garbage) << long_version_two() << "not a document";
+    QTest::newRow("robustness: no bytes") << int(Answer::NoBytes) << long_version_two() << "empty";
+    QTest::newRow("robustness: a page without text")
+        << int(Answer::Whole) << page(QStringLiteral("Broken"), QStringLiteral("<p> </p><p></p>"))
+        << "without any text";
+    QTest::newRow("robustness: not HTML")
+        << int(Answer::Whole) << QStringLiteral("Version two, plain words") << "no HTML";
+    QTest::newRow("robustness: over 10 MB")
+        << int(Answer::Whole) << over_ten_megabytes() << "larger than 10 MB";
+}
+
+// A broken answer while connected leaves the shown script alone, says why in
+// the chip's tooltip and the log, and the next good poll applies again.
+void TestGdocConnection::broken_poll_keeps_the_script() {
+    QFETCH(int, answer);
+    QFETCH(QString, html);
+    QFETCH(QString, reason);
+    const QString id = QStringLiteral("brokenPollDocument0001");
+    GoogleStandIn::Doc d;
+    d.html = page(QStringLiteral("Broken"), QStringLiteral("<p>Version one</p>"));
+    google_->set_doc(id, d);
+    Program p(*google_);
+    QVERIFY(p.connect_link(link_for(id)));
+    QVERIFY(p.editor_text().contains(QLatin1String("Version one")));
+    QStringList lines;
+    set_log_recorder([&lines](const QString& m) { lines << m; });
+    GoogleStandIn::Doc broken = d;
+    broken.html = html;
+    broken.answer = static_cast<Answer>(answer);
+    google_->set_doc(id, broken);
+    QFrame* chip = p.app->toolbar()->doc_chip;
+    QVERIFY(QTest::qWaitFor(
+        [chip] { return chip->toolTip().contains(QLatin1String("The last update failed")); },
+        10000));
+    QVERIFY2(chip->toolTip().contains(reason), qPrintable(chip->toolTip()));
+    QVERIFY(chip->toolTip().startsWith(QLatin1String("Broken")));
+    // More polls of the broken answer change nothing.
+    const int polls = google_->exports(id);
+    QVERIFY(
+        QTest::qWaitFor([this, &id, polls] { return google_->exports(id) >= polls + 2; }, 10000));
+    QVERIFY2(p.editor_text().trimmed() == QLatin1String("Version one"),
+             qPrintable(p.editor_text()));
+    QVERIFY(p.app->state()->connected());
+    bool logged = false;
+    for (const QString& l : lines) {
+        logged =
+            logged || (l.contains(QLatin1String("update failed, keeping the current script")) &&
+                       l.contains(reason));
+    }
+    set_log_recorder(nullptr);
+    QVERIFY(logged);
+
+    google_->set_doc_html(id, long_version_two());
+    GoogleStandIn::Doc fixed = d;
+    fixed.html = long_version_two();
+    google_->set_doc(id, fixed);
+    QVERIFY(QTest::qWaitFor(
+        [&p] { return p.editor_text().contains(QLatin1String("Line 199 of the new rundown")); },
+        10000));
+    QVERIFY(QTest::qWaitFor([chip] { return chip->toolTip() == QLatin1String("Broken"); }, 10000));
+}
+
+void TestGdocConnection::broken_export_does_not_connect_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("robustness: cut off mid-body") << int(Answer::CutShort) << "cut short";
+    QTest::newRow("robustness: wrong content type")
+        << int(Answer::WrongType) << "application/octet-stream";
+    QTest::newRow("robustness: random bytes") << int(Answer::Garbage) << "not a document";
+    QTest::newRow("robustness: no bytes") << int(Answer::NoBytes) << "empty";
+    QTest::newRow("robustness: over 10 MB") << int(Answer::Whole) << "larger than 10 MB";
+}
+
+void TestGdocConnection::broken_export_does_not_connect() {
+    QFETCH(int, answer);
+    QFETCH(QString, reason);
+    const QString id = QStringLiteral("brokenExportDocument01");
+    GoogleStandIn::Doc d;
+    d.html = answer == int(Answer::Whole) ? over_ten_megabytes() : long_version_two();
+    d.answer = static_cast<Answer>(answer);
+    google_->set_doc(id, d);
+    Program p(*google_);
+    const QString before = p.editor_text();
+    QVERIFY(!p.connect_link(link_for(id)));
+    QVERIFY(!p.app->state()->connected());
+    QCOMPARE(p.editor_text(), before);
+    QCOMPARE(p.warnings.size(), 1);
+    QVERIFY2(p.warnings.first().contains(reason), qPrintable(p.warnings.first()));
 }
 
 QTEST_MAIN(TestGdocConnection)

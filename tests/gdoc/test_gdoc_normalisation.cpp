@@ -1,3 +1,4 @@
+#include "gdoc/gdoc_export_check.h"
 #include "gdoc/gdoc_html_normaliser.h"
 #include "gdoc/script_fingerprint.h"
 #include "text/html_tree.h"
@@ -29,6 +30,10 @@ private Q_SLOTS:
     void preprocess();
     void preprocess_is_deterministic();
     void list_start_that_is_no_number_fails();
+    void nested_empty_paragraphs_data();
+    void nested_empty_paragraphs();
+    void export_check_data();
+    void export_check();
     void body_style_is_fixed();
     void logs_each_step();
     void count_non_standard_data();
@@ -262,6 +267,93 @@ void TestGdocNormalisation::list_start_that_is_no_number_fails() {
         wrap(QStringLiteral("<ol start=\"x\"><li>a</li></ol>")), {}, &error);
     QVERIFY(!out);
     QVERIFY(error.contains(QLatin1String("x")));
+}
+
+// A broken export can nest paragraphs (the parser keeps a prefixed "a:p"
+// inside an open "p"). Emptying the outer one frees the inner ones; each row
+// gives the text that survives and how many paragraphs were emptied.
+void TestGdocNormalisation::nested_empty_paragraphs_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("emptied");
+    const QString nbsp = QString(QChar(0x00A0));
+    QTest::newRow("robustness: the 34-byte export")
+        << "<html><body><p><a:p></body></html>" << nbsp << 1;
+    QTest::newRow("robustness: three levels")
+        << wrap("<p><a:p><a:p><span></span></a:p></a:p></p>") << nbsp << 1;
+    QTest::newRow("robustness: nested runs side by side")
+        << wrap("<p><a:p></a:p></p><p><a:p> </a:p><a:p></a:p></p><p>after</p>")
+        << nbsp + nbsp + QStringLiteral("after") << 2;
+    QTest::newRow("nominal: text in the inner paragraph keeps both")
+        << wrap("<p><a:p><span>kept</span></a:p></p>") << QStringLiteral("kept") << 0;
+    QTest::newRow("robustness: empty inner paragraph of a paragraph with text")
+        << wrap("<p><span>outer</span><a:p></a:p></p>") << QStringLiteral("outer") + nbsp << 1;
+}
+
+void TestGdocNormalisation::nested_empty_paragraphs() {
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QFETCH(int, emptied);
+    QStringList lines;
+    const auto out =
+        GdocHtmlNormaliser::preprocess_html(html, [&lines](const QString& l) { lines << l; });
+    QVERIFY(out);
+    QCOMPARE(HtmlTree::parse(*out).body().text(), text);
+    QVERIFY2(lines.contains(QStringLiteral("Processed %1 empty <p> tags").arg(emptied)),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+// Which answers of the export can be a document; the refusal names why.
+void TestGdocNormalisation::export_check_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("refusal");
+    const QByteArray page = "<html><head></head><body><p>Words</p></body></html>";
+    QTest::newRow("nominal: an export") << page << "text/html; charset=utf-8"
+                                        << "";
+    QTest::newRow("nominal: no type sent") << page << ""
+                                           << "";
+    QTest::newRow("nominal: upper-case tags")
+        << QByteArray("<HTML><BODY>x</BODY></HTML>") << "text/html"
+        << "";
+    QTest::newRow("nominal: a stray control character in the text")
+        << QByteArray("<html><body><p>line\x0b"
+                      "break</p></body></html>")
+        << "text/html"
+        << "";
+    QTest::newRow("nominal: UTF-8 text") << QByteArray("<body>caf\xc3\xa9</body>") << "text/html"
+                                         << "";
+    QTest::newRow("robustness: empty") << QByteArray() << "text/html"
+                                       << "empty";
+    QTest::newRow("robustness: another type") << page << "application/pdf"
+                                              << "application/pdf";
+    QTest::newRow("robustness: a zero byte") << QByteArray("<html>\0</html>", 14) << "text/html"
+                                             << "binary";
+    QTest::newRow("robustness: control bytes all over")
+        << QByteArray("<html>").append(QByteArray("\x01\x02\x03"
+                                                  "ab")
+                                           .repeated(20))
+        << "text/html"
+        << "binary";
+    QTest::newRow("robustness: not UTF-8") << QByteArray("<html>caf\xe9</html>") << "text/html"
+                                           << "UTF-8";
+    QTest::newRow("robustness: cut inside a character")
+        << QByteArray("<html>caf\xc3") << "text/html"
+        << "UTF-8";
+    QTest::newRow("robustness: text without HTML") << QByteArray("Just words") << "text/html"
+                                                   << "no HTML";
+}
+
+void TestGdocNormalisation::export_check() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, type);
+    QFETCH(QString, refusal);
+    const QString got = GdocExportCheck::refusal(body, type);
+    if (refusal.isEmpty()) {
+        QVERIFY2(got.isEmpty(), qPrintable(got));
+    } else {
+        QVERIFY2(got.contains(refusal), qPrintable(got));
+    }
 }
 
 void TestGdocNormalisation::body_style_is_fixed() {

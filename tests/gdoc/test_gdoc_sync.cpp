@@ -47,10 +47,14 @@ struct Sync {
         const QString kept = GdocHtmlNormaliser::preserve_empty_lines(raw);
         manager->set_current(kept, *GdocHtmlNormaliser::preprocess_html(kept, {}));
     }
-    // One poll, two seconds after the last one.
+    // One poll, two seconds after the last one, and its decision.
     void poll(const QString& html) {
         now += 2.0;
+        QSignalSpy handled(manager.get(), &GoogleDocsManager::poll_handled);
         manager->handle_new_content(html);
+        if (manager->is_processing()) {
+            QVERIFY(handled.wait(10000));
+        }
         QCoreApplication::processEvents(); // the posted interface update
     }
 
@@ -88,6 +92,7 @@ private Q_SLOTS:
     void cosmetic_change_while_scrolling_is_absorbed();
     void change_while_scrolling_is_held_and_applied_once_on_stop();
     void only_the_newest_held_change_is_applied();
+    void held_change_is_processed_once();
     void change_reverted_before_stop_clears_the_hold();
     void poll_within_debounce_is_skipped();
     void disconnected_poll_is_skipped();
@@ -164,6 +169,25 @@ void TestGdocSync::only_the_newest_held_change_is_applied() {
     QCoreApplication::processEvents();
     QCOMPARE(s.shown.size(), 1);
     QVERIFY(HtmlTree::parse(s.shown[0]).text().contains(QLatin1String("Third version")));
+}
+
+// Every poll brings the held export again; it is worked out only the first
+// time, and the poll after scrolling stops applies it.
+void TestGdocSync::held_change_is_processed_once() {
+    Sync s;
+    s.connect_to(kV1);
+    s.scrolling = true;
+    for (int i = 0; i < 4; ++i) {
+        s.poll(kV2);
+    }
+    QVERIFY(s.manager->has_pending_update());
+    QCOMPARE(s.log.count(QStringLiteral("Final HTML cleanup")), 1);
+    QCOMPARE(s.log.count(QStringLiteral("Google Doc change already held, not processed again")), 3);
+    s.scrolling = false;
+    s.poll(kV2);
+    QCOMPARE(s.shown.size(), 1);
+    QVERIFY(HtmlTree::parse(s.shown[0]).text().contains(QLatin1String("changed")));
+    QCOMPARE(s.log.count(QStringLiteral("Final HTML cleanup")), 1);
 }
 
 void TestGdocSync::change_reverted_before_stop_clears_the_hold() {

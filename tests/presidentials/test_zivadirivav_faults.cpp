@@ -1,6 +1,8 @@
+#include "app/clock.h"
 #include "link_fixture.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWidget>
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void endless_line_without_a_line_feed_is_discarded();
     void silent_bus_fails_the_handshake_while_painting_goes_on();
     void flood_of_reply_lines();
+    void flood_is_logged_as_counts();
 
 private:
     LinkFixture f;
@@ -200,6 +203,42 @@ void TestZivaDirivavFaults::flood_of_reply_lines() {
     // Still answering afterwards.
     f.sim->set_present({3});
     QVERIFY(linkrun::confirmed_once(c, "3"));
+}
+
+// Well-formed but endless replies: a few lines a second reach the log, and
+// the rest are counted there, every one of them.
+void TestZivaDirivavFaults::flood_is_logged_as_counts() {
+    START_LINK(f);
+    ZivaDirivavController& c = *f.controller;
+    QSignalSpy received(&c, &ZivaDirivavController::line_received);
+    f.logged.clear();
+    constexpr int LINES = 20000;
+    QByteArray flood;
+    for (int i = 0; i < LINES; ++i) {
+        flood += "/0@1 busy " + QByteArray::number(i) + "\r\n";
+    }
+    const double started = monotonic();
+    f.sim->send_raw(flood);
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), LINES, 30000);
+    static const QRegularExpression summary(
+        QStringLiteral("^ZivaDirivav RX: (\\d+) more lines in 1.0 s not logged \\(last: "
+                       "/0@1 busy (\\d+)\\)$"));
+    auto counted = [this] {
+        int shown = 0;
+        int summed = 0;
+        for (const QString& line : f.logged) {
+            const auto m = summary.match(line);
+            summed += m.hasMatch() ? m.captured(1).toInt() : 0;
+            shown += line.startsWith(QLatin1String("ZivaDirivav RX: /0@1 busy ")) ? 1 : 0;
+        }
+        return std::make_pair(shown, summed);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(counted().first + counted().second == LINES, 10000);
+    const double seconds = monotonic() - started;
+    QVERIFY2(
+        counted().first <= 20 * (int(seconds) + 2),
+        qPrintable(QStringLiteral("%1 lines logged in %2 s").arg(counted().first).arg(seconds)));
+    QVERIFY(!f.logged.filter(QStringLiteral("(last: /0@1 busy %1)").arg(LINES - 1)).isEmpty());
 }
 
 QTEST_MAIN(TestZivaDirivavFaults)

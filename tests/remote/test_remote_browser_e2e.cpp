@@ -1,5 +1,6 @@
 #include "documents/app_data.h"
 #include "documents/script_file_format.h"
+#include "remote/remote_server.h"
 #include "support/program_run.h"
 #include "support/xvfb_server.h"
 
@@ -149,14 +150,18 @@ void TestRemoteBrowserE2E::phone_page_drives_the_prompt() {
         },
         30000));
     QVERIFY(answers.first().contains(QLatin1String("\"paired\"")));
+    // A crowd that never pairs: the oldest waiting connections make room for
+    // newer ones, each told too_many_clients; the paired client stays.
     std::vector<std::unique_ptr<QWebSocket>> crowd;
     int crowd_refused = 0;
+    int crowd_closed = 0;
     for (int i = 0; i < 200; ++i) {
         crowd.push_back(std::make_unique<QWebSocket>());
         connect(crowd.back().get(), &QWebSocket::textMessageReceived,
                 [&crowd_refused](const QString& t) {
                     crowd_refused += t.contains(QLatin1String("too_many_clients"));
                 });
+        connect(crowd.back().get(), &QWebSocket::disconnected, [&crowd_closed] { ++crowd_closed; });
         crowd.back()->open(ws);
     }
     big.sendTextMessage(QString(10 * 1024 * 1024, QLatin1Char('x')));
@@ -169,7 +174,12 @@ void TestRemoteBrowserE2E::phone_page_drives_the_prompt() {
     QVERIFY(QTest::qWaitFor(
         [&] {
             run.lines();
-            return crowd_refused == 200 - 99;
+            int open = 0;
+            for (const auto& c : crowd) {
+                open += c->state() == QAbstractSocket::ConnectedState;
+            }
+            return open + crowd_closed == 200 && open <= qv::RemoteServer::MAX_UNPAIRED &&
+                   crowd_refused >= 1;
         },
         60000));
     QVERIFY(big.state() == QAbstractSocket::ConnectedState);

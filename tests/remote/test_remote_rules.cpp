@@ -245,6 +245,9 @@ void TestRemoteRules::http_head_data() {
         << false;
     QTest::newRow("robustness: negative length")
         << QByteArray("POST /pair HTTP/1.1\r\nContent-Length: -4\r\n\r\n") << 400 << false << false;
+    QTest::newRow("robustness: two Host headers")
+        << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nhost: evil.example\r\n\r\n") << 400
+        << false << false;
 }
 
 void TestRemoteRules::http_head() {
@@ -310,6 +313,21 @@ void TestRemoteRules::host_allowed_data() {
     QTest::newRow("a web site's name") << QByteArray("rebind.example.com:8765") << false;
     QTest::newRow("none") << QByteArray() << false;
     QTest::newRow("empty IPv6") << QByteArray("[]:8765") << false;
+    QTest::newRow("robustness: zero") << QByteArray("0:8765") << false;
+    QTest::newRow("robustness: one decimal number") << QByteArray("2130706433:8765") << false;
+    QTest::newRow("robustness: short IPv4") << QByteArray("127.1:8765") << false;
+    QTest::newRow("robustness: octal part") << QByteArray("0177.0.0.1") << false;
+    QTest::newRow("robustness: part over 255") << QByteArray("127.0.0.256") << false;
+    QTest::newRow("robustness: hex part") << QByteArray("0x7f.0.0.1") << false;
+    QTest::newRow("robustness: two hosts joined")
+        << QByteArray("127.0.0.1:8765, evil.example") << false;
+    QTest::newRow("robustness: port not a number") << QByteArray("127.0.0.1:80a") << false;
+    QTest::newRow("robustness: empty port") << QByteArray("localhost:") << false;
+    QTest::newRow("robustness: IPv4 inside brackets") << QByteArray("[127.0.0.1]") << false;
+    QTest::newRow("robustness: IPv6 zone") << QByteArray("[fe80::1%25eth0]:8765") << false;
+    QTest::newRow("robustness: .local with an underscore") << QByteArray("bad_name.local") << false;
+    QTest::newRow("nominal: no port") << QByteArray("127.0.0.1") << true;
+    QTest::newRow("nominal: IPv6 without port") << QByteArray("[fe80::1]") << true;
 }
 
 void TestRemoteRules::host_allowed() {

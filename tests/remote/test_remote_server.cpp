@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QToolButton>
 #include <QWebSocket>
 #include <QtTest>
@@ -493,13 +494,20 @@ void TestRemoteServer::bad_input_gets_an_error_and_the_program_goes_on() {
     QVERIFY(f.scroll()->scroll_speed_factor > 0);
 }
 
+// Idle connections that never pair (WebSocket and bare TCP alike) can't
+// lock out a client with the right code; paired clients have their own limit.
 void TestRemoteServer::crowd_of_connections() {
     Fixture f;
     auto first = f.paired_client();
     QVERIFY(first);
     std::vector<std::unique_ptr<Client>> crowd;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 100; ++i) {
         crowd.push_back(std::make_unique<Client>(f.url));
+    }
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < RemoteServer::MAX_CONNECTIONS; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, f.server->port());
     }
     auto settled = [&crowd] {
         int done = 0;
@@ -509,22 +517,35 @@ void TestRemoteServer::crowd_of_connections() {
         return done == int(crowd.size());
     };
     QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
-    int refused = 0;
     for (const auto& c : crowd) {
         if (!c->messages.isEmpty()) {
             QCOMPARE(c->messages.first().value("error").toString(),
                      QStringLiteral("too_many_clients"));
-            ++refused;
         }
     }
-    QTRY_VERIFY(f.server->client_count() <= RemoteServer::MAX_CLIENTS);
-    QCOMPARE(refused, 200 - (RemoteServer::MAX_CLIENTS - 1));
-    // The paired client is still served at once.
+    QVERIFY(f.server->unpaired_count() <= RemoteServer::MAX_UNPAIRED);
+    // The crowd is still held open, and the right code gets in at once.
+    std::vector<std::unique_ptr<Client>> paired;
+    for (int i = 1; i < RemoteServer::MAX_CLIENTS; ++i) {
+        paired.push_back(f.paired_client());
+        QVERIFY2(paired.back(), qPrintable(QStringLiteral("client %1 did not pair").arg(i + 1)));
+    }
+    QCOMPARE(f.server->paired_count(), RemoteServer::MAX_CLIENTS);
+    // One more paired client is too many.
+    Client extra(f.url);
+    QVERIFY(extra.wait_open());
+    extra.command(QStringLiteral("pair"), {{QStringLiteral("code"), f.code()}});
+    QTRY_VERIFY_WITH_TIMEOUT(extra.closed, 10000);
+    QCOMPARE(extra.messages.size(), 1);
+    QCOMPARE(extra.messages.first().value("error").toString(), QStringLiteral("too_many_clients"));
+    // The first paired client is still served at once.
     const int acks = first->acks();
     first->command(QStringLiteral("play_pause"));
     QTRY_COMPARE(first->acks(), acks + 1);
     QVERIFY(f.scroll()->scroll_speed_factor > 0);
+    paired.clear();
     crowd.clear();
+    idle.clear();
     QTRY_COMPARE(f.server->client_count(), 1);
 }
 

@@ -7,6 +7,8 @@
 
 #include <httplib.h>
 
+#include <cstdint>
+
 namespace qvtest {
 
 namespace {
@@ -115,6 +117,45 @@ QStringList GoogleStandIn::issued_secrets() const {
 bool GoogleStandIn::bearer_ok(const std::string& header) const {
     const QString h = QString::fromStdString(header);
     return h.startsWith(QLatin1String("Bearer ")) && access_tokens_.contains(h.mid(7));
+}
+
+void GoogleStandIn::serve_export(const Doc& doc, httplib::Response& res) {
+    const std::string page = doc.html.toStdString();
+    switch (doc.answer) {
+    case Doc::Answer::Whole:
+        res.set_content(page, "text/html; charset=utf-8");
+        return;
+    case Doc::Answer::WrongType:
+        res.set_content(page, "application/octet-stream");
+        return;
+    case Doc::Answer::NoBytes:
+        res.set_content(std::string(), "text/html; charset=utf-8");
+        return;
+    case Doc::Answer::Garbage: {
+        std::string bytes(4096, '\0');
+        std::uint32_t x = 0x9e3779b9u;
+        for (char& c : bytes) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x & 0xff);
+        }
+        res.set_content(bytes, "text/html; charset=utf-8");
+        return;
+    }
+    case Doc::Answer::CutShort:
+        // Half the page goes out under the whole page's length; failing the
+        // provider then makes the server drop the connection.
+        res.set_content_provider(page.size(), "text/html; charset=utf-8",
+                                 [page](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset == 0) {
+                                         sink.write(page.data(), page.size() / 2);
+                                         return true;
+                                     }
+                                     return false;
+                                 });
+        return;
+    }
 }
 
 void GoogleStandIn::install_routes() {
@@ -237,7 +278,7 @@ void GoogleStandIn::install_routes() {
                          res.status = 400;
                          return;
                      }
-                     res.set_content(doc.html.toStdString(), "text/html; charset=utf-8");
+                     serve_export(doc, res);
                  });
     server_->Get(
         R"(/drive/v3/files/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {

@@ -15,7 +15,8 @@
 
 namespace httplib {
 class Server;
-}
+struct Response;
+} // namespace httplib
 
 namespace qvtest {
 
@@ -35,6 +36,12 @@ public:
         int public_status = 0; // forced status of the public export, 0: none
         QString drive_name;
         bool stall = false; // accept the request and never answer
+        // How the export answers with a 200 (both publicly and signed in):
+        // the whole page; half of it under a Content-Length of the whole,
+        // then the connection closes; the page as application/octet-stream;
+        // random bytes as text/html; no bytes at all.
+        enum class Answer { Whole, CutShort, WrongType, Garbage, NoBytes };
+        Answer answer = Answer::Whole;
     };
     enum class TokenMode { Normal, ServerError, GarbageJson };
 
@@ -70,6 +77,7 @@ public:
 
 private:
     void install_routes();
+    static void serve_export(const Doc& doc, httplib::Response& res);
     bool bearer_ok(const std::string& header) const;
 
     QTemporaryDir dir_;
