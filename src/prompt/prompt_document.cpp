@@ -1,5 +1,7 @@
 #include "prompt/prompt_document.h"
 
+#include "prompt/readable_colour.h"
+
 #include "prompt/prompt_html.h"
 
 #include <QHash>
@@ -29,19 +31,10 @@ constexpr int CHAR_PROPERTIES[] = {
 };
 
 constexpr int BLOCK_PROPERTIES[] = {
-    QTextFormat::BlockAlignment,
-    QTextFormat::BlockTopMargin,
-    QTextFormat::BlockBottomMargin,
-    QTextFormat::BlockLeftMargin,
-    QTextFormat::BlockRightMargin,
-    QTextFormat::TextIndent,
-    QTextFormat::BlockIndent,
-    QTextFormat::LineHeight,
-    QTextFormat::LineHeightType,
-    QTextFormat::BackgroundBrush,
-    QTextFormat::BlockNonBreakableLines,
-    QTextFormat::PageBreakPolicy,
-    QTextFormat::LayoutDirection,
+    QTextFormat::BlockAlignment,  QTextFormat::BlockTopMargin,   QTextFormat::BlockBottomMargin,
+    QTextFormat::BlockLeftMargin, QTextFormat::BlockRightMargin, QTextFormat::TextIndent,
+    QTextFormat::BlockIndent,     QTextFormat::LineHeight,       QTextFormat::LineHeightType,
+    QTextFormat::BackgroundBrush, QTextFormat::PageBreakPolicy,  QTextFormat::LayoutDirection,
 };
 
 // Sizes as the HTML transform writes them: points with one decimal, pixels
@@ -193,6 +186,18 @@ private:
                                   : QBrush(Qt::white));
             if (format.hasProperty(QTextFormat::BackgroundBrush)) {
                 out.setBackground(swapped(format.background()));
+            }
+            // A highlight or a dark link stays readable on the black page.
+            const QBrush text = out.foreground();
+            if (is_solid(text)) {
+                const QBrush behind = out.background();
+                const bool highlighted = format.hasProperty(QTextFormat::BackgroundBrush) &&
+                                         is_solid(behind) && behind.color().alpha() == 255;
+                const QColor readable =
+                    readable_on(text.color(), highlighted ? behind.color() : QColor(Qt::black));
+                if (readable != text.color()) {
+                    out.setForeground(QBrush(readable));
+                }
             }
         }
         return out;

@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "prompt/prompt_document.h"
+#include "prompt/readable_colour.h"
 #include "text/html_tree.h"
 
 #include <QRegularExpression>
@@ -70,6 +71,39 @@ QString append_declaration(const QString& style, const QString& declaration) {
         return declaration;
     }
     return style + QStringLiteral("; ") + declaration;
+}
+
+// The value of the last declaration the expression finds; empty for none.
+QString last_value(const QString& style, const QRegularExpression& re) {
+    QString value;
+    auto it = re.globalMatch(style);
+    while (it.hasNext()) {
+        value = it.next().captured(2).trimmed();
+    }
+    return value;
+}
+
+// An inverted run's text colour, made readable on its own highlight or on
+// the black page (the same rule as the document copy's).
+// An element without a colour of its own shows the prompt's white.
+QString readable_style(const QString& style) {
+    const QString own = last_value(style, color_decl_re());
+    const QColor text = own.isEmpty() ? QColor(Qt::white) : QColor(own);
+    if (!text.isValid()) {
+        return style;
+    }
+    const QColor highlight(last_value(style, background_decl_re()));
+    const QColor behind =
+        highlight.isValid() && highlight.alpha() == 255 ? highlight : QColor(Qt::black);
+    const QColor readable = readable_on(text, behind);
+    if (readable == text) {
+        return style;
+    }
+    if (own.isEmpty()) {
+        return append_declaration(style, QStringLiteral("color: ") + readable.name());
+    }
+    return replace_values(style, color_decl_re(),
+                          [&readable](const QString&) { return readable.name(); });
 }
 
 } // namespace
@@ -186,6 +220,15 @@ PromptHtml build_prompt_html(const QString& editor_html, double effective_scale,
     body.set_attribute(QStringLiteral("style"), body_style);
     body.remove_attribute(QStringLiteral("bgcolor"));
 
+    // Every paragraph wraps on the prompt: preformatted text would run off
+    // its edge. Its spaces stay.
+    for (HtmlNode& node : tree.find_all(QStringLiteral("pre"))) {
+        node.set_name(QStringLiteral("p"));
+        node.set_attribute(QStringLiteral("style"),
+                           append_declaration(node.attribute(QStringLiteral("style")),
+                                              QStringLiteral("white-space: pre-wrap")));
+    }
+
     // Lists keep visible markers only where the editor draws them.
     for (HtmlNode& node : tree.find_all_if([](const HtmlNode& n) {
              return n.is_element(QStringLiteral("ol")) || n.is_element(QStringLiteral("ul")) ||
@@ -214,8 +257,9 @@ PromptHtml build_prompt_html(const QString& editor_html, double effective_scale,
                 continue;
             }
             const bool had = node.has_attribute(QStringLiteral("style"));
-            node.set_attribute(QStringLiteral("style"),
-                               invert_style(node.attribute(QStringLiteral("style")), had));
+            node.set_attribute(
+                QStringLiteral("style"),
+                readable_style(invert_style(node.attribute(QStringLiteral("style")), had)));
         }
     }
 

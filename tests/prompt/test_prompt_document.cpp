@@ -50,6 +50,16 @@ void TestPromptDocument::same_as_html_transform_data() {
            "<span style='background-color:yellow'>yellow</span> "
            "<span style='color:red'>red</span> <span style='color:#ffffff'>white</span></p>"
         << arial << 0;
+    QTest::newRow("highlights and dark colours")
+        << "<p><span style='background-color:#ffff00'>on yellow</span> "
+           "<span style='background-color:#00ff00; color:#ffffff'>white on green</span> "
+           "<span style='color:#000080'>navy</span> "
+           "<span style='background-color:#000080'>on navy</span> "
+           "<a href='https://example.com'>a link</a></p>"
+        << arial << 0;
+    QTest::newRow("preformatted") << "<p>before</p><pre>  kept   spaces " + LONG_WORD +
+                                         " and more words after</pre><p>after</p>"
+                                  << arial << 0;
     QTest::newRow("empty paragraphs")
         << "<p>one</p><p></p><p style='font-size:12pt'><br></p><p>two</p>"
            "<p><span style='font-size:40pt'>big</span></p><p></p>"
