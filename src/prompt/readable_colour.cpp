@@ -38,6 +38,11 @@ QColor readable_on(const QColor& text, const QColor& background) {
         contrast_ratio(Qt::white, background) >= contrast_ratio(Qt::black, background)
             ? QColor(Qt::white)
             : QColor(Qt::black);
+    // White or grey text simply becomes black or white; a colour keeps its
+    // hue as long as it can (a dark blue link turns light blue).
+    if (text.hslSaturationF() < 0.2) {
+        return target;
+    }
     for (int step = 1; step < 10; ++step) {
         const QColor candidate = mixed(text, target, step / 10.0);
         // Whole 8-bit channels, as the HTML writes them.

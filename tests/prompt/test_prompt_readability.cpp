@@ -72,6 +72,10 @@ void TestPromptReadability::readable_on() {
     QVERIFY2(contrast_ratio(out, background) >= READABLE_CONTRAST,
              qPrintable(out.name() + QStringLiteral(" on ") + background.name()));
     QCOMPARE(out == text, kept);
+    if (!kept && text.hslSaturationF() < 0.2) {
+        // White or grey text goes all the way: black on a light highlight.
+        QVERIFY(out == QColor(Qt::black) || out == QColor(Qt::white));
+    }
     if (!kept && text.blue() > text.red() + 100) {
         // A blue stays blue: it lightens, it does not turn grey.
         QVERIFY2(out.blue() > out.red() + 40, qPrintable(out.name()));
