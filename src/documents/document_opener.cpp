@@ -169,37 +169,6 @@ void DocumentOpener::on_open_recent(const QString& file_path) {
         });
 }
 
-void DocumentOpener::on_files_dropped(const QStringList& paths) {
-    if (paths.isEmpty()) {
-        return;
-    }
-    const QString first = paths.first();
-    log(QStringLiteral("Files dropped on the editor: %1").arg(paths.join(QStringLiteral(", "))));
-    QPointer<DocumentOpener> self(this);
-    documents_->ask_to_save_then(
-        QStringLiteral("Do you want to save changes before opening another document?"),
-        {QStringLiteral("Cancelled opening dropped file due to unsaved changes"),
-         QStringLiteral("Cancelled opening dropped file"),
-         QStringLiteral("Saved changes before opening dropped file"),
-         QStringLiteral("Discarded changes before opening dropped file")},
-        [self, first, others = int(paths.size()) - 1](bool go_on) {
-            if (!self || !go_on) {
-                return;
-            }
-            self->open_path(first, false);
-            if (others > 0) {
-                self->documents_->dialogs.info(
-                    QStringLiteral("Files Dropped"),
-                    QStringLiteral("Opened %1. One script opens at a time: the other %2 "
-                                   "dropped %3 not opened.")
-                        .arg(QFileInfo(first).fileName())
-                        .arg(others)
-                        .arg(others == 1 ? QStringLiteral("file was")
-                                         : QStringLiteral("files were")));
-            }
-        });
-}
-
 void DocumentOpener::clear_marks() {
     // The old script's bookmarks and stand markers have no place in another
     // text; a settings block brings the new ones.

@@ -37,9 +37,6 @@ public:
 
     void on_open();
     void on_open_recent(const QString& file_path);
-    // Files dropped on the editor: the first opens, as from Open, after the
-    // save question; a note says the others were left.
-    void on_files_dropped(const QStringList& paths);
     // A file named on the command line: as Open, without the dialog.
     void open_file(const QString& file_path);
 

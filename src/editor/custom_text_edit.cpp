@@ -14,14 +14,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -48,23 +46,6 @@ QMimeData* CustomTextEdit::createMimeDataFromSelection() const {
         return data;
     }
     return MomentumScrollTextEdit::createMimeDataFromSelection();
-}
-
-void CustomTextEdit::dropEvent(QDropEvent* event) {
-    QStringList paths;
-    if (event->mimeData()->hasUrls()) {
-        for (const QUrl& url : event->mimeData()->urls()) {
-            if (url.isLocalFile()) {
-                paths << url.toLocalFile();
-            }
-        }
-    }
-    if (paths.isEmpty()) {
-        QTextEdit::dropEvent(event);
-        return;
-    }
-    event->acceptProposedAction();
-    Q_EMIT files_dropped(paths);
 }
 
 void CustomTextEdit::insertFromMimeData(const QMimeData* source) {

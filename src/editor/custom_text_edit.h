@@ -82,14 +82,10 @@ public:
 Q_SIGNALS:
     // The editor took the focus (the floating panel re-stacks above it).
     void focused();
-    // Files from the file manager were dropped on the editor: they are
-    // scripts to open, not text to insert.
-    void files_dropped(const QStringList& paths);
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
-    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -61,8 +61,6 @@ void TeleprompterApp::wire_documents() {
     document_opener_ = new DocumentOpener(document_commands_, editors_, services_, this, this);
     connect(recent_files_, &RecentFiles::open_requested, document_opener_,
             &DocumentOpener::on_open_recent);
-    connect(html_edit(), &CustomTextEdit::files_dropped, document_opener_,
-            &DocumentOpener::on_files_dropped);
     connect(menu_action(this, QStringLiteral("open_action")), &QAction::triggered, document_opener_,
             &DocumentOpener::on_open);
     connect(menu_action(this, QStringLiteral("save_action")), &QAction::triggered,

@@ -17,10 +17,8 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QDropEvent>
 #include <QFile>
 #include <QMessageBox>
-#include <QMimeData>
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -128,7 +126,6 @@ private Q_SLOTS:
     void recent_files_list();
     void cleared_document_types_in_the_base_font();
     void quit_question_really_saves();
-    void dropped_files_open_after_the_save_question();
     void recovery_copy_every_interval();
     void recovery_offered_after_unclean_exit_data();
     void recovery_offered_after_unclean_exit();
@@ -699,55 +696,6 @@ void TestDocumentFiles::recovery_offered_after_unclean_exit() {
         QCOMPARE(app.html_edit()->toPlainText(), QStringLiteral("From the command line"));
         QVERIFY(app.windowTitle().contains(QStringLiteral("named.txt")));
     }
-}
-
-void TestDocumentFiles::dropped_files_open_after_the_save_question() {
-    qvtest::TempSettings settings;
-    QTemporaryDir dir;
-    const QString first = dir.filePath(QStringLiteral("dropped.txt"));
-    const QString second = dir.filePath(QStringLiteral("also.txt"));
-    write_all(first, "the dropped script");
-    write_all(second, "another script");
-    TeleprompterApp app;
-    Recorder rec;
-    rec.install(app.document_commands());
-    // Drops reach only a window on the screen.
-    app.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&app));
-    CustomTextEdit* edit = app.html_edit();
-    edit->setPlainText(QStringLiteral("unsaved words"));
-    edit->document()->setModified(true);
-    auto drop = [edit](const QStringList& paths) {
-        QMimeData mime;
-        QList<QUrl> urls;
-        for (const QString& path : paths) {
-            urls << QUrl::fromLocalFile(path);
-        }
-        mime.setUrls(urls);
-        // Qt delivers a drop only after the drag entered.
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
-                              Qt::NoModifier);
-        QApplication::sendEvent(edit->viewport(), &enter);
-        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit->viewport(), &event);
-        return event.isAccepted();
-    };
-    // Cancel at the save question: nothing opens, no address lands in the text.
-    rec.question_answer = QMessageBox::Cancel;
-    QVERIFY(drop({first, second}));
-    QCOMPARE(rec.boxes.size(), 1);
-    QVERIFY2(rec.boxes.first().contains(QLatin1String("save changes")),
-             qPrintable(rec.boxes.first()));
-    QCOMPARE(edit->toPlainText(), QStringLiteral("unsaved words"));
-    // Discard: the first file opens, a note names the one left.
-    rec.boxes.clear();
-    rec.question_answer = QMessageBox::No;
-    QVERIFY(drop({first, second}));
-    QCOMPARE(edit->toPlainText(), QStringLiteral("the dropped script"));
-    QCOMPARE(rec.boxes.size(), 2);
-    QCOMPARE(rec.boxes.last(),
-             QStringLiteral("Files Dropped|Opened dropped.txt. One script opens at a time: the "
-                            "other 1 dropped file was not opened."));
 }
 
 QTEST_MAIN(TestDocumentFiles)
