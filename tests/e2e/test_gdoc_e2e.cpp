@@ -74,6 +74,18 @@ private:
              QString::number(at.x()), QString::number(at.y())});
         xdo({QStringLiteral("click"), QStringLiteral("1")});
     }
+    // Screenshots until `shows` accepts one: what is drawn reaches the
+    // screen a frame or more after the log says so.
+    QImage shot_until(const QString& name, const std::function<bool(const QImage&)>& shows) {
+        const QString path = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath())).filePath(name);
+        const QImage image = x_->screenshot_until(path, shows);
+        const QString keep = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
+        if (!keep.isEmpty()) {
+            QFile::remove(keep + QLatin1Char('/') + name);
+            QFile::copy(path, keep + QLatin1Char('/') + name);
+        }
+        return image;
+    }
     QString shot(const QString& name) {
         const QString path = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath())).filePath(name);
         x_->screenshot(path);
@@ -134,7 +146,6 @@ void TestGdocE2E::connect_prompt_change_disconnect() {
     xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), link_id});
     xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
          QStringLiteral("https://docs.google.com/document/d/%1/edit").arg(kDoc)});
-    QTest::qWait(300);
     shot(QStringLiteral("gdoc_link_dialog.png"));
     xdo({QStringLiteral("key"), QStringLiteral("Return")});
     QVERIFY2(
@@ -142,7 +153,6 @@ void TestGdocE2E::connect_prompt_change_disconnect() {
         qPrintable(run.lines().mid(run.lines().size() - 30).join('\n')));
     QVERIFY(run.wait_for_line(QStringLiteral("Updated UI visibility - Connected: True")));
     QVERIFY(run.wait_for_line(QStringLiteral("[UI] Disconnect button at")));
-    QTest::qWait(500);
     const QImage connected(shot(QStringLiteral("gdoc_connected.png")));
     QVERIFY(!connected.isNull());
 
@@ -155,9 +165,6 @@ void TestGdocE2E::connect_prompt_change_disconnect() {
     QVERIFY2(run.wait_for_line(
                  QStringLiteral("Google Doc changed while scrolling; update deferred"), 30000),
              qPrintable(run.lines().mid(run.lines().size() - 30).join('\n')));
-    QTest::qWait(300);
-    const QImage held(shot(QStringLiteral("gdoc_banner.png")));
-    QVERIFY(!held.isNull());
     // The banner's orange border is on screen now, and was not before.
     auto orange = [](const QImage& img) {
         int n = 0;
@@ -169,6 +176,10 @@ void TestGdocE2E::connect_prompt_change_disconnect() {
         }
         return n;
     };
+    const QImage held = shot_until(QStringLiteral("gdoc_banner.png"), [&](const QImage& img) {
+        return orange(img) > orange(connected) + 20;
+    });
+    QVERIFY(!held.isNull());
     QVERIFY2(orange(held) > orange(connected) + 20,
              qPrintable(QStringLiteral("%1 %2").arg(orange(held)).arg(orange(connected))));
 
@@ -178,14 +189,12 @@ void TestGdocE2E::connect_prompt_change_disconnect() {
     QVERIFY(run.wait_for_line(
         QStringLiteral("Applying deferred Google Doc update after scrolling stopped")));
     QVERIFY(run.wait_for_line(QStringLiteral("Updated UI with new Google Doc content")));
-    QTest::qWait(500);
     shot(QStringLiteral("gdoc_applied.png"));
 
     // Disconnect: an ordinary, editable script again.
     click(main_id, logged_point(run, QStringLiteral("Disconnect")));
     QVERIFY(run.wait_for_line(QStringLiteral("Disconnected from Google Doc, reprocessed HTML")));
     QVERIFY(run.wait_for_line(QStringLiteral("Updated UI visibility - Connected: False")));
-    QTest::qWait(500);
     shot(QStringLiteral("gdoc_disconnected.png"));
     run.wait_for_exit(0);
 }
