@@ -79,22 +79,22 @@ private:
     QImage shot_until(const QString& name, const std::function<bool(const QImage&)>& shows) {
         const QString path = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath())).filePath(name);
         const QImage image = x_->screenshot_until(path, shows);
-        const QString keep = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
-        if (!keep.isEmpty()) {
-            QFile::remove(keep + QLatin1Char('/') + name);
-            QFile::copy(path, keep + QLatin1Char('/') + name);
-        }
+        keep(path, name);
         return image;
     }
     QString shot(const QString& name) {
         const QString path = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath())).filePath(name);
         x_->screenshot(path);
-        const QString keep = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
-        if (!keep.isEmpty()) {
-            QFile::remove(keep + QLatin1Char('/') + name);
-            QFile::copy(path, keep + QLatin1Char('/') + name);
-        }
+        keep(path, name);
         return path;
+    }
+    // A copy for people to look at, where QV_KEEP_SCREENSHOTS names a folder.
+    static void keep(const QString& path, const QString& name) {
+        const QString folder = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            QFile::remove(folder + QLatin1Char('/') + name);
+            QFile::copy(path, folder + QLatin1Char('/') + name);
+        }
     }
 
     std::unique_ptr<XvfbServer> x_;
@@ -123,15 +123,7 @@ void TestGdocE2E::connect_prompt_change_disconnect() {
     google_->set_doc(kDoc, doc);
 
     QTemporaryDir home;
-    QProcessEnvironment env = ProgramRun::environment_for(x_->display(), home.path());
-    env.insert(QStringLiteral("QUORVELITH_GOOGLE_CLIENT_ID"), google_->client_id());
-    env.insert(QStringLiteral("QUORVELITH_GOOGLE_AUTH_URI"),
-               google_->base_url() + "/o/oauth2/auth");
-    env.insert(QStringLiteral("QUORVELITH_GOOGLE_TOKEN_URI"), google_->base_url() + "/token");
-    env.insert(QStringLiteral("QUORVELITH_GOOGLE_DOCS_URL"), google_->base_url());
-    env.insert(QStringLiteral("QUORVELITH_GOOGLE_DRIVE_URL"), google_->base_url());
-    env.insert(QStringLiteral("QUORVELITH_GOOGLE_CA_CERTIFICATES"), google_->ca_file());
-    ProgramRun run(env);
+    ProgramRun run(google_environment(home.path()));
     QVERIFY(run.start());
     QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] event loop running")));
     QVERIFY(run.wait_for_line(QStringLiteral("[UI] Connect button at")));
