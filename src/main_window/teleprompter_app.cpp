@@ -44,6 +44,7 @@
 #include "state/app_services.h"
 #include "state/prompt_state.h"
 #include "ui/startup_geometry.h"
+#include "ui/widget_position_log.h"
 #include "ui/window_placement.h"
 #include "undo/marker_undo_manager.h"
 #include "update/update_check.h"
@@ -370,9 +371,12 @@ void TeleprompterApp::wire_prompt_views() {
                     }
                 });
         connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-                [this, pw, view](int lo, int hi) {
+                [this, pw, view](int, int) {
+                    // The bar's range as it is now: the view widens the text
+                    // edit's range by the end room inside this same signal.
                     if (view == pw->current_edit) {
-                        update_prompt_scrollbar_range(lo, hi);
+                        update_prompt_scrollbar_range(view->verticalScrollBar()->minimum(),
+                                                      view->verticalScrollBar()->maximum());
                     }
                 });
     }
@@ -385,6 +389,9 @@ void TeleprompterApp::create_mirror_window() {
     displays_->create_mirror_window();
     displays_->external_monitor_button = toolbar_->external_monitor_button;
     displays_->full_screen_button = toolbar_->full_screen_button;
+    WidgetPositionLog::watch(toolbar_->external_monitor_button,
+                             QStringLiteral("External monitor button"));
+    WidgetPositionLog::watch(toolbar_->full_screen_button, QStringLiteral("Full Screen button"));
     connect(toolbar_->external_monitor_button, &QAbstractButton::clicked, displays_,
             [this] { displays_->on_external_monitor_button_clicked(); });
     connect(toolbar_->full_screen_button, &QAbstractButton::clicked, displays_,
@@ -794,7 +801,10 @@ void TeleprompterApp::update_eyeline_on_resize() {
     for (PromptWindow* pw : prompt_windows_) {
         pw->apply_eyeline(eyeline);
     }
-    prompt_sync_->update_prompt_html();
+    // No rebuild: nothing in the prompt's document depends on the window's
+    // size, and the views rewrap by themselves. Rebuilding a long script on
+    // each step of a resize (and on every move between screens) is what made
+    // display changes slow.
     log(QStringLiteral("Updated eyeline on prompt window resize"));
 }
 

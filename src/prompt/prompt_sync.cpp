@@ -477,12 +477,23 @@ void PromptSync::adjust_zoom(int target_lines) {
     }
     const int zoom = std::clamp(
         int(std::nearbyint(state_->zoom() * double(current_lines) / target_lines)), 10, 600);
+    if (zoom == state_->zoom()) {
+        log(QStringLiteral("Zoom already shows %1 lines, current_zoom=%2%")
+                .arg(target_lines)
+                .arg(zoom));
+        return;
+    }
+    // The talent keeps reading the same words across the change.
+    const PromptWindow::ReadingAnchor anchor = pw->reading_anchor();
     state_->set_zoom(zoom);
     rebuild_recalculating_scroll();
-    log(QStringLiteral("Adjusted zoom to show %1 lines (measured %2 before), current_zoom=%3%")
+    pw->restore_reading_anchor(anchor);
+    log(QStringLiteral("Adjusted zoom to show %1 lines (measured %2 before), current_zoom=%3%, "
+                       "reading line in paragraph %4")
             .arg(target_lines)
             .arg(current_lines)
-            .arg(state_->zoom()));
+            .arg(state_->zoom())
+            .arg(pw->reading_paragraph()));
 }
 
 void PromptSync::on_invert_colors_toggled(bool checked) {
