@@ -93,8 +93,16 @@ void PromptWindow::set_state(PromptState* state) {
     }
     state_ = state;
     if (state_) {
-        connect(state_, &PromptState::margins_changed, this,
-                [this](const Margins& m) { apply_document_margins(m.left, m.right); });
+        connect(state_, &PromptState::margins_changed, this, [this](const Margins& m) {
+            // The script rewraps; the words at the reading line stay there.
+            const ReadingAnchor anchor = reading_anchor();
+            apply_document_margins(m.left, m.right);
+            restore_reading_anchor(anchor);
+            log(QStringLiteral("Prompt margins %1/%2; reading line in paragraph %3")
+                    .arg(m.left)
+                    .arg(m.right)
+                    .arg(reading_paragraph()));
+        });
     }
 }
 
