@@ -99,6 +99,8 @@ public:
     void cancel_pending_for_addr(const QString& addr_char);
     void cancel_pending_moves();
     bool has_pending_move(const QString& addr_char) const;
+    // True while a group move's lines are still going out.
+    bool group_in_flight() const { return group_ != nullptr; }
     // Monotonic ms of the newest throttled send to any address (0 before any).
     double last_throttled_send_ms() const;
 
@@ -150,6 +152,14 @@ private:
     void flush_pending(const QString& addr_char);
     struct Sequence;
     void run_sequence_step(const std::shared_ptr<Sequence>& seq);
+    // The one group move on the line: its loads still to write (stand order)
+    // and then its execute. Every move asked for meanwhile joins it, so the
+    // execute runs the newest target of each stand and no older load can
+    // follow a newer one.
+    struct GroupMove;
+    void join_group(const QMap<int, int>& steps_by_stand, const QString& why);
+    void run_group_step();
+    std::shared_ptr<GroupMove> group_;
 
     QSerialPort* port_ = nullptr;
     std::function<void(const QString&)> action_logger_;
