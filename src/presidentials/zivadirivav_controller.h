@@ -117,12 +117,18 @@ public:
     DetectionHysteresis detection_hysteresis;
     QHash<QString, double> last_send_ms;
     QHash<QString, int> pending_steps;
+    // The adapter whose device went away while open (its path), until a
+    // port is open again; empty when the port was closed on purpose.
+    QString lost_adapter;
 
 Q_SIGNALS:
     // One non-empty line received from the bus.
     void line_received(const QString& line);
     // The port was closed (by disconnect or a port fault).
     void disconnected();
+    // The serial device itself went away (unplugged adapter); `adapter` is
+    // its path. Comes after disconnected().
+    void adapter_lost(const QString& adapter);
 
 private:
     void log_line(const QString& text) const;
