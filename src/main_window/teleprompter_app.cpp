@@ -73,7 +73,7 @@
 
 namespace qv {
 
-TeleprompterApp::TeleprompterApp() {
+TeleprompterApp::TeleprompterApp(bool load_sample) : load_sample_(load_sample) {
     // The fixed construction order. Each later subsystem slots in at its step.
     // The debounced prompt rebuild (step 16) is part of the prompt sync.
     init_title_and_geometry();
@@ -573,7 +573,17 @@ void TeleprompterApp::finish_editor_setup() {
 }
 
 // 27
+bool TeleprompterApp::shows_sample_script() const {
+    return !sample_plain_text_.isEmpty() && html_edit()->toPlainText() == sample_plain_text_;
+}
+
 void TeleprompterApp::load_sample_if_empty() {
+    // A file named on the command line opens before the first prompt build:
+    // the sample would flash on the prompt first.
+    if (!load_sample_) {
+        log(QStringLiteral("[MAIN] sample script skipped: a file was named to open"));
+        return;
+    }
     if (html_edit()->toPlainText().trimmed().isEmpty()) {
         load_sample_script();
         prompt_sync_->update_prompt_html();
@@ -640,6 +650,7 @@ void TeleprompterApp::load_sample_script() {
     CustomTextEdit* edit = html_edit();
     edit->document()->setDefaultFont(base);
     edit->setHtml(sample_script_html());
+    sample_plain_text_ = edit->toPlainText();
     edit->document()->setModified(false);
     prompt_sync_->cancel_scheduled_update();
     formatting_->show_font_size(24);
