@@ -13,6 +13,7 @@
 #include "platform/thread_stacks.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPalette>
 #include <QScreen>
@@ -140,7 +141,10 @@ int run_steps(int argc, char** argv) {
     // 13: the main window.
     log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
             QStringLiteral("Quorvelith: constructing TeleprompterApp window"));
-    auto window = std::make_unique<TeleprompterApp>();
+    // A file named on the command line that exists takes the sample's place.
+    const QString named_file = startup_file_argument(QCoreApplication::arguments());
+    const bool opens_named_file = !named_file.isEmpty() && QFileInfo::exists(named_file);
+    auto window = std::make_unique<TeleprompterApp>(!opens_named_file);
     window->record_app_opened();
 
     // 14: show, update check, event loop.

@@ -44,6 +44,7 @@
 #include "state/app_services.h"
 #include "state/prompt_state.h"
 #include "ui/startup_geometry.h"
+#include "ui/widget_position_log.h"
 #include "ui/window_placement.h"
 #include "undo/marker_undo_manager.h"
 #include "update/update_check.h"
@@ -72,7 +73,7 @@
 
 namespace qv {
 
-TeleprompterApp::TeleprompterApp() {
+TeleprompterApp::TeleprompterApp(bool load_sample) : load_sample_(load_sample) {
     // The fixed construction order. Each later subsystem slots in at its step.
     // The debounced prompt rebuild (step 16) is part of the prompt sync.
     init_title_and_geometry();
@@ -370,9 +371,12 @@ void TeleprompterApp::wire_prompt_views() {
                     }
                 });
         connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-                [this, pw, view](int lo, int hi) {
+                [this, pw, view](int, int) {
+                    // The bar's range as it is now: the view widens the text
+                    // edit's range by the end room inside this same signal.
                     if (view == pw->current_edit) {
-                        update_prompt_scrollbar_range(lo, hi);
+                        update_prompt_scrollbar_range(view->verticalScrollBar()->minimum(),
+                                                      view->verticalScrollBar()->maximum());
                     }
                 });
     }
@@ -385,6 +389,9 @@ void TeleprompterApp::create_mirror_window() {
     displays_->create_mirror_window();
     displays_->external_monitor_button = toolbar_->external_monitor_button;
     displays_->full_screen_button = toolbar_->full_screen_button;
+    WidgetPositionLog::watch(toolbar_->external_monitor_button,
+                             QStringLiteral("External monitor button"));
+    WidgetPositionLog::watch(toolbar_->full_screen_button, QStringLiteral("Full Screen button"));
     connect(toolbar_->external_monitor_button, &QAbstractButton::clicked, displays_,
             [this] { displays_->on_external_monitor_button_clicked(); });
     connect(toolbar_->full_screen_button, &QAbstractButton::clicked, displays_,
@@ -566,7 +573,17 @@ void TeleprompterApp::finish_editor_setup() {
 }
 
 // 27
+bool TeleprompterApp::shows_sample_script() const {
+    return !sample_plain_text_.isEmpty() && html_edit()->toPlainText() == sample_plain_text_;
+}
+
 void TeleprompterApp::load_sample_if_empty() {
+    // A file named on the command line opens before the first prompt build:
+    // the sample would flash on the prompt first.
+    if (!load_sample_) {
+        log(QStringLiteral("[MAIN] sample script skipped: a file was named to open"));
+        return;
+    }
     if (html_edit()->toPlainText().trimmed().isEmpty()) {
         load_sample_script();
         prompt_sync_->update_prompt_html();
@@ -633,6 +650,7 @@ void TeleprompterApp::load_sample_script() {
     CustomTextEdit* edit = html_edit();
     edit->document()->setDefaultFont(base);
     edit->setHtml(sample_script_html());
+    sample_plain_text_ = edit->toPlainText();
     edit->document()->setModified(false);
     prompt_sync_->cancel_scheduled_update();
     formatting_->show_font_size(24);
@@ -794,7 +812,10 @@ void TeleprompterApp::update_eyeline_on_resize() {
     for (PromptWindow* pw : prompt_windows_) {
         pw->apply_eyeline(eyeline);
     }
-    prompt_sync_->update_prompt_html();
+    // No rebuild: nothing in the prompt's document depends on the window's
+    // size, and the views rewrap by themselves. Rebuilding a long script on
+    // each step of a resize (and on every move between screens) is what made
+    // display changes slow.
     log(QStringLiteral("Updated eyeline on prompt window resize"));
 }
 

@@ -66,7 +66,11 @@ class TourManager;
 class TeleprompterApp : public QMainWindow {
     Q_OBJECT
 public:
-    TeleprompterApp();
+    // `load_sample`: an empty editor gets the sample script at start; off when
+    // a file named on the command line is about to be opened instead.
+    explicit TeleprompterApp(bool load_sample = true);
+    // True while the script editor holds the sample script unchanged.
+    bool shows_sample_script() const;
     ~TeleprompterApp() override;
 
     // Start-up hooks called by the entry after construction.
@@ -261,6 +265,9 @@ private:
 
     QFont standard_font_;
     bool quit_flag_ = false;
+    bool load_sample_ = true;
+    // The sample as the editor holds it once loaded (empty: never loaded).
+    QString sample_plain_text_;
     // The quit's save question is open.
     bool close_question_open_ = false;
     // The operator agreed to quit: the next close event closes the window.

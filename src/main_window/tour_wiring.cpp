@@ -109,6 +109,7 @@ QWidget* settings_widget(ShortcutSettingsDialog* d, const QString& name) {
 
 TourTargets tour_targets(TeleprompterApp* app) {
     TourTargets targets;
+    targets.sample_shown = [app] { return app->shows_sample_script(); };
     targets.widget = [app](const QString& name) -> QWidget* {
         if (name == QLatin1String("main_window")) {
             return app;

@@ -218,6 +218,15 @@ void PresidentialsDialog::build_window() {
 }
 
 void PresidentialsDialog::wire_connection() {
+    // With the adapter gone no command reaches a stand: the switch says so,
+    // and a returning adapter does not start moving stands by itself.
+    connect(connection_, &StandConnection::adapter_lost, this, [this](const QString& adapter) {
+        if (send_button_->isChecked()) {
+            send_button_->setChecked(false);
+            log_action(
+                QStringLiteral("Presidentials: adapter gone (%1) -> sending off").arg(adapter));
+        }
+    });
     connect(connection_, &StandConnection::status_changed, this,
             [this](const QString& text, const QString& color) {
                 status_label_->setText(text);

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTextEdit>
 #include <QTimer>
@@ -327,12 +328,17 @@ void PresidentialsDialog::on_card_clicked(PresetCardWidget* card) {
     for (int row = 0; row < preset_list_->count(); ++row) {
         QListWidgetItem* item = preset_list_->item(row);
         if (preset_list_->itemWidget(item) == card) {
+            // The press that activates a card may be the first half of a
+            // click on one of its buttons: the card stays under the pointer
+            // (no scrolling it into view), or the release would miss.
+            QScrollBar* bar = preset_list_->verticalScrollBar();
+            const int keep = bar->value();
             {
                 const QSignalBlocker block(preset_list_);
                 preset_list_->setCurrentRow(row);
             }
-            preset_list_->scrollToItem(item);
             set_active_preset(card->preset_id(), QStringLiteral("user"));
+            bar->setValue(keep);
             return;
         }
     }

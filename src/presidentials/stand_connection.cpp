@@ -21,6 +21,8 @@ constexpr int BUSY_RETRY_MS = 100;
 
 const QString STATUS_COLOR_SHOWN = QStringLiteral("#2e7d32");
 const QString STATUS_COLOR_NONE = QStringLiteral("#6d6d6d");
+// The colour of a fault: the adapter is gone, no command can reach a stand.
+const QString STATUS_COLOR_FAULT = QStringLiteral("#c62828");
 
 QString format_miss_counts(const QMap<int, int>& counts) {
     QStringList parts;
@@ -45,6 +47,8 @@ StandConnection::StandConnection(ZivaDirivavController* controller, QObject* par
         // A port that went away shows at once, not only at the next tick.
         connect(controller_, &ZivaDirivavController::disconnected, this,
                 [this] { QTimer::singleShot(0, this, &StandConnection::update_prez_status_ui); });
+        connect(controller_, &ZivaDirivavController::adapter_lost, this,
+                &StandConnection::adapter_lost);
     }
 }
 
@@ -137,6 +141,13 @@ void StandConnection::apply_overlay(int real) {
 }
 
 void StandConnection::set_status(int real) {
+    if (controller_ && !controller_->is_connected() && !controller_->lost_adapter.isEmpty()) {
+        // Not "no stand answered": nothing can reach the bus at all.
+        Q_EMIT status_changed(
+            QStringLiteral("Stands: adapter gone (%1)").arg(controller_->lost_adapter),
+            STATUS_COLOR_FAULT);
+        return;
+    }
     const QString color = detection.shown_ids().isEmpty() ? STATUS_COLOR_NONE : STATUS_COLOR_SHOWN;
     Q_EMIT status_changed(QStringLiteral("Stands: %1").arg(real), color);
 }

@@ -78,8 +78,10 @@ public:
     int real_count() const;
 
 Q_SIGNALS:
-    // "Stands: {count}" and its colour.
+    // "Stands: {count}" (or that the adapter is gone) and its colour.
     void status_changed(const QString& text, const QString& color);
+    // The serial adapter itself went away (its path).
+    void adapter_lost(const QString& adapter);
     // The panel rebuilds its stand row and re-orders the preset cards.
     void shown_ids_changed(const QList<int>& ids);
     void overlay_changed(bool shown);

@@ -162,6 +162,7 @@ bool ZivaDirivavController::connect_port(const std::optional<SerialPortDescripti
         port_->setStopBits(QSerialPort::OneStop);
         port_->setFlowControl(QSerialPort::NoFlowControl);
         last_port_info = info;
+        lost_adapter.clear();
         log_line(QStringLiteral("ZivaDirivav connected port=%1 loc=%2")
                      .arg(info->port_name, info->system_location));
         const QString combined = QStringList{info->port_name, info->system_location,
@@ -312,7 +313,15 @@ void ZivaDirivavController::on_port_error(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::ReadError && ++read_errors_since_data_ >= 2) {
         lost = true;
     }
-    if (lost) {
+    if (lost && port_->isOpen()) {
+        const QString adapter = last_port_info && !last_port_info->system_location.isEmpty()
+                                    ? last_port_info->system_location
+                                    : port_->portName();
+        lost_adapter = adapter.isEmpty() ? QStringLiteral("serial adapter") : adapter;
+        log_line(QStringLiteral("ZivaDirivav adapter gone: %1").arg(lost_adapter));
+        disconnect();
+        Q_EMIT adapter_lost(lost_adapter);
+    } else if (lost) {
         disconnect();
     }
 }

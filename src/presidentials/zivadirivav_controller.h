@@ -100,6 +100,8 @@ public:
     void cancel_pending_for_addr(const QString& addr_char);
     void cancel_pending_moves();
     bool has_pending_move(const QString& addr_char) const;
+    // True while a group move's lines are still going out.
+    bool group_in_flight() const { return group_ != nullptr; }
     // Monotonic ms of the newest throttled send to any address (0 before any).
     double last_throttled_send_ms() const;
 
@@ -116,12 +118,18 @@ public:
     DetectionHysteresis detection_hysteresis;
     QHash<QString, double> last_send_ms;
     QHash<QString, int> pending_steps;
+    // The adapter whose device went away while open (its path), until a
+    // port is open again; empty when the port was closed on purpose.
+    QString lost_adapter;
 
 Q_SIGNALS:
     // One non-empty line received from the bus.
     void line_received(const QString& line);
     // The port was closed (by disconnect or a port fault).
     void disconnected();
+    // The serial device itself went away (unplugged adapter); `adapter` is
+    // its path. Comes after disconnected().
+    void adapter_lost(const QString& adapter);
 
 private:
     void log_line(const QString& text) const;
@@ -154,6 +162,14 @@ private:
     void flush_pending(const QString& addr_char);
     struct Sequence;
     void run_sequence_step(const std::shared_ptr<Sequence>& seq);
+    // The one group move on the line: its loads still to write (stand order)
+    // and then its execute. Every move asked for meanwhile joins it, so the
+    // execute runs the newest target of each stand and no older load can
+    // follow a newer one.
+    struct GroupMove;
+    void join_group(const QMap<int, int>& steps_by_stand, const QString& why);
+    void run_group_step();
+    std::shared_ptr<GroupMove> group_;
 
     QSerialPort* port_ = nullptr;
     std::function<void(const QString&)> action_logger_;

@@ -12,6 +12,15 @@
 
 namespace qv {
 
+struct ZivaDirivavController::GroupMove {
+    // Loads not written yet, by stand id (so they go out in stand order).
+    QMap<int, int> loads;
+    quint64 generation = 0;
+};
+
+// A group's lines go out one every this many milliseconds.
+constexpr int GROUP_LINE_DELAY_MS = 40;
+
 struct ZivaDirivavController::Sequence {
     QStringList lines;
     int index = 0;
@@ -99,9 +108,73 @@ void ZivaDirivavController::run_sequence_step(const std::shared_ptr<Sequence>& s
 }
 
 void ZivaDirivavController::send_move_now(const QString& addr_char, int steps) {
+    last_send_ms.insert(addr_char, monotonic() * 1000.0);
+    const std::optional<int> id = addr_char_to_stand_id(addr_char);
+    if (group_ && id) {
+        // A run of this stand alone would go out between the group's loads;
+        // the group's execute runs the newest target instead.
+        join_group({{*id, steps}}, QStringLiteral("move"));
+        return;
+    }
     send_dt(addr_char, QStringLiteral("A%1").arg(steps));
     send_dt(addr_char, QStringLiteral("R"));
-    last_send_ms.insert(addr_char, monotonic() * 1000.0);
+}
+
+void ZivaDirivavController::join_group(const QMap<int, int>& steps_by_stand, const QString& why) {
+    if (!is_connected() || steps_by_stand.isEmpty()) {
+        return;
+    }
+    const bool start = !group_;
+    if (start) {
+        group_ = std::make_shared<GroupMove>();
+        group_->generation = connection_generation_;
+    }
+    for (auto it = steps_by_stand.begin(); it != steps_by_stand.end(); ++it) {
+        const QString addr = stand_id_to_addr_char(it.key());
+        // The newest target replaces a load not written yet, and a throttled
+        // single move still waiting would only bring an older one later.
+        group_->loads.insert(it.key(), it.value());
+        cancel_pending_for_addr(addr);
+        log_line(
+            QStringLiteral("ZivaDirivav GROUP %1 addr=%2 steps=%3")
+                .arg(start ? QStringLiteral("load") : QStringLiteral("join (%1)").arg(why), addr)
+                .arg(it.value()));
+    }
+    if (start) {
+        run_group_step();
+    }
+}
+
+void ZivaDirivavController::run_group_step() {
+    const std::shared_ptr<GroupMove> group = group_;
+    if (!group) {
+        return;
+    }
+    if (group->generation != connection_generation_ || !is_connected()) {
+        // The rest of a group move (its execute line above all) must never
+        // reach a bus that was closed and reopened in between.
+        log_line(QStringLiteral("ZivaDirivav sequence dropped %1 unsent line(s): port closed")
+                     .arg(group->loads.size() + 1));
+        group_.reset();
+        return;
+    }
+    if (!group->loads.isEmpty()) {
+        const int id = group->loads.firstKey();
+        const int steps = group->loads.take(id);
+        const QString cmd = QStringLiteral("/%1A%2").arg(stand_id_to_addr_char(id)).arg(steps);
+        log_line(QStringLiteral("ZivaDirivav TX: %1").arg(cmd));
+        write_line(cmd);
+        QTimer::singleShot(GROUP_LINE_DELAY_MS, Qt::PreciseTimer, this, [this, group] {
+            if (group_ == group) {
+                run_group_step();
+            }
+        });
+        return;
+    }
+    log_line(QStringLiteral("ZivaDirivav GROUP execute /_R"));
+    log_line(QStringLiteral("ZivaDirivav TX: /_R"));
+    write_line(QStringLiteral("/_R"));
+    group_.reset();
 }
 
 void ZivaDirivavController::move_stand_inches(const QString& addr_char, const QVariant& inches) {
@@ -112,6 +185,12 @@ void ZivaDirivavController::move_stand_inches(const QString& addr_char, const QV
     log_line(QStringLiteral("ZivaDirivav MOVE req addr=%1 inches=%2 steps=%3")
                  .arg(addr_char, inches.toString())
                  .arg(steps));
+    if (group_ && addr_char_to_stand_id(addr_char)) {
+        // Joining the group on the line adds one load before its execute;
+        // waiting for the throttle would let the group run an older target.
+        send_move_now(addr_char, steps);
+        return;
+    }
     const double now_ms = monotonic() * 1000.0;
     const auto last = last_send_ms.constFind(addr_char);
     const double elapsed = last == last_send_ms.constEnd() ? std::numeric_limits<double>::infinity()
@@ -167,6 +246,11 @@ void ZivaDirivavController::move_single_inches_immediate(const QVariant& stand_i
         id = 1;
     }
     const QString addr = stand_id_to_addr_char(id);
+    if (group_) {
+        join_group({{id, inches_to_steps(inches)}}, QStringLiteral("single"));
+        return;
+    }
+    cancel_pending_for_addr(addr);
     write_immediate(QStringLiteral("/%1A%2R").arg(addr).arg(inches_to_steps(inches)));
 }
 
@@ -195,20 +279,20 @@ void ZivaDirivavController::move_group_inches(const QVariantMap& stand_id_to_inc
     if (moves.isEmpty()) {
         return;
     }
-    QStringList lines;
+    QMap<int, int> steps_by_stand;
     QStringList addrs;
     for (auto it = moves.begin(); it != moves.end(); ++it) {
-        const int steps = inches_to_steps(it.value());
-        const QString addr = stand_id_to_addr_char(it.key());
-        log_line(QStringLiteral("ZivaDirivav GROUP load addr=%1 steps=%2").arg(addr).arg(steps));
-        lines.append(QStringLiteral("/%1A%2").arg(addr).arg(steps));
-        addrs.append(addr);
+        steps_by_stand.insert(it.key(), inches_to_steps(it.value()));
+        addrs.append(stand_id_to_addr_char(it.key()));
     }
-    log_line(QStringLiteral("ZivaDirivav GROUP MOVE about to execute; loaded_addrs=%1")
-                 .arg(format_addr_list(addrs)));
-    log_line(QStringLiteral("ZivaDirivav GROUP execute /_R"));
-    lines.append(QStringLiteral("/_R"));
-    send_dt_sequence(lines, 40);
+    if (group_) {
+        log_line(QStringLiteral("ZivaDirivav GROUP MOVE joins the group on the line; addrs=%1")
+                     .arg(format_addr_list(addrs)));
+    } else {
+        log_line(QStringLiteral("ZivaDirivav GROUP MOVE about to execute; loaded_addrs=%1")
+                     .arg(format_addr_list(addrs)));
+    }
+    join_group(steps_by_stand, QStringLiteral("group"));
 }
 
 void ZivaDirivavController::move_group_inches(const QMap<int, int>& stand_id_to_inches) {

@@ -11,6 +11,7 @@
 #include "state/prompt_state.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -83,6 +84,8 @@ void DisplayManager::on_external_monitor_button_clicked() {
 
 void DisplayManager::send_to_external() {
     log(QStringLiteral("send_to_external: called"));
+    QElapsedTimer took;
+    took.start();
     PromptWindow* pw = prompt_window_;
     if (!pw) {
         log(QStringLiteral("send_to_external failed: prompt window is missing"));
@@ -93,9 +96,11 @@ void DisplayManager::send_to_external() {
             prompt_zoom_before_external = state_->zoom();
             prompt_geom_before_external = pw->geometry();
             prompt_screen_before_external = window_screen(pw);
-            log(QStringLiteral("send_to_external: captured laptop state zoom=%1%, geom=%2")
+            log(QStringLiteral("send_to_external: captured laptop state zoom=%1%, geom=%2, "
+                               "reading line in paragraph %3")
                     .arg(state_->zoom())
-                    .arg(rect_text(pw->geometry())));
+                    .arg(rect_text(pw->geometry()))
+                    .arg(pw->reading_paragraph()));
         }
         if (!external_screen || !external_geometry) {
             log(QStringLiteral("Send to external aborted: no external screen/geometry"));
@@ -111,6 +116,7 @@ void DisplayManager::send_to_external() {
 
         ensure_prompt_native_window();
         const int lines = pw->get_visible_lines();
+        const PromptWindow::ReadingAnchor anchor = pw->reading_anchor();
 
         if (video_feed_window_) {
             const QRect mirror_geometry = pw->geometry();
@@ -135,6 +141,7 @@ void DisplayManager::send_to_external() {
 
         set_mac_kiosk_presentation(true);
         pw->showFullScreen();
+        pw->restore_reading_anchor(anchor);
         log(QStringLiteral("send_to_external: prompt geometry before %1, after %2 on %3")
                 .arg(before, rect_text(pw->geometry()), target->name()));
 
@@ -154,11 +161,13 @@ void DisplayManager::send_to_external() {
                 return;
             }
             external_lines_ = p->get_visible_lines();
-            log(QStringLiteral("send_to_external: final zoom=%1%, lines=%2")
+            log(QStringLiteral("send_to_external: final zoom=%1%, lines=%2, reading line in "
+                               "paragraph %3")
                     .arg(state_->zoom())
-                    .arg(*external_lines_));
+                    .arg(*external_lines_)
+                    .arg(p->reading_paragraph()));
         });
-        log(QStringLiteral("Sent prompt to external monitor"));
+        log(QStringLiteral("Sent prompt to external monitor (%1 ms)").arg(took.elapsed()));
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());
         log(QStringLiteral("send_to_external failed: %1").arg(error));
@@ -177,13 +186,18 @@ void DisplayManager::bring_back_to_desktop() {
         log(QStringLiteral("bring_back_to_desktop failed: prompt window is missing"));
         return;
     }
+    QElapsedTimer took;
+    took.start();
     bringing_back_ = true;
     try {
-        // Lines shown on the external monitor, carried back to the laptop.
-        // Once that monitor is gone the window's size no longer tells.
+        // Lines shown on the external monitor, carried back to the laptop
+        // only when no zoom from before the send is known. Once that monitor
+        // is gone the window's size no longer tells.
         QScreen* now_on = window_screen(pw);
         const bool still_there = !sent_to_screen_.isNull() && now_on == sent_to_screen_.data();
         const int lines = still_there ? pw->get_visible_lines() : external_lines_.value_or(0);
+        // The words the talent was reading stay at the reading line.
+        const PromptWindow::ReadingAnchor anchor = pw->reading_anchor();
 
         if (sync_) {
             sync_->set_returning_from_external(true);
@@ -206,6 +220,15 @@ void DisplayManager::bring_back_to_desktop() {
         const QRect wanted = prompt_geom_before_external.value_or(pw->geometry());
         const QRect geometry = target ? fit_rect_into(wanted, target->availableGeometry()) : wanted;
 
+        // The laptop's zoom comes back before the window shrinks: the script
+        // is never laid out at the external monitor's zoom in the small
+        // preview (many times taller, and slow to lay out).
+        const bool zoom_restored = prompt_zoom_before_external.has_value() && sync_;
+        if (zoom_restored) {
+            state_->set_zoom(*prompt_zoom_before_external);
+            sync_->rebuild_recalculating_scroll();
+        }
+
         pw->hide();
         // While hidden, so the window manager reads the change when it maps.
         set_mac_kiosk_presentation(false);
@@ -225,6 +248,7 @@ void DisplayManager::bring_back_to_desktop() {
             pw->show_black_screen();
         }
         pw->apply_eyeline(state_->eyeline());
+        pw->restore_reading_anchor(anchor);
 
         sent_to_screen_ = nullptr;
         set_full_screen_button_enabled(true);
@@ -239,12 +263,19 @@ void DisplayManager::bring_back_to_desktop() {
         }
         Q_EMIT prompt_shortcuts_reinstall_requested();
         Q_EMIT scroll_controls_position_requested(true);
-        carry_lines_later(lines);
-        log(QStringLiteral("bring_back_to_desktop: prompt at %1 on %2, carrying %3 lines")
+        if (!zoom_restored) {
+            carry_lines_later(lines);
+        }
+        prompt_zoom_before_external.reset();
+        log(QStringLiteral("bring_back_to_desktop: prompt at %1 on %2, zoom=%3%, %4, reading "
+                           "line in paragraph %5")
                 .arg(rect_text(geometry))
                 .arg(target ? target->name() : QStringLiteral("None"))
-                .arg(lines));
-        log(QStringLiteral("Brought prompt back to desktop"));
+                .arg(state_->zoom())
+                .arg(zoom_restored ? QStringLiteral("zoom restored")
+                                   : QStringLiteral("carrying %1 lines").arg(lines))
+                .arg(pw->reading_paragraph()));
+        log(QStringLiteral("Brought prompt back to desktop (%1 ms)").arg(took.elapsed()));
     } catch (const std::exception& e) {
         log(QStringLiteral("bring_back_to_desktop failed: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -285,6 +316,8 @@ void DisplayManager::make_prompt_full_screen() {
         log(QStringLiteral("Full screen ignored while prompt is on external monitor"));
         return;
     }
+    QElapsedTimer took;
+    took.start();
     ensure_prompt_native_window();
     if (pw->isFullScreen()) {
         exit_prompt_full_screen(QStringLiteral("toggle"));
@@ -317,13 +350,27 @@ void DisplayManager::make_prompt_full_screen() {
     Q_EMIT scroll_controls_zorder_requested();
     Q_EMIT tour_restack_requested();
     carry_lines_later(lines);
-    log(QStringLiteral("Entered prompt full screen on laptop"));
+    log(QStringLiteral("Entered prompt full screen on laptop (%1 ms); zoom=%2%, reading line in "
+                       "paragraph %3")
+            .arg(took.elapsed())
+            .arg(state_->zoom())
+            .arg(pw->reading_paragraph()));
 }
 
 void DisplayManager::exit_prompt_full_screen(const QString& reason) {
     PromptWindow* pw = prompt_window_;
     if (!pw) {
         return;
+    }
+    QElapsedTimer took;
+    took.start();
+    const PromptWindow::ReadingAnchor anchor = pw->reading_anchor();
+    // The zoom from before comes back while the window is still large: the
+    // script is never laid out at the full-screen zoom in the small window.
+    const bool zoom_restored = prompt_fullscreen_zoom.has_value() && sync_;
+    if (zoom_restored) {
+        state_->set_zoom(*prompt_fullscreen_zoom);
+        sync_->rebuild_recalculating_scroll();
     }
     pw->showNormal();
     if (prompt_fullscreen_screen && pw->windowHandle()) {
@@ -339,19 +386,23 @@ void DisplayManager::exit_prompt_full_screen(const QString& reason) {
     Q_EMIT scroll_controls_position_requested(true);
     pw->show();
     pw->raise();
+    pw->restore_reading_anchor(anchor);
     Q_EMIT scroll_controls_zorder_requested();
     Q_EMIT tour_restack_requested();
-    if (prompt_fullscreen_zoom && sync_) {
-        state_->set_zoom(*prompt_fullscreen_zoom);
-        sync_->rebuild_recalculating_scroll();
-    }
-    const int lines = prompt_fullscreen_lines.value_or(0);
+    // With its zoom back the window shows what it showed before; carrying
+    // the line count as well would nudge the zoom on every round trip.
+    const int lines = zoom_restored ? 0 : prompt_fullscreen_lines.value_or(0);
     prompt_fullscreen_geom.reset();
     prompt_fullscreen_zoom.reset();
     prompt_fullscreen_lines.reset();
     prompt_fullscreen_screen = nullptr;
     carry_lines_later(lines);
-    log(QStringLiteral("Exited prompt full screen on laptop (reason=%1)").arg(reason));
+    log(QStringLiteral("Exited prompt full screen on laptop (reason=%1, %2 ms); zoom=%3%, reading "
+                       "line in paragraph %4")
+            .arg(reason)
+            .arg(took.elapsed())
+            .arg(state_->zoom())
+            .arg(pw->reading_paragraph()));
 }
 
 void DisplayManager::exit_any_fullscreen_state(const QString& reason) {

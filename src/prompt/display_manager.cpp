@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
 #include <exception>
 
 namespace qv {
@@ -223,8 +224,21 @@ void DisplayManager::handle_prompt_screen_changed() {
         sync_->update_prompt_html();
         return;
     }
+    if (*zoom == state_->zoom() && std::abs(*zoom / 100.0 * factor - *last) < 1e-9) {
+        // The prompt already shows this scale: a rebuild would change nothing.
+        log(QStringLiteral("handle_prompt_screen_changed: factor=%1, zoom=%2% unchanged")
+                .arg(factor)
+                .arg(*zoom));
+        return;
+    }
+    PromptWindow* pw = prompt_window_;
+    const std::optional<PromptWindow::ReadingAnchor> anchor =
+        pw ? std::optional<PromptWindow::ReadingAnchor>(pw->reading_anchor()) : std::nullopt;
     state_->set_zoom(*zoom);
     sync_->rebuild_recalculating_scroll();
+    if (pw && anchor) {
+        pw->restore_reading_anchor(*anchor);
+    }
     log(QStringLiteral("handle_prompt_screen_changed: factor=%1, zoom=%2%").arg(factor).arg(*zoom));
 }
 

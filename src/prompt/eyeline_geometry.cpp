@@ -7,7 +7,9 @@ namespace qv {
 
 namespace {
 // Nearest integer with halves to even, as everywhere in the program.
-int round_even(double v) { return int(std::nearbyint(v)); }
+int round_even(double v) {
+    return int(std::nearbyint(v));
+}
 } // namespace
 
 PlayMarkerSize play_marker_size(int scale_percent) {
@@ -30,12 +32,13 @@ QRect play_marker_rect(int viewport_left, int cy, const PlayMarkerSize& size) {
     return QRect(viewport_left + 4, cy - size.height / 2, size.width, size.height);
 }
 
-int play_marker_pen_width(const PlayMarkerSize& size) { return std::max(2, size.height / 10); }
+int play_marker_pen_width(const PlayMarkerSize& size) {
+    return std::max(2, size.height / 10);
+}
 
 RingGeometry ring_geometry(const QRect& region, int scale_percent) {
     const double scale = std::max(scale_percent, 1) / 100.0;
-    const int diameter =
-        std::max(6, int(std::min(region.width(), region.height()) * scale));
+    const int diameter = std::max(6, int(std::min(region.width(), region.height()) * scale));
     const int pen = std::max(2, diameter / 10);
     const double cx = region.x() + region.width() / 2.0;
     const double cy = region.y() + region.height() / 2.0;

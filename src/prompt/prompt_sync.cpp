@@ -284,6 +284,16 @@ void PromptSync::rebuild(bool allow_patch) {
     const bool forced = force_prompt_scroll_recalc_on_next_update_;
     force_prompt_scroll_recalc_on_next_update_ = false;
 
+    // A change of formats alone (line spacing, font, size, margins of the
+    // paragraphs, a new zoom) keeps the words the talent reads at the
+    // reading line, as a resize does.
+    const QString old_text = old_view->toPlainText();
+    const bool text_unchanged =
+        !center_char_pos_ && old_text == editors_->html_edit()->toPlainText();
+    const std::optional<PromptWindow::ReadingAnchor> reading =
+        text_unchanged ? std::optional<PromptWindow::ReadingAnchor>(pw->reading_anchor())
+                       : std::nullopt;
+
     const double scale = state_->zoom() / 100.0 * zoom_scale_factor();
     last_prompt_effective_scale_ = scale;
     const PromptBasis basis = current_basis(scale);
@@ -312,8 +322,15 @@ void PromptSync::rebuild(bool allow_patch) {
             prompt_blocks_correspond_ = blocks_correspond(*editor_doc, *old_view->document());
             changed_since_build_.reset();
             force_layout(old_view->document());
-            place_after_patch(old_view, patch, old_top_pos, old_bottom_pos, old_top_rect_y,
-                              old_scroll, top_words);
+            if (reading) {
+                pw->restore_reading_anchor(*reading);
+                last_placement_ = QStringLiteral("reading-line");
+                log(QStringLiteral("Patched prompt (strategy=reading-line, scroll=%1)")
+                        .arg(old_bar->value()));
+            } else {
+                place_after_patch(old_view, patch, old_top_pos, old_bottom_pos, old_top_rect_y,
+                                  old_scroll, top_words);
+            }
             QTextDocument* shown = old_view->document();
             const QRectF first_changed = shown->documentLayout()->blockBoundingRect(
                 shown->findBlock(patch.first_block_position));
@@ -326,7 +343,6 @@ void PromptSync::rebuild(bool allow_patch) {
         }
     }
 
-    const QString old_text = old_view->toPlainText();
     const QString old_slice = old_text.mid(old_top_pos, old_bottom_pos - old_top_pos);
     const QString new_source_text = editors_->html_edit()->toPlainText();
     const bool visible_same =
@@ -373,6 +389,13 @@ void PromptSync::rebuild(bool allow_patch) {
         log(QStringLiteral("Updated prompt HTML (centered on char pos=%1, scroll=%2)")
                 .arg(new_pos)
                 .arg(proposed_scroll));
+    } else if (reading) {
+        pw->restore_reading_anchor(*reading);
+        last_placement_ = QStringLiteral("reading-line");
+        log(QStringLiteral("Updated prompt HTML (strategy=reading-line, reading line in paragraph "
+                           "%1, scroll=%2)")
+                .arg(pw->reading_paragraph())
+                .arg(bar->value()));
     } else if (visible_same && !forced) {
         bar->setValue(old_scroll);
         last_placement_ = QStringLiteral("no-op");
@@ -477,12 +500,23 @@ void PromptSync::adjust_zoom(int target_lines) {
     }
     const int zoom = std::clamp(
         int(std::nearbyint(state_->zoom() * double(current_lines) / target_lines)), 10, 600);
+    if (zoom == state_->zoom()) {
+        log(QStringLiteral("Zoom already shows %1 lines, current_zoom=%2%")
+                .arg(target_lines)
+                .arg(zoom));
+        return;
+    }
+    // The talent keeps reading the same words across the change.
+    const PromptWindow::ReadingAnchor anchor = pw->reading_anchor();
     state_->set_zoom(zoom);
     rebuild_recalculating_scroll();
-    log(QStringLiteral("Adjusted zoom to show %1 lines (measured %2 before), current_zoom=%3%")
+    pw->restore_reading_anchor(anchor);
+    log(QStringLiteral("Adjusted zoom to show %1 lines (measured %2 before), current_zoom=%3%, "
+                       "reading line in paragraph %4")
             .arg(target_lines)
             .arg(current_lines)
-            .arg(state_->zoom()));
+            .arg(state_->zoom())
+            .arg(pw->reading_paragraph()));
 }
 
 void PromptSync::on_invert_colors_toggled(bool checked) {

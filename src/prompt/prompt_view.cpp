@@ -14,6 +14,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace qv {
@@ -21,6 +22,33 @@ namespace qv {
 NonScrollableTextEdit::NonScrollableTextEdit(PromptWindow* window, QWidget* parent)
     : MomentumScrollTextEdit(parent), window_(window) {
     watch_document();
+    // The text edit sets the range from the document's size whenever it
+    // changes; the end room goes on top of it.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int) { extend_scroll_range(); });
+}
+
+int NonScrollableTextEdit::document_scroll_limit() const {
+    const qreal height = document()->documentLayout()->documentSize().height();
+    return int(std::ceil(height)) - viewport()->height();
+}
+
+void NonScrollableTextEdit::set_end_room(int pixels) {
+    end_room_ = std::max(0, pixels);
+    extend_scroll_range();
+}
+
+void NonScrollableTextEdit::extend_scroll_range() {
+    if (extending_range_) {
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const int wanted = std::max(0, document_scroll_limit() + end_room_);
+    if (bar->maximum() != wanted) {
+        extending_range_ = true;
+        bar->setRange(0, wanted);
+        extending_range_ = false;
+    }
 }
 
 void NonScrollableTextEdit::watch_document() {

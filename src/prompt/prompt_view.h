@@ -40,6 +40,15 @@ public:
     void invalidate_tiles_below(int document_y);
     int cached_tile_count() const { return tiles_.size(); }
 
+    // Room below the document's end, in pixels, added to the vertical scroll
+    // range: the end of the script can scroll up to the reading line without
+    // a change of the document (a frame format change lays out the whole
+    // script again, and Qt's relayout of a very tall document never ends).
+    void set_end_room(int pixels);
+    int end_room() const { return end_room_; }
+    // The scroll maximum the document alone gives (may be negative).
+    int document_scroll_limit() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -63,6 +72,9 @@ private:
     int tiles_width_ = -1;
     qreal tiles_dpr_ = 0.0;
     bool tiles_held_ = false;
+    void extend_scroll_range();
+    int end_room_ = 0;
+    bool extending_range_ = false;
 };
 
 } // namespace qv

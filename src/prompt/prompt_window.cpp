@@ -23,6 +23,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qv {
 
@@ -92,8 +93,16 @@ void PromptWindow::set_state(PromptState* state) {
     }
     state_ = state;
     if (state_) {
-        connect(state_, &PromptState::margins_changed, this,
-                [this](const Margins& m) { apply_document_margins(m.left, m.right); });
+        connect(state_, &PromptState::margins_changed, this, [this](const Margins& m) {
+            // The script rewraps; the words at the reading line stay there.
+            const ReadingAnchor anchor = reading_anchor();
+            apply_document_margins(m.left, m.right);
+            restore_reading_anchor(anchor);
+            log(QStringLiteral("Prompt margins %1/%2; reading line in paragraph %3")
+                    .arg(m.left)
+                    .arg(m.right)
+                    .arg(reading_paragraph()));
+        });
     }
 }
 
@@ -276,15 +285,13 @@ void PromptWindow::apply_document_margins(int left_px, int right_px) {
     const int right = std::clamp(right_px, 0, 200);
     QTextDocument* doc = current_edit->document();
     QTextFrameFormat format = doc->rootFrame()->frameFormat();
-    format.setLeftMargin(left);
-    format.setRightMargin(right);
-    // A frame format change lays the whole script out again, so the end
-    // room goes in with the side margins in one change.
-    if (end_room_margin_ >= 0) {
-        format.setBottomMargin(end_room_margin_);
+    // A frame format change lays the whole script out again: only a real
+    // change of the margins pays for it.
+    if (format.leftMargin() != left || format.rightMargin() != right) {
+        format.setLeftMargin(left);
+        format.setRightMargin(right);
+        doc->rootFrame()->setFrameFormat(format);
     }
-    doc->rootFrame()->setFrameFormat(format);
-    doc->documentLayout()->update();
     apply_end_room();
 }
 
@@ -300,46 +307,32 @@ int PromptWindow::reading_position() const {
     return current_edit->cursorForPosition(QPoint(0, reading_line_y(current_edit))).position();
 }
 
+int PromptWindow::reading_paragraph() const {
+    return current_edit->document()->findBlock(reading_position()).blockNumber() + 1;
+}
+
 void PromptWindow::apply_end_room() {
-    QTextDocument* doc = current_edit->document();
+    NonScrollableTextEdit* view = current_edit;
+    QTextDocument* doc = view->document();
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     // Trailing empty paragraphs are not lines anyone reads.
     QTextBlock last = doc->lastBlock();
     while (last.previous().isValid() && last.text().trimmed().isEmpty()) {
         last = last.previous();
     }
-    const qreal content_end = layout->blockBoundingRect(doc->lastBlock()).bottom();
+    // One layout to the end, then arithmetic: the room is scroll range, not
+    // document, so nothing here lays the script out again.
+    layout->blockBoundingRect(doc->lastBlock());
     const QTextLayout* text_layout = last.layout();
     if (!text_layout || text_layout->lineCount() == 0) {
+        view->set_end_room(0);
         return;
     }
     const QTextLine line = text_layout->lineAt(text_layout->lineCount() - 1);
     const qreal last_bottom = text_layout->position().y() + line.y() + line.height();
-    const qreal wanted = std::max(doc->documentMargin(), current_edit->viewport()->height() -
-                                                             reading_line_y(current_edit) -
-                                                             (content_end - last_bottom));
-    // The layout scales frame margins to its paint device's resolution, so
-    // the room is measured rather than assumed; a second pass corrects it.
-    QTextFrameFormat format = doc->rootFrame()->frameFormat();
-    for (int pass = 0; pass < 2; ++pass) {
-        const qreal room = layout->documentSize().height() - content_end;
-        if (std::abs(room - wanted) < 1.0) {
-            break;
-        }
-        const qreal margin = format.bottomMargin();
-        // A measurement of a document not laid out yet says nothing of the
-        // scale; no screen scales by more than a few times.
-        const qreal measured_scale = margin >= 20 && room > 0 ? room / margin : 1.0;
-        const qreal scale = measured_scale >= 0.5 && measured_scale <= 4.0 ? measured_scale : 1.0;
-        format.setBottomMargin(wanted / scale);
-        doc->rootFrame()->setFrameFormat(format);
-        layout->blockBoundingRect(doc->lastBlock());
-    }
-    end_room_margin_ = format.bottomMargin();
-    // The view's scroll range follows the laid-out size at once, not when
-    // the layout's deferred size report arrives: callers place the view
-    // right after a rebuild.
-    Q_EMIT layout->documentSizeChanged(layout->documentSize());
+    // The last line's bottom may come up to the reading line, no further.
+    const int wanted_max = int(std::ceil(last_bottom)) - reading_line_y(view);
+    view->set_end_room(wanted_max - view->document_scroll_limit());
 }
 
 PromptWindow::ReadingAnchor PromptWindow::reading_anchor() const {
@@ -495,12 +488,11 @@ void PromptWindow::resizeEvent(QResizeEvent* event) {
     Q_EMIT resized();
     apply_end_room();
     restore_reading_anchor(anchor);
-    const int reading = reading_position();
     log(QStringLiteral("Prompt resized to %1x%2; reading line in paragraph %3 at position %4")
             .arg(width())
             .arg(height())
-            .arg(current_edit->document()->findBlock(reading).blockNumber() + 1)
-            .arg(reading));
+            .arg(reading_paragraph())
+            .arg(reading_position()));
     Q_EMIT geometry_changed();
 }
 

@@ -98,6 +98,8 @@ public:
     int reading_line_y(const NonScrollableTextEdit* view) const;
     // The document position at the reading line of the current view.
     int reading_position() const;
+    // The paragraph (from 1) at the reading line, for the log.
+    int reading_paragraph() const;
 
     // Room after the last line of the current view's document, so the end
     // of the script can scroll up to the reading line.
@@ -123,7 +125,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+public:
     // The words at the reading line and how far into their line the
     // reading line lies, in the text they belong to.
     struct ReadingAnchor {
@@ -132,17 +134,17 @@ private:
         QString text;
     };
     ReadingAnchor reading_anchor() const;
+    // Scrolls the current view so the anchor's words are at the reading
+    // line again (found through the differ when the text changed).
     void restore_reading_anchor(const ReadingAnchor& anchor);
+
+private:
     // The anchor last restored and where that left the view: a run of
     // resizes with no scrolling in between keeps the first anchor, so the
     // position does not creep by a line per step.
     std::optional<ReadingAnchor> restored_anchor_;
     const NonScrollableTextEdit* restored_view_ = nullptr;
     int restored_scroll_ = -1;
-
-    // The end room's frame margin last measured right: a freshly loaded
-    // document starts with it, so its first layout is usually its only one.
-    qreal end_room_margin_ = -1.0;
 
     NonScrollableTextEdit* make_view();
     void load(const std::function<void(NonScrollableTextEdit*)>& fill, bool centre_pending);

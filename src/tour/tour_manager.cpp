@@ -195,11 +195,18 @@ void TourManager::go_to(int index) {
     const bool first_or_last = index == 0 || index == steps_.size() - 1;
     card_->set_autostart_checkbox_visible(first_or_last);
     const TourStep& step = steps_.at(index);
-    card_->set_step(step.title, step.body, index, steps_.size());
-    log(QStringLiteral("[TOUR] Card %1 of %2: %3")
+    // A card that speaks of the sample says otherwise over the operator's
+    // own script.
+    const bool own_script =
+        !step.body_own_script.isEmpty() && targets_.sample_shown && !targets_.sample_shown();
+    card_->set_step(step.title, own_script ? step.body_own_script : step.body, index,
+                    steps_.size());
+    log(QStringLiteral("[TOUR] Card %1 of %2: %3%4")
             .arg(index + 1)
             .arg(steps_.size())
-            .arg(step.title));
+            .arg(step.title, step.body_own_script.isEmpty() ? QString()
+                             : own_script                   ? QStringLiteral(" (own script)")
+                                                            : QStringLiteral(" (sample)")));
     if (card_->isVisible()) {
         log_card_controls();
     }

@@ -11,6 +11,7 @@ namespace {
 struct StepText {
     QString title;
     QString body;
+    QString body_own_script;
 };
 
 // The cards' texts; "word[style]" marks a styled word (see the card's body
@@ -27,6 +28,17 @@ const QList<StepText>& step_texts() {
                         "\n"
                         "Try changing a few words at the top of the Edit Window and notice the "
                         "Prompt Window update in real time."
+                        "\n"
+                        "Click ‘Next’ above."),
+         QStringLiteral("The ‘Edit Window’ (left, outlined in green[bold / bright green]) is where "
+                        "your script lives. You edit here."
+                        "\n"
+                        "The ‘Prompt Window’ (right, outlined in blue[bold / bright blue]) will "
+                        "fill your external monitor when connected. This is what the speaker sees "
+                        "— a magnified view of the Edit Window."
+                        "\n"
+                        "Try changing a few words in the Edit Window and notice the Prompt Window "
+                        "update in real time."
                         "\n"
                         "Click ‘Next’ above.")},
         {QStringLiteral("Scrolling"),
@@ -414,7 +426,8 @@ QList<TourStep> build_tour_steps() {
     QList<TourStep> steps;
     const QList<StepText>& texts = step_texts();
     for (int i = 0; i < texts.size(); ++i) {
-        steps << TourStep{texts.at(i).title, texts.at(i).body, circles.value(i, none)};
+        steps << TourStep{texts.at(i).title, texts.at(i).body, texts.at(i).body_own_script,
+                          circles.value(i, none)};
     }
     return steps;
 }

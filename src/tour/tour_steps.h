@@ -36,6 +36,8 @@ struct TourTargets {
     std::function<void()> ensure_scroll_controls_visible;
     std::function<void()> toggle_bookmark_dialog;
     std::function<void()> open_settings;
+    // True while the editor holds the sample script (not the operator's own).
+    std::function<bool()> sample_shown;
 
     QWidget* find(const QString& name) const { return widget ? widget(name) : nullptr; }
     // The named widget when it is shown.
@@ -55,6 +57,8 @@ struct TourCircle {
 struct TourStep {
     QString title;
     QString body;
+    // The body while the operator's own script is open (empty: the same).
+    QString body_own_script;
     // The outlines to draw now; may open the panel the step talks about.
     std::function<QList<TourCircle>(const TourTargets&)> circles;
 };

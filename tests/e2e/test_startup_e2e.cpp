@@ -2,6 +2,7 @@
 #include "support/program_run.h"
 #include "support/xvfb_server.h"
 
+#include <QFile>
 #include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@ class TestStartupE2E : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void starts_shows_sample_and_quits_with_ctrl_q();
+    void a_named_file_is_the_first_script_shown_data();
+    void a_named_file_is_the_first_script_shown();
     void bad_ui_scale_is_fatal();
     void selftest_passes();
     void title_bar_is_on_screen_under_a_window_manager();
@@ -125,6 +128,45 @@ void TestStartupE2E::starts_shows_sample_and_quits_with_ctrl_q() {
     // The play marker at 100 % needs 4 + 17 + 10 px of left margin; the
     // raised margin is what close writes.
     QCOMPARE(store.value(QStringLiteral("prompt_left_margin")).toInt(), 31);
+}
+
+void TestStartupE2E::a_named_file_is_the_first_script_shown_data() {
+    QTest::addColumn<bool>("named");
+    QTest::newRow("a file named on the command line") << true;
+    QTest::newRow("nothing named: the sample") << false;
+}
+
+void TestStartupE2E::a_named_file_is_the_first_script_shown() {
+    QFETCH(bool, named);
+    QTemporaryDir home;
+    QFile script(home.filePath(QStringLiteral("opening.txt")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("Good evening and welcome to the show.\nOur first guest needs no introduction.");
+    script.close();
+    ProgramRun run(env_for(home.path()));
+    QVERIFY(run.start(named ? QStringList{script.fileName()} : QStringList()));
+    QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] event loop running")));
+    // The tour starts on a first launch; its first card fits what is loaded.
+    QVERIFY(run.wait_for_line(QStringLiteral("[TOUR] Card 1 of ")));
+    const QStringList lines = run.lines();
+    const QString card = lines.filter(QStringLiteral("[TOUR] Card 1 of ")).first();
+    QVERIFY2(card.endsWith(named ? QStringLiteral("(own script)") : QStringLiteral("(sample)")),
+             qPrintable(card));
+    if (!named) {
+        QVERIFY(lines.filter(QStringLiteral("Opened file:")).isEmpty());
+        return;
+    }
+    // No prompt was built before the file came in: the sample never showed.
+    int opened = -1;
+    for (int i = 0; i < lines.size() && opened < 0; ++i) {
+        if (lines.at(i).startsWith(QStringLiteral("Opened file: ") + script.fileName())) {
+            opened = i;
+        }
+    }
+    QVERIFY2(opened > 0, qPrintable(lines.join('\n')));
+    const QStringList before = lines.mid(0, opened);
+    QVERIFY2(before.filter(QStringLiteral("Updated prompt HTML")).isEmpty(),
+             qPrintable(before.filter(QStringLiteral("Updated prompt HTML")).join('\n')));
 }
 
 void TestStartupE2E::bad_ui_scale_is_fatal() {

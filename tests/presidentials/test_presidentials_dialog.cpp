@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTextEdit>
 #include <QtTest>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void fired_marker_moves_sliders_and_sends_only_while_sending();
     void lower_all_sends_one_group_move_to_zero();
     void closing_the_panel_stops_everything_it_sends();
+    void one_click_on_mark_at_cursor_of_a_partly_hidden_card_marks();
 
 private:
     void make_dialog(bool with_bus, const QList<int>& present = {1, 2, 3, 4});
@@ -316,6 +318,41 @@ void TestPresidentialsDialog::closing_the_panel_stops_everything_it_sends() {
     QVERIFY(!dialog_->pipeline()->reconcile_timer()->isActive());
     QVERIFY(!dialog_->pipeline()->settle_timer(1)->isActive());
     QVERIFY(!dialog_->connection()->detection_timer()->isActive());
+}
+
+void TestPresidentialsDialog::one_click_on_mark_at_cursor_of_a_partly_hidden_card_marks() {
+    make_dialog(false);
+    for (const QString& id :
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}) {
+        add_preset(id, QStringLiteral("#1E88E5"), {{1, 5}, {2, 6}});
+    }
+    QListWidget* list = dialog_->preset_list();
+    QTRY_VERIFY(list->isVisible());
+    // A card whose Mark button shows but whose top is scrolled out of view.
+    QPushButton* mark = nullptr;
+    for (PresetCardWidget* card : dialog_->preset_cards()) {
+        const QRect in_list(card->mapTo(list->viewport(), QPoint(0, 0)), card->size());
+        const QRect button(card->mark_button()->mapTo(list->viewport(), QPoint(0, 0)),
+                           card->mark_button()->size());
+        if (in_list.bottom() >= list->viewport()->height() &&
+            list->viewport()->rect().contains(button)) {
+            mark = card->mark_button();
+            break;
+        }
+    }
+    if (!mark) {
+        // Scrolled to the end, the first card is cut at the top.
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        mark = dialog_->preset_cards().first()->mark_button();
+    }
+    QVERIFY(list->verticalScrollBar()->maximum() > 0);
+    const int marked_before = link_.count_logged(QStringLiteral("Marked preset"));
+    // Press and release where the pointer is: the release lands wherever the
+    // button is by then.
+    const QPoint global = mark->mapToGlobal(mark->rect().center());
+    QTest::mousePress(mark, Qt::LeftButton, Qt::NoModifier, mark->mapFromGlobal(global));
+    QTest::mouseRelease(mark, Qt::LeftButton, Qt::NoModifier, mark->mapFromGlobal(global));
+    QCOMPARE(link_.count_logged(QStringLiteral("Marked preset")), marked_before + 1);
 }
 
 QTEST_MAIN(TestPresidentialsDialog)

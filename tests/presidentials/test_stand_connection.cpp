@@ -34,6 +34,7 @@ private:
     LinkFixture link_;
     std::unique_ptr<StandConnection> conn_;
     QString status_;
+    QString status_color_;
     // A clock that runs with real time but can be put ahead.
     QElapsedTimer clock_;
     double clock_ahead_s_ = 0.0;
@@ -51,7 +52,10 @@ std::unique_ptr<StandConnection> TestStandConnection::make_connection() {
     conn->panel_visible = [] { return true; };
     conn->action_logger = [this](const QString& t) { link_.logged.append(t); };
     connect(conn.get(), &StandConnection::status_changed, this,
-            [this](const QString& text, const QString&) { status_ = text; });
+            [this](const QString& text, const QString& color) {
+                status_ = text;
+                status_color_ = color;
+            });
     return conn;
 }
 
@@ -201,10 +205,18 @@ void TestStandConnection::activation_rehandshakes_only_when_the_bus_went_quiet()
 
 void TestStandConnection::an_unplugged_adapter_counts_no_stands_and_reconnects_when_back() {
     QVERIFY(connected_with({1, 2}));
+    const QString adapter = link_.pty->program_end();
+    QSignalSpy lost(conn_.get(), &StandConnection::adapter_lost);
     link_.pty->stop();
     QTRY_VERIFY(!conn_->connected());
+    // Not the grey "no stand answered": the adapter itself is named as gone,
+    // in the colour of a fault, at once and on every later refresh.
+    QTRY_COMPARE(status_, QStringLiteral("Stands: adapter gone (%1)").arg(adapter));
+    QCOMPARE(status_color_, QStringLiteral("#c62828"));
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost.first().first().toString(), adapter);
     conn_->update_prez_status_ui();
-    QCOMPARE(status_, QStringLiteral("Stands: 0"));
+    QCOMPARE(status_, QStringLiteral("Stands: adapter gone (%1)").arg(adapter));
     // The stands stay shown (as virtual ones) while the bus is away.
     QCOMPARE(conn_->get_ui_stand_ids(), (QList<int>{1, 2}));
     QVERIFY(link_.replug().isEmpty());
@@ -213,6 +225,7 @@ void TestStandConnection::an_unplugged_adapter_counts_no_stands_and_reconnects_w
     QTRY_VERIFY(conn_->connected());
     QTRY_VERIFY_WITH_TIMEOUT(!conn_->handshake_in_progress(), 15000);
     QCOMPARE(status_, QStringLiteral("Stands: 2"));
+    QCOMPARE(status_color_, QStringLiteral("#2e7d32"));
 }
 
 QTEST_GUILESS_MAIN(TestStandConnection)

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void device_moves_are_throttled_and_only_sent_while_sending();
     void switching_off_cancels_queued_moves_and_settle_timers();
     void detection_is_held_back_right_after_manual_changes_and_sends();
+    void a_newer_target_supersedes_a_resend_on_the_line_data();
+    void a_newer_target_supersedes_a_resend_on_the_line();
 
 private:
     // Lines the simulator received up to a sentinel the test writes now:
@@ -160,6 +162,64 @@ void TestStandMovePipeline::detection_is_held_back_right_after_manual_changes_an
     QVERIFY(!pipeline_->holds_detection());
     pipeline_->suppress_device_sends = true;
     QVERIFY(pipeline_->holds_detection());
+}
+
+void TestStandMovePipeline::a_newer_target_supersedes_a_resend_on_the_line_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a fired marker's device move") << QStringLiteral("marker");
+    QTest::newRow("a nudge's single move") << QStringLiteral("nudge");
+    QTest::newRow("Lower All's group move") << QStringLiteral("lower all");
+}
+
+void TestStandMovePipeline::a_newer_target_supersedes_a_resend_on_the_line() {
+    QFETCH(QString, how);
+    pipeline_->set_sending_enabled(true);
+    pipeline_->desired_inches.insert(2, 15);
+    pipeline_->reconcile_tick();
+    EXPECT_LINES(
+        (QStringList{QStringLiteral("/1A0"), QStringLiteral("/2A24000"), QStringLiteral("/_R")}));
+    QTRY_COMPARE(link_.sim->position_steps(2), 24000);
+
+    // The once-a-second re-send starts: its first load goes out now, the
+    // rest one every 40 ms. While it is on the line, stand 2 gets a newer
+    // target (8000 steps, or 0 for Lower All).
+    advance(1.01);
+    const int resend_from = link_.sim->texts().size();
+    pipeline_->reconcile_tick();
+    int newer = 8000;
+    if (how == QLatin1String("marker")) {
+        // As the panel applies a fired preset: the device move, then the
+        // desired height.
+        pipeline_->request_stand_move(2, 5, QStringLiteral("marker"));
+        pipeline_->desired_inches.insert(2, 5);
+    } else if (how == QLatin1String("nudge")) {
+        pipeline_->request_manual_target(2, 5, QStringLiteral("nudge"), true);
+    } else {
+        pipeline_->desired_inches.insert(1, 0);
+        pipeline_->desired_inches.insert(2, 0);
+        pipeline_->send_lower_all({1, 2});
+        newer = 0;
+    }
+    // The group's execute ends it.
+    QTRY_VERIFY(link_.sim->texts().mid(resend_from).contains(QStringLiteral("/_R")));
+    const QStringList sent = lines_until_sentinel();
+    // Every later pass sends only the newer target.
+    advance(1.01);
+    pipeline_->reconcile_tick();
+    lines_until_sentinel();
+
+    // Stand 2 ran to its targets in the order they were set: never back to
+    // the older one after the newer.
+    QCOMPARE(link_.sim->target_walk(2), (QList<int>{24000, newer}));
+    QCOMPARE(link_.sim->position_steps(2), newer);
+    // One group on the line at a time: nothing runs between its first load
+    // and its execute.
+    const int first_load = sent.indexOf(QStringLiteral("/1A0"));
+    const int execute = sent.indexOf(QStringLiteral("/_R"));
+    QVERIFY2(first_load == 0 && execute > first_load, qPrintable(sent.join(' ')));
+    for (const QString& line : sent.mid(first_load, execute - first_load)) {
+        QVERIFY2(!line.endsWith(QLatin1Char('R')), qPrintable(sent.join(' ')));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStandMovePipeline)

@@ -10,6 +10,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QtTest>
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void end_reaches_reading_line_data();
     void end_reaches_reading_line();
     void start_keeps_its_place();
+    void format_changes_keep_words_at_reading_line_data();
+    void format_changes_keep_words_at_reading_line();
 };
 
 void TestPromptReadingLine::resize_keeps_words_at_reading_line_data() {
@@ -180,6 +183,69 @@ void TestPromptReadingLine::start_keeps_its_place() {
     // The first line sits right under the document's top margin.
     QCOMPARE(p.line_rect(0).top(),
              qRound(p.view()->document()->rootFrame()->frameFormat().topMargin()));
+}
+
+void TestPromptReadingLine::format_changes_keep_words_at_reading_line_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("on_external");
+    QTest::newRow("left margin 122 to 31") << QStringLiteral("left margin") << false;
+    QTest::newRow("right margin 0 to 150") << QStringLiteral("right margin") << false;
+    QTest::newRow("both flips on the external") << QStringLiteral("flips") << true;
+    QTest::newRow("line spacing 150 % over the script") << QStringLiteral("line spacing") << false;
+    QTest::newRow("another font over the script") << QStringLiteral("font") << false;
+    QTest::newRow("a larger size over the script") << QStringLiteral("size") << false;
+}
+
+void TestPromptReadingLine::format_changes_keep_words_at_reading_line() {
+    QFETCH(QString, change);
+    QFETCH(bool, on_external);
+    Prompt p(true);
+    p.app.state()->set_margins({122, 0});
+    p.app.state()->set_on_external(on_external);
+    const int pos = p.view()->toPlainText().indexOf(QStringLiteral("Paragraph 097."));
+    QVERIFY(pos > 0);
+    p.put_at_reading_line(pos);
+    const int paragraph =
+        p.view()->document()->findBlock(p.window()->reading_position()).blockNumber();
+    QCOMPARE(paragraph, 96);
+
+    QTextCursor all(p.app.html_edit()->document());
+    all.select(QTextCursor::Document);
+    if (change == QLatin1String("left margin")) {
+        p.app.state()->set_margins({31, 0});
+    } else if (change == QLatin1String("right margin")) {
+        p.app.state()->set_margins({122, 150});
+    } else if (change == QLatin1String("flips")) {
+        p.app.state()->set_flips({true, true});
+        p.window()->repaint_views();
+    } else if (change == QLatin1String("line spacing")) {
+        QTextBlockFormat format;
+        format.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+        all.mergeBlockFormat(format);
+    } else {
+        QTextCharFormat format;
+        if (change == QLatin1String("font")) {
+            format.setFontFamily(QStringLiteral("DejaVu Serif"));
+        } else {
+            format.setFontPointSize(40);
+        }
+        all.mergeCharFormat(format);
+    }
+    // An edit of the script reaches the prompt through the debounced rebuild.
+    QTRY_VERIFY(!p.app.prompt_sync()->update_scheduled());
+    QTest::qWait(0);
+    const QRect line = p.line_rect(pos);
+    QVERIFY2(
+        line.top() <= p.reading_y() && p.reading_y() <= line.bottom(),
+        qPrintable(
+            QStringLiteral("line %1..%2, reading line %3, reading in paragraph %4")
+                .arg(line.top())
+                .arg(line.bottom())
+                .arg(p.reading_y())
+                .arg(p.view()->document()->findBlock(p.window()->reading_position()).blockNumber() +
+                     1)));
+    QCOMPARE(p.view()->document()->findBlock(p.window()->reading_position()).blockNumber(),
+             paragraph);
 }
 
 QTEST_MAIN(TestPromptReadingLine)

@@ -10,4 +10,9 @@ QString
 long_script(int paragraphs,
             const QString& words = QStringLiteral("tells the story of the day in plain words."));
 
+// A show-sized script of at least `chars` characters: paragraphs of about
+// 400 characters, each starting "Item NNNN." (numbered from 1, four digits),
+// so the log's paragraph numbers name the words read.
+QString numbered_items_script(int chars);
+
 } // namespace qvtest

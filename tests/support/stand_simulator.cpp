@@ -130,6 +130,16 @@ void StandSimulator::handle_line(const QString& line) {
     }
 }
 
+QList<int> StandSimulator::target_walk(int stand_id) const {
+    QList<int> walk;
+    for (const Target& t : targets_) {
+        if (t.stand_id == stand_id && (walk.isEmpty() || walk.last() != t.steps)) {
+            walk.append(t.steps);
+        }
+    }
+    return walk;
+}
+
 void StandSimulator::apply(int stand_id, QChar command, bool has_arg, int arg) {
     switch (command.toLatin1()) {
     case '&':
@@ -143,6 +153,7 @@ void StandSimulator::apply(int stand_id, QChar command, bool has_arg, int arg) {
     case 'R':
         if (loaded_.contains(stand_id)) {
             position_[stand_id] = loaded_.value(stand_id);
+            targets_.append({stand_id, loaded_.value(stand_id), now_ms()});
         }
         break;
     case 'T':

@@ -56,6 +56,16 @@ public:
     int initialisations() const { return initialisations_; }
     void set_position_steps(int stand_id, int steps) { position_[stand_id] = steps; }
 
+    // Every target a stand was run to, in the order the runs arrived.
+    struct Target {
+        int stand_id;
+        int steps;
+        double t_ms;
+    };
+    const QList<Target>& targets() const { return targets_; }
+    // The targets of one stand in order, repeats of the same target folded.
+    QList<int> target_walk(int stand_id) const;
+
     const QList<ReceivedLine>& lines() const { return lines_; }
     QStringList texts() const;
     // Lines received at or after `from` (an index into lines()).
@@ -83,6 +93,7 @@ private:
     QElapsedTimer clock_;
     QByteArray buffer_;
     QList<ReceivedLine> lines_;
+    QList<Target> targets_;
     QSet<int> present_;
     std::function<bool(int, int)> probe_policy_;
     int reply_delay_ms_ = 0;
