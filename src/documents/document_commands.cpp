@@ -205,6 +205,7 @@ bool DocumentCommands::write_document(const QString& file_path, const QString& e
         log(QStringLiteral("Save failed: %1 (%2)").arg(file_path, error));
         dialogs.warn(QStringLiteral("Save Failed"),
                      QStringLiteral("Could not save %1:\n%2").arg(file_path, error));
+        Q_EMIT save_failed(file_path, error);
         return false;
     }
     edit->document()->setModified(false);

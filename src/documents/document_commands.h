@@ -91,6 +91,8 @@ public:
 Q_SIGNALS:
     // The document was written to this file.
     void saved(const QString& path);
+    // A save to this file failed; the document is still modified.
+    void save_failed(const QString& path, const QString& reason);
     // The editor's content was replaced by a clear or a load.
     void document_replaced();
     // The editor's undo history was cleared (after a load, import, New or

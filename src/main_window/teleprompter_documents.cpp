@@ -85,6 +85,9 @@ void TeleprompterApp::wire_documents() {
                     QTimer::singleShot(0, crash_recovery_, &CrashRecovery::write_recovery_copy);
                 }
             });
+    // What could not be saved is at least in the recovery copy.
+    connect(document_commands_, &DocumentCommands::save_failed, crash_recovery_,
+            &CrashRecovery::write_recovery_copy);
 }
 
 void TeleprompterApp::offer_crash_recovery(std::function<void(bool restored)> done) {

@@ -1,0 +1,173 @@
+#include "support/desktop_driver.h"
+#include "support/program_run.h"
+#include "support/xvfb_server.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace qvtest;
+
+namespace {
+
+const QString MAIN_WINDOW = QStringLiteral("^Quorvelith v1\\.1\\.3 - ");
+
+QByteArray read_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A small tmpfs mounted for the life of the object, so a test can fill a
+// real disk.
+class SmallDisk {
+public:
+    SmallDisk(const QString& path, const QString& size) : path_(path) {
+        QDir().mkpath(path);
+        QProcess mount;
+        mount.setProcessChannelMode(QProcess::MergedChannels);
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                              QStringLiteral("-o"), QStringLiteral("size=") + size,
+                                              QStringLiteral("tmpfs"), path});
+        mounted_ = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit &&
+                   mount.exitCode() == 0;
+        why_ = QString::fromLocal8Bit(mount.readAll()).trimmed();
+    }
+    ~SmallDisk() {
+        if (mounted_) {
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), path_});
+        }
+    }
+    bool mounted() const { return mounted_; }
+    QString why() const { return why_; }
+    // Writes a filler file until the disk refuses another byte; true when the
+    // disk ended full.
+    bool fill() const {
+        QFile filler(QDir(path_).filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            return false;
+        }
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write("f", 1) == 1) {
+        }
+        return true;
+    }
+
+private:
+    QString path_;
+    bool mounted_ = false;
+    QString why_;
+};
+
+} // namespace
+
+// A script's file is never lost or silently replaced: saves that cannot be
+// completed, names changed after the Save As dialog, unsaved work when
+// another file is opened, and damaged script files, in the real program.
+class TestFileSafetyE2E : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void save_onto_a_full_disk_keeps_the_old_file();
+
+private:
+    // Starts the program with a fresh home folder and waits for its loop.
+    std::unique_ptr<ProgramRun> start(const QTemporaryDir& home, const QStringList& args = {});
+    // Ctrl+S of an untitled script: the Save As dialog, the name typed.
+    void save_as_through_dialog(const QString& path);
+
+    std::unique_ptr<XvfbServer> x_;
+    std::unique_ptr<DesktopDriver> d_;
+    QTemporaryDir dir_;
+};
+
+void TestFileSafetyE2E::initTestCase() {
+    x_ = std::make_unique<XvfbServer>();
+    QVERIFY2(x_->ok(), "Xvfb did not start");
+    d_ = std::make_unique<DesktopDriver>(x_.get());
+}
+
+std::unique_ptr<ProgramRun> TestFileSafetyE2E::start(const QTemporaryDir& home,
+                                                     const QStringList& args) {
+    auto run = std::make_unique<ProgramRun>(ProgramRun::environment_for(x_->display(), home.path()));
+    if (!run->start(args) || !run->wait_for_line(QStringLiteral("[MAIN] event loop running"))) {
+        return nullptr;
+    }
+    return run;
+}
+
+void TestFileSafetyE2E::save_as_through_dialog(const QString& path) {
+    const QString dialog = d_->window(QStringLiteral("^Save As$"));
+    QVERIFY2(!dialog.isEmpty(), qPrintable(d_->titles()));
+    d_->focus(dialog);
+    d_->key(QStringLiteral("ctrl+a"));
+    d_->type(path);
+    d_->key(QStringLiteral("Return"));
+}
+
+void TestFileSafetyE2E::save_onto_a_full_disk_keeps_the_old_file() {
+    SmallDisk disk(dir_.filePath(QStringLiteral("small-disk")), QStringLiteral("256k"));
+    if (!disk.mounted()) {
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + disk.why()));
+    }
+    const QString script = dir_.filePath(QStringLiteral("small-disk/news.qvlith"));
+    QTemporaryDir home;
+    auto run = start(home);
+    QVERIFY(run);
+    d_->focus(d_->window(MAIN_WINDOW + QStringLiteral("Untitled")));
+    d_->key(QStringLiteral("ctrl+End"));
+    d_->type(QStringLiteral(" First version of the news."));
+    d_->key(QStringLiteral("ctrl+s"));
+    save_as_through_dialog(script);
+    QVERIFY2(run->wait_for_line(QStringLiteral("Saved file: ") + script),
+             qPrintable(run->lines().join('\n')));
+    const QByteArray first = read_bytes(script);
+    QVERIFY(first.contains("First version of the news."));
+
+    QVERIFY(disk.fill());
+    const QString main = d_->window(MAIN_WINDOW + QStringLiteral("news\\.qvlith$"));
+    QVERIFY2(!main.isEmpty(), qPrintable(d_->titles()));
+    d_->focus(main);
+    const int before_edit = run->lines().size();
+    d_->key(QStringLiteral("ctrl+End"));
+    d_->type(QStringLiteral(" Second version."));
+    QVERIFY(run->wait_for_line(QStringLiteral("[MAIN] recovery copy written: "), 20000,
+                               before_edit));
+    d_->key(QStringLiteral("ctrl+s"));
+
+    const QString box = d_->window(QStringLiteral("^Save Failed$"));
+    QVERIFY2(!box.isEmpty(), qPrintable(run->lines().mid(before_edit).join('\n')));
+    QVERIFY2(run->wait_for_line(QStringLiteral("Save failed: %1 (No space left on device)")
+                                    .arg(script),
+                                5000, before_edit),
+             qPrintable(run->lines().mid(before_edit).join('\n')));
+    QVERIFY(!run->lines().mid(before_edit).join('\n').contains(QStringLiteral("Saved file: ")));
+    // The old file whole, and nothing of the attempt left beside it.
+    QCOMPARE(read_bytes(script), first);
+    QCOMPARE(QDir(dir_.filePath(QStringLiteral("small-disk"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("filler"), QStringLiteral("news.qvlith")}));
+    d_->focus(box);
+    d_->key(QStringLiteral("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(d_->absent(QStringLiteral("^Save Failed$")), 10000);
+
+    // Still modified: the title says so, the recovery copy stays and Quit asks.
+    QVERIFY2(d_->title(main).endsWith(QLatin1Char('*')), qPrintable(d_->title(main)));
+    QDirIterator copies(home.path(), {QStringLiteral("recovery-%1.qvlith").arg(run->pid())},
+                        QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QVERIFY2(copies.hasNext(), "the recovery copy is gone");
+    QVERIFY(read_bytes(copies.next()).contains("Second version."));
+    d_->focus(main);
+    d_->key(QStringLiteral("ctrl+q"));
+    const QString question = d_->window(QStringLiteral("^Save Changes$"));
+    QVERIFY2(!question.isEmpty(), qPrintable(d_->titles()));
+    QVERIFY(run->running());
+}
+
+QTEST_GUILESS_MAIN(TestFileSafetyE2E)
+#include "test_file_safety_e2e.moc"
