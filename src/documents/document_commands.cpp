@@ -43,6 +43,39 @@ bool allowed_target(const QString& ext, const DocumentDialogs& dialogs) {
     return true;
 }
 
+// The file a Save As writes: the chosen name, keeping an extension the
+// program writes; under the QVLITH filter any other name gets ".qvlith"
+// added, so nothing the user typed is dropped from it.
+QString save_as_target(const FileChoice& choice) {
+    const QString ext = script_file::lower_extension(choice.path);
+    const bool writable = !ext.isEmpty() && script_file::save_refusal(ext) ==
+                                                script_file::SaveRefusal::None;
+    if (choice.filter.startsWith(QLatin1String("QVLITH")) && !writable) {
+        return choice.path + QStringLiteral(".qvlith");
+    }
+    return choice.path;
+}
+
+// The save format a Save As chooses: from the filter, then the extension.
+QString save_as_format(const QString& filter, const QString& ext) {
+    if (script_file::is_script_extension(ext)) {
+        return script_file::FORMAT_QVLITH;
+    }
+    if (ext == QLatin1String(".txt")) {
+        return script_file::FORMAT_TEXT;
+    }
+    if (ext == QLatin1String(".html") || ext == QLatin1String(".htm")) {
+        return script_file::FORMAT_HTML;
+    }
+    if (filter == TEXT_FILTER) {
+        return script_file::FORMAT_TEXT;
+    }
+    if (filter == QVLITH_FILTER) {
+        return script_file::FORMAT_QVLITH;
+    }
+    return script_file::FORMAT_HTML;
+}
+
 } // namespace
 
 DocumentCommands::DocumentCommands(EditorPair* editors, AppServices* services, QWidget* window,
@@ -123,44 +156,43 @@ void DocumentCommands::on_save_as(SaveDone done) {
                 finish(false);
                 return;
             }
-            QString path = choice.path;
-            QString ext = script_file::lower_extension(path);
-            if (choice.filter.startsWith(QLatin1String("QVLITH")) &&
-                ext != QLatin1String(".qvlith")) {
-                const QFileInfo info(path);
-                const QString base = ext.isEmpty() ? info.fileName() : info.completeBaseName();
-                path = QDir(info.path()).filePath(base + QStringLiteral(".qvlith"));
-                ext = QStringLiteral(".qvlith");
-            }
+            const QString path = save_as_target(choice);
+            const QString ext = script_file::lower_extension(path);
             if (!allowed_target(ext, self->dialogs)) {
                 finish(false);
                 return;
             }
-            QString& format = self->save_format;
-            if (choice.filter == TEXT_FILTER) {
-                format = script_file::FORMAT_TEXT;
-            } else if (choice.filter == QVLITH_FILTER) {
-                format = script_file::FORMAT_QVLITH;
-            } else {
-                format = script_file::FORMAT_HTML;
-            }
-            if (script_file::is_script_extension(ext)) {
-                format = script_file::FORMAT_QVLITH;
-            } else if (ext == QLatin1String(".txt")) {
-                format = script_file::FORMAT_TEXT;
-            } else if (ext == QLatin1String(".html") || ext == QLatin1String(".htm")) {
-                format = script_file::FORMAT_HTML;
-            }
-            self->save_file(path, [self, path, finish](bool written) {
-                if (self) {
-                    self->set_current_file(path);
-                    if (self->recent_) {
-                        self->recent_->update_recent_files(path);
-                    }
-                    log(QStringLiteral("Saved as: %1").arg(path));
+            const QString format = save_as_format(choice.filter, ext);
+            auto write = [self, path, format, finish] {
+                if (!self) {
+                    finish(false);
+                    return;
                 }
-                finish(written);
-            });
+                self->save_format = format;
+                self->save_file(path, [self, path, finish](bool written) {
+                    if (self) {
+                        self->set_current_file(path);
+                        if (self->recent_) {
+                            self->recent_->update_recent_files(path);
+                        }
+                        log(QStringLiteral("Saved as: %1").arg(path));
+                    }
+                    finish(written);
+                });
+            };
+            // The file dialog asked about replacing only the name it returned.
+            if (path != choice.path && QFileInfo::exists(path)) {
+                self->dialogs.confirm_replace(path, [path, write, finish](bool replace) {
+                    if (!replace) {
+                        log(QStringLiteral("Save As not replacing %1").arg(path));
+                        finish(false);
+                        return;
+                    }
+                    write();
+                });
+                return;
+            }
+            write();
         });
 }
 

@@ -73,6 +73,18 @@ DocumentDialogs DocumentDialogs::for_window(QWidget* window) {
         });
         box->open();
     };
+    d.confirm_replace = [window](const QString& path, Reply<bool> answered) {
+        QMessageBox* box =
+            make_box(QMessageBox::Warning, QStringLiteral("Replace File"),
+                     QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                     QMessageBox::Yes | QMessageBox::No, window);
+        box->setObjectName(QStringLiteral("replace_box"));
+        box->setDefaultButton(QMessageBox::No);
+        QObject::connect(box, &QDialog::finished, box, [box, answered] {
+            answered(box->standardButton(box->clickedButton()) == QMessageBox::Yes);
+        });
+        box->open();
+    };
     d.confirm_marker_loss = [window](Reply<bool> answered) {
         QMessageBox* box = make_box(QMessageBox::Warning, QStringLiteral("Marker Loss"),
                                     QStringLiteral("Your document contains bookmarks or "

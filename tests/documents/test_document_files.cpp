@@ -51,6 +51,11 @@ struct Recorder {
             boxes << t + '|' + x;
             answered(question_answer);
         };
+        dc->dialogs.confirm_replace = [this](const QString& path,
+                                             DocumentDialogs::Reply<bool> answered) {
+            boxes << QStringLiteral("Replace File|") + path;
+            answered(false);
+        };
         dc->dialogs.confirm_marker_loss = [this](DocumentDialogs::Reply<bool> answered) {
             boxes << QStringLiteral("Marker Loss");
             answered(marker_loss_answer);
@@ -265,10 +270,19 @@ void TestDocumentFiles::save_as_rules_data() {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("written"); // empty: nothing written
     QTest::addColumn<QString>("kind");    // "qvlith", "html", "text" or the box shown
-    QTest::newRow("QVLITH filter renames .html") << "show.html"
-                                                 << "QVLITH Files (*.qvlith)"
-                                                 << "show.qvlith"
-                                                 << "qvlith";
+    QTest::newRow("QVLITH filter keeps a typed .html") << "show.html"
+                                                       << "QVLITH Files (*.qvlith)"
+                                                       << "show.html"
+                                                       << "html";
+    QTest::newRow("QVLITH filter names a bare name") << "show"
+                                                     << "QVLITH Files (*.qvlith)"
+                                                     << "show.qvlith"
+                                                     << "qvlith";
+    QTest::newRow("QVLITH filter keeps another extension in the name")
+        << "take.v2"
+        << "QVLITH Files (*.qvlith)"
+        << "take.v2.qvlith"
+        << "qvlith";
     QTest::newRow("text filter, no extension") << "notes"
                                                << "Text Files (*.txt)"
                                                << "notes"

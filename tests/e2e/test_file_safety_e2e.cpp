@@ -75,6 +75,8 @@ class TestFileSafetyE2E : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void save_onto_a_full_disk_keeps_the_old_file();
+    void save_as_never_replaces_another_script_unasked_data();
+    void save_as_never_replaces_another_script_unasked();
 
 private:
     // Starts the program with a fresh home folder and waits for its loop.
@@ -167,6 +169,70 @@ void TestFileSafetyE2E::save_onto_a_full_disk_keeps_the_old_file() {
     const QString question = d_->window(QStringLiteral("^Save Changes$"));
     QVERIFY2(!question.isEmpty(), qPrintable(d_->titles()));
     QVERIFY(run->running());
+}
+
+void TestFileSafetyE2E::save_as_never_replaces_another_script_unasked_data() {
+    QTest::addColumn<QString>("typed");   // the name typed into the dialog
+    QTest::addColumn<QString>("box");     // the box that must come
+    QTest::addColumn<QString>("answer");  // the key that answers it
+    QTest::addColumn<QString>("written"); // the file written, empty for none
+    // The typed extension is kept and its format's rules apply: HTML holds no
+    // bookmarks.
+    QTest::newRow("typed .html under the script filter")
+        << "other.html" << "^Marker Loss$" << "Return" << "other.html";
+    // ".qvlith" is added to a bare name; that file exists and is not the one
+    // the dialog asked about. Return takes the default, No.
+    QTest::newRow("bare name meets an existing script")
+        << "other" << "^Replace File$" << "Return" << "";
+}
+
+void TestFileSafetyE2E::save_as_never_replaces_another_script_unasked() {
+    QFETCH(QString, typed);
+    QFETCH(QString, box);
+    QFETCH(QString, answer);
+    QFETCH(QString, written);
+    QTemporaryDir folder;
+    const QString other = folder.filePath(QStringLiteral("other.qvlith"));
+    const QByteArray other_bytes =
+        "<DOCUMENT trusted=\"1\" filename=\"other.qvlith\"><p>Another script.</p></DOCUMENT>";
+    {
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(other_bytes);
+    }
+    QTemporaryDir home;
+    auto run = start(home);
+    QVERIFY(run);
+    d_->focus(d_->window(MAIN_WINDOW + QStringLiteral("Untitled")));
+    d_->key(QStringLiteral("ctrl+Home"));
+    d_->key(QStringLiteral("ctrl+k"));
+    QVERIFY(run->wait_for_line(QStringLiteral("Added bookmark at position 0")));
+    d_->key(QStringLiteral("ctrl+End"));
+    d_->type(QStringLiteral(" Words of this script."));
+    const int before_save = run->lines().size();
+    d_->key(QStringLiteral("ctrl+s"));
+    save_as_through_dialog(folder.filePath(typed));
+    const QString asked = d_->window(box);
+    QVERIFY2(!asked.isEmpty(), qPrintable(d_->titles() + '\n' + run->lines().mid(before_save).join('\n')));
+    d_->focus(asked);
+    d_->key(answer);
+    if (written.isEmpty()) {
+        QVERIFY(run->wait_for_line(QStringLiteral("Save As not replacing ") + other, 10000,
+                                   before_save));
+        QVERIFY2(!d_->window(MAIN_WINDOW + QStringLiteral("Untitled\\*$")).isEmpty(),
+                 qPrintable(d_->titles()));
+    } else {
+        const QString path = folder.filePath(written);
+        QVERIFY2(run->wait_for_line(QStringLiteral("Saved file: ") + path, 10000, before_save),
+                 qPrintable(run->lines().mid(before_save).join('\n')));
+        const QByteArray saved = read_bytes(path);
+        QVERIFY(saved.contains("Words of this script."));
+        QVERIFY(saved.contains("QUORVELITH_TRUSTED"));
+        QVERIFY(!saved.startsWith("<DOCUMENT"));
+    }
+    QVERIFY(!run->lines().mid(before_save).join('\n').contains(QStringLiteral("Saved file: ") +
+                                                                 other));
+    QCOMPARE(read_bytes(other), other_bytes);
 }
 
 QTEST_GUILESS_MAIN(TestFileSafetyE2E)
