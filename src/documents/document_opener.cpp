@@ -136,9 +136,23 @@ void DocumentOpener::on_open() {
          QStringLiteral("HTML Files (*.html *.htm)"), QStringLiteral("Text Files (*.txt)"),
          QStringLiteral("Word Files (*.doc *.docx)"), QStringLiteral("All Files (*)")},
         QStringLiteral("All Files (*)"), [self](const FileChoice& choice) {
-            if (self && !choice.path.isEmpty()) {
-                self->open_path(choice.path, false);
+            if (!self || choice.path.isEmpty()) {
+                return;
             }
+            const QString path = choice.path;
+            // The file replaces the document, so unsaved work is asked about
+            // first, as for Open Recent, New and Quit.
+            self->documents_->ask_to_save_then(
+                QStringLiteral("Do you want to save changes before opening another document?"),
+                {QStringLiteral("Cancelled opening file due to unsaved changes"),
+                 QStringLiteral("Cancelled opening file"),
+                 QStringLiteral("Saved changes before opening file"),
+                 QStringLiteral("Discarded changes before opening file")},
+                [self, path](bool go_on) {
+                    if (self && go_on) {
+                        self->open_path(path, false);
+                    }
+                });
         });
 }
 

@@ -77,10 +77,13 @@ private Q_SLOTS:
     void save_onto_a_full_disk_keeps_the_old_file();
     void save_as_never_replaces_another_script_unasked_data();
     void save_as_never_replaces_another_script_unasked();
+    void open_asks_about_unsaved_changes();
 
 private:
     // Starts the program with a fresh home folder and waits for its loop.
     std::unique_ptr<ProgramRun> start(const QTemporaryDir& home, const QStringList& args = {});
+    // Ctrl+O: the Open dialog, the path typed.
+    void open_through_dialog(const QString& path);
     // Ctrl+S of an untitled script: the Save As dialog, the name typed.
     void save_as_through_dialog(const QString& path);
 
@@ -109,6 +112,15 @@ void TestFileSafetyE2E::save_as_through_dialog(const QString& path) {
     QVERIFY2(!dialog.isEmpty(), qPrintable(d_->titles()));
     d_->focus(dialog);
     d_->key(QStringLiteral("ctrl+a"));
+    d_->type(path);
+    d_->key(QStringLiteral("Return"));
+}
+
+void TestFileSafetyE2E::open_through_dialog(const QString& path) {
+    d_->key(QStringLiteral("ctrl+o"));
+    const QString dialog = d_->window(QStringLiteral("^Open File$"));
+    QVERIFY2(!dialog.isEmpty(), qPrintable(d_->titles()));
+    d_->focus(dialog);
     d_->type(path);
     d_->key(QStringLiteral("Return"));
 }
@@ -233,6 +245,48 @@ void TestFileSafetyE2E::save_as_never_replaces_another_script_unasked() {
     QVERIFY(!run->lines().mid(before_save).join('\n').contains(QStringLiteral("Saved file: ") +
                                                                  other));
     QCOMPARE(read_bytes(other), other_bytes);
+}
+
+void TestFileSafetyE2E::open_asks_about_unsaved_changes() {
+    QTemporaryDir folder;
+    const QString news = folder.filePath(QStringLiteral("news.txt"));
+    {
+        QFile f(news);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("The evening news.\n");
+    }
+    const QString kept = folder.filePath(QStringLiteral("kept.qvlith"));
+    QTemporaryDir home;
+    auto run = start(home);
+    QVERIFY(run);
+    const QString main = d_->window(MAIN_WINDOW + QStringLiteral("Untitled"));
+    d_->focus(main);
+    d_->key(QStringLiteral("ctrl+End"));
+    d_->type(QStringLiteral(" Unsaved words."));
+    const int before_open = run->lines().size();
+
+    // Cancel: the document stays as it is.
+    open_through_dialog(news);
+    QString question = d_->window(QStringLiteral("^Save Changes$"));
+    QVERIFY2(!question.isEmpty(), qPrintable(run->lines().mid(before_open).join('\n')));
+    d_->focus(question);
+    d_->key(QStringLiteral("Escape"));
+    QVERIFY(run->wait_for_line(QStringLiteral("Cancelled opening file"), 10000, before_open));
+    QVERIFY(!run->lines().mid(before_open).join('\n').contains(QStringLiteral("Opened file: ")));
+    QVERIFY2(d_->title(main).endsWith(QStringLiteral("Untitled*")), qPrintable(d_->title(main)));
+
+    // Yes: the work is saved first, then the file opens.
+    d_->focus(main);
+    open_through_dialog(news);
+    question = d_->window(QStringLiteral("^Save Changes$"));
+    QVERIFY(!question.isEmpty());
+    d_->focus(question);
+    d_->key(QStringLiteral("alt+y"));
+    save_as_through_dialog(kept);
+    QVERIFY2(run->wait_for_line(QStringLiteral("Opened file: ") + news, 20000, before_open),
+             qPrintable(run->lines().mid(before_open).join('\n')));
+    QVERIFY(read_bytes(kept).contains("Unsaved words."));
+    QVERIFY(!d_->window(MAIN_WINDOW + QStringLiteral("news\\.txt$")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFileSafetyE2E)
