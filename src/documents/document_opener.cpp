@@ -276,6 +276,10 @@ void DocumentOpener::open_path(const QString& file_path, bool from_recent) {
         if (handed_over) {
             return;
         }
+        if (r.damaged) {
+            open_damaged(file_path);
+            return;
+        }
         documents_->set_current_file(RecentFiles::normalise(file_path));
         if (RecentFiles* recent = documents_->recent_files()) {
             recent->update_recent_files(file_path);
@@ -318,7 +322,7 @@ script_file::ReadResult DocumentOpener::read_text_family(const QString& file_pat
     Q_UNUSED(bytes);
     const QString ext = script_file::lower_extension(file_path);
     const double t_read = monotonic();
-    const script_file::ReadResult r = script_file::read_script_text(
+    script_file::ReadResult r = script_file::read_script_text(
         text, ext, [](const QByteArray& data) { return _detect_mime_type(data); });
     perf(QStringLiteral("open: reading steps"), t_read);
     log(QStringLiteral("Stripped %1 <DOCUMENT> wrappers. is_quorvelith: %2")
@@ -332,7 +336,11 @@ script_file::ReadResult DocumentOpener::read_text_family(const QString& file_pat
     clear_marks();
     CustomTextEdit* edit = editors_->html_edit();
     if (r.branch == ReadBranch::Html) {
-        load_html_result(r);
+        const QString settings_error = load_html_result(r);
+        if (!settings_error.isEmpty()) {
+            log(QStringLiteral("[MAIN] settings of %1 unreadable: %2").arg(file_path, settings_error));
+            r.damaged = true;
+        }
         return r;
     }
     edit->setPlainText(r.content);
@@ -348,7 +356,21 @@ script_file::ReadResult DocumentOpener::read_text_family(const QString& file_pat
     return r;
 }
 
-void DocumentOpener::load_html_result(const script_file::ReadResult& r) {
+void DocumentOpener::open_damaged(const QString& file_path) {
+    // Saving the partial text under the file's own name would destroy what
+    // is left of it: the text comes in untitled and unsaved.
+    documents_->set_current_file(std::nullopt);
+    documents_->reset_undo();
+    editors_->html_edit()->document()->setModified(true);
+    log(QStringLiteral("[MAIN] damaged script file opened untitled: %1").arg(file_path));
+    documents_->dialogs.warn(QStringLiteral("Damaged File"),
+                             QStringLiteral("%1 is damaged: its bookmarks and settings could not "
+                                            "be read. The text was recovered.")
+                                 .arg(QFileInfo(file_path).fileName()));
+    Q_EMIT document_loaded();
+}
+
+QString DocumentOpener::load_html_result(const script_file::ReadResult& r) {
     CustomTextEdit* edit = editors_->html_edit();
     const script_file::ScriptElements& el = r.elements;
     if (!el.settings_error.isEmpty()) {
@@ -384,9 +406,7 @@ void DocumentOpener::load_html_result(const script_file::ReadResult& r) {
         log(QStringLiteral("Loaded bookmarks from file"));
     }
     edit->document()->setModified(false);
-    if (!data_error.isEmpty()) {
-        throw std::runtime_error(data_error.toStdString());
-    }
+    return data_error;
 }
 
 QString DocumentOpener::load_recovered_text(const QString& text) {
@@ -395,7 +415,10 @@ QString DocumentOpener::load_recovered_text(const QString& text) {
             text, QStringLiteral(".qvlith"),
             [](const QByteArray& data) { return _detect_mime_type(data); });
         clear_marks();
-        load_html_result(r);
+        const QString settings_error = load_html_result(r);
+        if (!settings_error.isEmpty()) {
+            return settings_error;
+        }
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }

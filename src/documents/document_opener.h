@@ -66,7 +66,12 @@ private:
     // Reads a text-family file into the editor; throws std::runtime_error.
     script_file::ReadResult read_text_family(const QString& file_path, const QByteArray& bytes,
                                              const QString& text, bool* handed_over);
-    void load_html_result(const script_file::ReadResult& r);
+    // Loads the text and applies its settings; the reason when the settings
+    // block could not be applied (the text is in the editor all the same).
+    QString load_html_result(const script_file::ReadResult& r);
+    // A script file whose settings are lost: its text, untitled and unsaved,
+    // and the operator told.
+    void open_damaged(const QString& file_path);
     void start_import(const QString& file_path, Kind kind);
     // A "docx", "doc" or "rtf" document under another name: its text.
     void import_rich_as_plain_text(const QString& file_path, const QString& kind);

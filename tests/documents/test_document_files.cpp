@@ -498,11 +498,12 @@ void TestDocumentFiles::damaged_script_files_data() {
     const QByteArray head = "<DOCUMENT trusted=\"1\" filename=\"d.qvlith\">\n<html><body><p>Kept "
                             "text</p><script id=\"app-data\" type=\"application/settings\">";
     const QByteArray tail = "</script>\n</body></html>\n</DOCUMENT>";
-    QTest::newRow("invalid JSON") << head + "{\"zoom\": 150," + tail << "Kept text"
-                                  << "";
+    const QString damaged = QStringLiteral("Damaged File|d.qvlith is damaged: its bookmarks and "
+                                           "settings could not be read. The text was recovered.");
+    QTest::newRow("invalid JSON") << head + "{\"zoom\": 150," + tail << "Kept text" << damaged;
     QTest::newRow("eyeline missing fields")
         << head + "{\"eyeline\": {\"enabled\": true, \"color\": \"#ffffff\"}}" + tail << "Kept text"
-        << "Error|Failed to open file: eyeline has no 'center_x_percent'";
+        << damaged;
     QTest::newRow("wrong-typed values")
         << head +
                "{\"zoom\": \"x\", \"bookmarks\": \"no\", \"eyeline\": {\"enabled\": 1, "
@@ -512,8 +513,14 @@ void TestDocumentFiles::damaged_script_files_data() {
         << "Kept text"
         << "";
     QTest::newRow("truncated") << (head + "{\"zoom\": 150}" + tail).left(head.size() - 20)
-                               << "Kept text"
-                               << "";
+                               << "Kept text" << damaged;
+    QTest::newRow("cut inside the settings block")
+        << (head + "{\"zoom\": 150}" + tail).left(head.size() + 6) << "Kept text" << damaged;
+    QTest::newRow("whole wrapper without a settings block")
+        << QByteArray("<DOCUMENT trusted=\"1\">\n<html><body><p>Kept text</p></body></html>\n"
+                      "</DOCUMENT>")
+        << "Kept text"
+        << "";
     QTest::newRow("legacy bookmark block")
         << QByteArray("<html><body><p>Old script</p><script type=\"application/bookmarks\" "
                       "id=\"bookmark-data\">{\"bookmarks\": [{\"pos\": 4, \"name\": \"Old\", "
@@ -540,6 +547,9 @@ void TestDocumentFiles::damaged_script_files() {
     QVERIFY2(app.html_edit()->toPlainText().contains(shown),
              qPrintable(app.html_edit()->toPlainText()));
     QVERIFY(!app.html_edit()->toPlainText().contains(QStringLiteral("zoom")));
+    // A damaged file is not saved over unasked: untitled and unsaved.
+    QCOMPARE(!app.document_commands()->current_file_path, !box.isEmpty());
+    QCOMPARE(app.html_edit()->document()->isModified(), !box.isEmpty());
     if (QTest::currentDataTag() == QLatin1String("invalid JSON")) {
         QCOMPARE(app.state()->zoom(), zoom);
     }

@@ -1,3 +1,4 @@
+#include "documents/script_file_format.h"
 #include "support/desktop_driver.h"
 #include "support/program_run.h"
 #include "support/xvfb_server.h"
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void save_as_never_replaces_another_script_unasked_data();
     void save_as_never_replaces_another_script_unasked();
     void open_asks_about_unsaved_changes();
+    void damaged_script_opens_untitled_data();
+    void damaged_script_opens_untitled();
 
 private:
     // Starts the program with a fresh home folder and waits for its loop.
@@ -287,6 +290,66 @@ void TestFileSafetyE2E::open_asks_about_unsaved_changes() {
              qPrintable(run->lines().mid(before_open).join('\n')));
     QVERIFY(read_bytes(kept).contains("Unsaved words."));
     QVERIFY(!d_->window(MAIN_WINDOW + QStringLiteral("news\\.txt$")).isEmpty());
+}
+
+void TestFileSafetyE2E::damaged_script_opens_untitled_data() {
+    QTest::addColumn<QString>("cut"); // where the file ends
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("whole file") << "nowhere" << false;
+    QTest::newRow("cut inside the settings block") << "settings" << true;
+    QTest::newRow("cut before the settings block") << "text" << true;
+}
+
+void TestFileSafetyE2E::damaged_script_opens_untitled() {
+    QFETCH(QString, cut);
+    QFETCH(bool, damaged);
+    const QString whole = qv::script_file::compose_saved_text(
+        QStringLiteral(".qvlith"), qv::script_file::FORMAT_QVLITH,
+        QStringLiteral("<html><body><p>Good evening, here is the news.</p>"
+                       "<p>Second story of the night.</p></body></html>"),
+        QString(),
+        QStringLiteral("{\"bookmarks\": [{\"pos\": 0, \"name\": \"Headlines\", "
+                       "\"is_custom\": true}], \"current_index\": 0}"),
+        QStringLiteral("news.qvlith"));
+    QByteArray bytes = whole.toUtf8();
+    if (cut == QLatin1String("settings")) {
+        bytes.truncate(bytes.indexOf("Headlines"));
+    } else if (cut == QLatin1String("text")) {
+        bytes.truncate(bytes.indexOf("Second story"));
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("news.qvlith"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QTemporaryDir home;
+    auto run = start(home, {path});
+    QVERIFY(run);
+    if (!damaged) {
+        QVERIFY(run->wait_for_line(QStringLiteral("Opened file: ") + path));
+        QVERIFY(run->wait_for_line(QStringLiteral("Loaded 1 bookmarks")));
+        QVERIFY(!d_->window(MAIN_WINDOW + QStringLiteral("news\\.qvlith$")).isEmpty());
+        return;
+    }
+    const QString box = d_->window(QStringLiteral("^Damaged File$"));
+    QVERIFY2(!box.isEmpty(), qPrintable(d_->titles() + '\n' + run->lines().join('\n')));
+    QVERIFY(!run->lines().join('\n').contains(QStringLiteral("Opened file: ")));
+    d_->focus(box);
+    d_->key(QStringLiteral("Return"));
+    const QString main = d_->window(MAIN_WINDOW + QStringLiteral("Untitled\\*$"));
+    QVERIFY2(!main.isEmpty(), qPrintable(d_->titles()));
+    // Ctrl+S asks for a name instead of writing over what is left of the file.
+    d_->focus(main);
+    d_->key(QStringLiteral("ctrl+s"));
+    const QString dialog = d_->window(QStringLiteral("^Save As$"));
+    QVERIFY2(!dialog.isEmpty(), qPrintable(d_->titles()));
+    d_->focus(dialog);
+    d_->key(QStringLiteral("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(d_->absent(QStringLiteral("^Save As$")), 10000);
+    QCOMPARE(read_bytes(path), bytes);
+    QVERIFY(!run->lines().join('\n').contains(QStringLiteral("Saved file: ")));
 }
 
 QTEST_GUILESS_MAIN(TestFileSafetyE2E)
