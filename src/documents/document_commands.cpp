@@ -48,8 +48,8 @@ bool allowed_target(const QString& ext, const DocumentDialogs& dialogs) {
 // added, so nothing the user typed is dropped from it.
 QString save_as_target(const FileChoice& choice) {
     const QString ext = script_file::lower_extension(choice.path);
-    const bool writable = !ext.isEmpty() && script_file::save_refusal(ext) ==
-                                                script_file::SaveRefusal::None;
+    const bool writable =
+        !ext.isEmpty() && script_file::save_refusal(ext) == script_file::SaveRefusal::None;
     if (choice.filter.startsWith(QLatin1String("QVLITH")) && !writable) {
         return choice.path + QStringLiteral(".qvlith");
     }
@@ -182,14 +182,17 @@ void DocumentCommands::on_save_as(SaveDone done) {
             };
             // The file dialog asked about replacing only the name it returned.
             if (path != choice.path && QFileInfo::exists(path)) {
-                self->dialogs.confirm_replace(path, [path, write, finish](bool replace) {
-                    if (!replace) {
-                        log(QStringLiteral("Save As not replacing %1").arg(path));
-                        finish(false);
-                        return;
-                    }
-                    write();
-                });
+                self->dialogs.confirm(
+                    QStringLiteral("Replace File"),
+                    QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                    [path, write, finish](bool replace) {
+                        if (!replace) {
+                            log(QStringLiteral("Save As not replacing %1").arg(path));
+                            finish(false);
+                            return;
+                        }
+                        write();
+                    });
                 return;
             }
             write();

@@ -73,12 +73,10 @@ DocumentDialogs DocumentDialogs::for_window(QWidget* window) {
         });
         box->open();
     };
-    d.confirm_replace = [window](const QString& path, Reply<bool> answered) {
+    d.confirm = [window](const QString& title, const QString& text, Reply<bool> answered) {
         QMessageBox* box =
-            make_box(QMessageBox::Warning, QStringLiteral("Replace File"),
-                     QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
-                     QMessageBox::Yes | QMessageBox::No, window);
-        box->setObjectName(QStringLiteral("replace_box"));
+            make_box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No, window);
+        box->setObjectName(QStringLiteral("confirm_box"));
         box->setDefaultButton(QMessageBox::No);
         QObject::connect(box, &QDialog::finished, box, [box, answered] {
             answered(box->standardButton(box->clickedButton()) == QMessageBox::Yes);

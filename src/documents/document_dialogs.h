@@ -35,9 +35,8 @@ struct DocumentDialogs {
     // A Yes / No / Cancel question; answers a QMessageBox::StandardButton
     // (Cancel when the box is closed).
     std::function<void(const QString& title, const QString& text, Reply<int> answered)> ask;
-    // "Replace File": asked when a name changed after the file dialog names a
-    // file that exists; true to replace it.
-    std::function<void(const QString& path, Reply<bool> answered)> confirm_replace;
+    // A Yes / No question whose default is No; true for Yes.
+    std::function<void(const QString& title, const QString& text, Reply<bool> answered)> confirm;
     // "Marker Loss": true for "Save Anyway".
     std::function<void(Reply<bool> answered)> confirm_marker_loss;
     std::function<void(const QString& title, const QString& suggested, const QStringList& filters,

@@ -13,6 +13,7 @@
 #include "documents/quorvelith_html/html_sanitizers.h"
 #include "documents/quorvelith_html/style_inliner.h"
 #include "documents/recent_files.h"
+#include "documents/script_size.h"
 #include "documents/size_adjustments.h"
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
@@ -200,7 +201,59 @@ void DocumentOpener::show_open_error(const QString& error) {
                              QStringLiteral("Failed to open file: %1").arg(error));
 }
 
-void DocumentOpener::open_path(const QString& file_path, bool from_recent) {
+bool DocumentOpener::held_for_size(const QString& file_path, bool from_recent) {
+    const QFileInfo info(file_path);
+    if (info.size() <= script_size::ASK_ABOVE_CHARS) {
+        return false;
+    }
+    QFile file(file_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false; // the open itself reports why
+    }
+    const QByteArray bytes = file.readAll();
+    const QString ext = script_file::lower_extension(file_path);
+    const bool markup = ext == QLatin1String(".html") || ext == QLatin1String(".htm") ||
+                        script_file::is_script_extension(ext) ||
+                        bytes.left(1024).trimmed().startsWith('<');
+    const qint64 chars = script_size::estimated_text_chars(bytes, markup);
+    const QString size = script_size::size_text(info.size());
+    switch (script_size::verdict_for(chars)) {
+    case script_size::Verdict::Open:
+        return false;
+    case script_size::Verdict::Refuse:
+        log(QStringLiteral("[MAIN] open refused: %1 holds about %2 characters of text")
+                .arg(file_path)
+                .arg(chars));
+        documents_->dialogs.warn(
+            QStringLiteral("File Too Large"),
+            QStringLiteral("%1 is too large to open (%2). Quorvelith opens scripts of up to %3 "
+                           "of text; split this one into smaller scripts.")
+                .arg(info.fileName(), size,
+                     script_size::size_text(script_size::REFUSE_ABOVE_CHARS)));
+        return true;
+    case script_size::Verdict::Ask:
+        break;
+    }
+    log(QStringLiteral("[MAIN] large file: asking before opening %1").arg(file_path));
+    QPointer<DocumentOpener> self(this);
+    documents_->dialogs.confirm(
+        QStringLiteral("Large File"),
+        QStringLiteral("This file is %1; a script is usually under 1 MB. Open it anyway?")
+            .arg(size),
+        [self, file_path, from_recent](bool open) {
+            if (!self) {
+                return;
+            }
+            if (!open) {
+                log(QStringLiteral("[MAIN] large file not opened: %1").arg(file_path));
+                return;
+            }
+            self->open_path(file_path, from_recent, true);
+        });
+    return true;
+}
+
+void DocumentOpener::open_path(const QString& file_path, bool from_recent, bool size_agreed) {
     if (import_running()) {
         log(QStringLiteral("[MAIN] open ignored: an import is running"));
         return;
@@ -216,6 +269,9 @@ void DocumentOpener::open_path(const QString& file_path, bool from_recent) {
     }
     if (ext == QLatin1String(".rtf")) {
         start_import(file_path, Kind::Rtf);
+        return;
+    }
+    if (!size_agreed && held_for_size(file_path, from_recent)) {
         return;
     }
     documents_->imported_html_has_explicit_sizes = false;
@@ -338,7 +394,8 @@ script_file::ReadResult DocumentOpener::read_text_family(const QString& file_pat
     if (r.branch == ReadBranch::Html) {
         const QString settings_error = load_html_result(r);
         if (!settings_error.isEmpty()) {
-            log(QStringLiteral("[MAIN] settings of %1 unreadable: %2").arg(file_path, settings_error));
+            log(QStringLiteral("[MAIN] settings of %1 unreadable: %2")
+                    .arg(file_path, settings_error));
             r.damaged = true;
         }
         return r;

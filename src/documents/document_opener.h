@@ -62,7 +62,12 @@ private:
     enum class Kind { Docx, Doc, Rtf };
     struct ImportRequest;
 
-    void open_path(const QString& file_path, bool from_recent);
+    // `size_agreed`: the operator already said to open a large file.
+    void open_path(const QString& file_path, bool from_recent, bool size_agreed = false);
+    // Refuses a file with more text than the window can lay out without
+    // stopping, and asks about one that takes long (then opens it); true
+    // when that was done and Open goes no further now.
+    bool held_for_size(const QString& file_path, bool from_recent);
     // Reads a text-family file into the editor; throws std::runtime_error.
     script_file::ReadResult read_text_family(const QString& file_path, const QByteArray& bytes,
                                              const QString& text, bool* handed_over);

@@ -335,7 +335,8 @@ ReadResult read_script_text(const QString& text, const QString& ext, const MimeD
     Unwrapped inner = unwrap_documents(text);
     r.strip_count = inner.strip_count;
     const QString edges_trimmed = trim_edge_newlines(text);
-    const bool own_format = edges_trimmed.startsWith(QLatin1String("<DOCUMENT"), Qt::CaseInsensitive);
+    const bool own_format =
+        edges_trimmed.startsWith(QLatin1String("<DOCUMENT"), Qt::CaseInsensitive);
     if (own_format && inner.strip_count == 0) {
         // Cut before its closing tag: the text is what follows the opening one.
         const int open_end = edges_trimmed.indexOf(QLatin1Char('>'));

@@ -40,6 +40,7 @@ struct Recorder {
     QStringList boxes;
     FileChoice save_choice;
     bool marker_loss_answer = true;
+    bool confirm_answer = false;
     bool recovery_answer = true;
     int question_answer = QMessageBox::Cancel;
 
@@ -51,10 +52,10 @@ struct Recorder {
             boxes << t + '|' + x;
             answered(question_answer);
         };
-        dc->dialogs.confirm_replace = [this](const QString& path,
-                                             DocumentDialogs::Reply<bool> answered) {
-            boxes << QStringLiteral("Replace File|") + path;
-            answered(false);
+        dc->dialogs.confirm = [this](const QString& t, const QString& x,
+                                     DocumentDialogs::Reply<bool> answered) {
+            boxes << t + '|' + x;
+            answered(confirm_answer);
         };
         dc->dialogs.confirm_marker_loss = [this](DocumentDialogs::Reply<bool> answered) {
             boxes << QStringLiteral("Marker Loss");

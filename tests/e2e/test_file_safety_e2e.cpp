@@ -31,9 +31,9 @@ public:
         QDir().mkpath(path);
         QProcess mount;
         mount.setProcessChannelMode(QProcess::MergedChannels);
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                              QStringLiteral("-o"), QStringLiteral("size=") + size,
-                                              QStringLiteral("tmpfs"), path});
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=") + size, QStringLiteral("tmpfs"), path});
         mounted_ = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit &&
                    mount.exitCode() == 0;
         why_ = QString::fromLocal8Bit(mount.readAll()).trimmed();
@@ -81,6 +81,8 @@ private Q_SLOTS:
     void open_asks_about_unsaved_changes();
     void damaged_script_opens_untitled_data();
     void damaged_script_opens_untitled();
+    void large_file_asks_or_is_refused_data();
+    void large_file_asks_or_is_refused();
 
 private:
     // Starts the program with a fresh home folder and waits for its loop.
@@ -103,7 +105,8 @@ void TestFileSafetyE2E::initTestCase() {
 
 std::unique_ptr<ProgramRun> TestFileSafetyE2E::start(const QTemporaryDir& home,
                                                      const QStringList& args) {
-    auto run = std::make_unique<ProgramRun>(ProgramRun::environment_for(x_->display(), home.path()));
+    auto run =
+        std::make_unique<ProgramRun>(ProgramRun::environment_for(x_->display(), home.path()));
     if (!run->start(args) || !run->wait_for_line(QStringLiteral("[MAIN] event loop running"))) {
         return nullptr;
     }
@@ -154,21 +157,22 @@ void TestFileSafetyE2E::save_onto_a_full_disk_keeps_the_old_file() {
     const int before_edit = run->lines().size();
     d_->key(QStringLiteral("ctrl+End"));
     d_->type(QStringLiteral(" Second version."));
-    QVERIFY(run->wait_for_line(QStringLiteral("[MAIN] recovery copy written: "), 20000,
-                               before_edit));
+    QVERIFY(
+        run->wait_for_line(QStringLiteral("[MAIN] recovery copy written: "), 20000, before_edit));
     d_->key(QStringLiteral("ctrl+s"));
 
     const QString box = d_->window(QStringLiteral("^Save Failed$"));
     QVERIFY2(!box.isEmpty(), qPrintable(run->lines().mid(before_edit).join('\n')));
-    QVERIFY2(run->wait_for_line(QStringLiteral("Save failed: %1 (No space left on device)")
-                                    .arg(script),
-                                5000, before_edit),
-             qPrintable(run->lines().mid(before_edit).join('\n')));
+    QVERIFY2(
+        run->wait_for_line(QStringLiteral("Save failed: %1 (No space left on device)").arg(script),
+                           5000, before_edit),
+        qPrintable(run->lines().mid(before_edit).join('\n')));
     QVERIFY(!run->lines().mid(before_edit).join('\n').contains(QStringLiteral("Saved file: ")));
     // The old file whole, and nothing of the attempt left beside it.
     QCOMPARE(read_bytes(script), first);
-    QCOMPARE(QDir(dir_.filePath(QStringLiteral("small-disk"))).entryList(QDir::Files | QDir::Hidden),
-             QStringList({QStringLiteral("filler"), QStringLiteral("news.qvlith")}));
+    QCOMPARE(
+        QDir(dir_.filePath(QStringLiteral("small-disk"))).entryList(QDir::Files | QDir::Hidden),
+        QStringList({QStringLiteral("filler"), QStringLiteral("news.qvlith")}));
     d_->focus(box);
     d_->key(QStringLiteral("Return"));
     QTRY_VERIFY_WITH_TIMEOUT(d_->absent(QStringLiteral("^Save Failed$")), 10000);
@@ -193,12 +197,16 @@ void TestFileSafetyE2E::save_as_never_replaces_another_script_unasked_data() {
     QTest::addColumn<QString>("written"); // the file written, empty for none
     // The typed extension is kept and its format's rules apply: HTML holds no
     // bookmarks.
-    QTest::newRow("typed .html under the script filter")
-        << "other.html" << "^Marker Loss$" << "Return" << "other.html";
+    QTest::newRow("typed .html under the script filter") << "other.html"
+                                                         << "^Marker Loss$"
+                                                         << "Return"
+                                                         << "other.html";
     // ".qvlith" is added to a bare name; that file exists and is not the one
     // the dialog asked about. Return takes the default, No.
-    QTest::newRow("bare name meets an existing script")
-        << "other" << "^Replace File$" << "Return" << "";
+    QTest::newRow("bare name meets an existing script") << "other"
+                                                        << "^Replace File$"
+                                                        << "Return"
+                                                        << "";
 }
 
 void TestFileSafetyE2E::save_as_never_replaces_another_script_unasked() {
@@ -228,7 +236,8 @@ void TestFileSafetyE2E::save_as_never_replaces_another_script_unasked() {
     d_->key(QStringLiteral("ctrl+s"));
     save_as_through_dialog(folder.filePath(typed));
     const QString asked = d_->window(box);
-    QVERIFY2(!asked.isEmpty(), qPrintable(d_->titles() + '\n' + run->lines().mid(before_save).join('\n')));
+    QVERIFY2(!asked.isEmpty(),
+             qPrintable(d_->titles() + '\n' + run->lines().mid(before_save).join('\n')));
     d_->focus(asked);
     d_->key(answer);
     if (written.isEmpty()) {
@@ -245,8 +254,8 @@ void TestFileSafetyE2E::save_as_never_replaces_another_script_unasked() {
         QVERIFY(saved.contains("QUORVELITH_TRUSTED"));
         QVERIFY(!saved.startsWith("<DOCUMENT"));
     }
-    QVERIFY(!run->lines().mid(before_save).join('\n').contains(QStringLiteral("Saved file: ") +
-                                                                 other));
+    QVERIFY(
+        !run->lines().mid(before_save).join('\n').contains(QStringLiteral("Saved file: ") + other));
     QCOMPARE(read_bytes(other), other_bytes);
 }
 
@@ -350,6 +359,67 @@ void TestFileSafetyE2E::damaged_script_opens_untitled() {
     QTRY_VERIFY_WITH_TIMEOUT(d_->absent(QStringLiteral("^Save As$")), 10000);
     QCOMPARE(read_bytes(path), bytes);
     QVERIFY(!run->lines().join('\n').contains(QStringLiteral("Saved file: ")));
+}
+
+void TestFileSafetyE2E::large_file_asks_or_is_refused_data() {
+    QTest::addColumn<int>("kilobytes");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("50 MB refused") << 50 * 1024 << "^File Too Large$"
+                                   << "Return"
+                                   << "[MAIN] open refused: ";
+    QTest::newRow("450 KB asked, declined") << 450 << "^Large File$"
+                                            << "Return"
+                                            << "[MAIN] large file not opened: ";
+    QTest::newRow("450 KB asked, opened") << 450 << "^Large File$"
+                                          << "alt+y"
+                                          << "Opened file: ";
+}
+
+void TestFileSafetyE2E::large_file_asks_or_is_refused() {
+    QFETCH(int, kilobytes);
+    QFETCH(QString, box);
+    QFETCH(QString, answer);
+    QFETCH(QString, logged);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("huge.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray line = "The anchor reads one more line of the very long script.\n";
+        const qint64 wanted = qint64(kilobytes) * 1024;
+        QByteArray chunk;
+        while (chunk.size() < 1024 * 1024) {
+            chunk += line;
+        }
+        while (f.size() + chunk.size() <= wanted) {
+            f.write(chunk);
+        }
+        while (f.size() < wanted) {
+            f.write(line);
+        }
+    }
+    QTemporaryDir home;
+    auto run = start(home);
+    QVERIFY(run);
+    d_->focus(d_->window(MAIN_WINDOW + QStringLiteral("Untitled")));
+    const int before_open = run->lines().size();
+    open_through_dialog(path);
+    const QString asked = d_->window(box);
+    QVERIFY2(!asked.isEmpty(),
+             qPrintable(d_->titles() + '\n' + run->lines().mid(before_open).join('\n')));
+    d_->focus(asked);
+    d_->key(answer);
+    QVERIFY2(run->wait_for_line(logged + path, 60000, before_open),
+             qPrintable(run->lines().mid(before_open).join('\n')));
+    const QString after = run->lines().mid(before_open).join('\n');
+    if (!logged.startsWith(QLatin1String("Opened"))) {
+        // Nothing was laid out, so the window never stood still.
+        QVERIFY2(!after.contains(QStringLiteral("[STALL]")), qPrintable(after));
+        QVERIFY(!after.contains(QStringLiteral("Opened file: ")));
+        QVERIFY(!d_->window(MAIN_WINDOW + QStringLiteral("Untitled$")).isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFileSafetyE2E)
