@@ -278,6 +278,7 @@ void DocumentCommands::clear_document() {
     // The editor keeps typing in the last character format it had (an
     // imported script's font and colour); a new script starts plain.
     editors_->html_edit()->setCurrentCharFormat(QTextCharFormat());
+    settings_->apply_editor_base_font(QString(), 30.0);
     if (parts.bookmarks) {
         parts.bookmarks->clear_bookmarks();
     }

@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QTextCharFormat>
 #include <QTextDocumentFragment>
 
 #include <stdexcept>
@@ -184,7 +185,13 @@ void DocumentOpener::on_open_recent(const QString& file_path) {
         });
 }
 
-void DocumentOpener::clear_marks() {
+void DocumentOpener::start_new_script() {
+    // The editor keeps typing in the character format under its caret, and
+    // a plain-text load takes that format for the whole text: a new script
+    // starts from the program's base format and font instead (a settings
+    // block then brings the script's own font).
+    editors_->html_edit()->setCurrentCharFormat(QTextCharFormat());
+    documents_->settings()->apply_editor_base_font(QString(), 30.0);
     // The old script's bookmarks and stand markers have no place in another
     // text; a settings block brings the new ones.
     if (documents_->parts.bookmarks) {
@@ -389,7 +396,7 @@ script_file::ReadResult DocumentOpener::read_text_family(const QString& file_pat
         import_plain_text(file_path, r.content, true);
         return r;
     }
-    clear_marks();
+    start_new_script();
     CustomTextEdit* edit = editors_->html_edit();
     if (r.branch == ReadBranch::Html) {
         const QString settings_error = load_html_result(r);
@@ -471,7 +478,7 @@ QString DocumentOpener::load_recovered_text(const QString& text) {
         const script_file::ReadResult r = script_file::read_script_text(
             text, QStringLiteral(".qvlith"),
             [](const QByteArray& data) { return _detect_mime_type(data); });
-        clear_marks();
+        start_new_script();
         const QString settings_error = load_html_result(r);
         if (!settings_error.isEmpty()) {
             return settings_error;
@@ -612,7 +619,7 @@ void DocumentOpener::on_conversion_finished(const std::shared_ptr<ImportRequest>
         html = quorvelith_html::sanitize_inline_only_html(html);
     }
     documents_->doc_is_trusted = false;
-    clear_marks();
+    start_new_script();
     documents_->imported_html_has_explicit_sizes =
         quorvelith_html::html_has_explicit_font_sizes(html);
     CustomTextEdit* edit = editors_->html_edit();
@@ -652,7 +659,7 @@ void DocumentOpener::on_conversion_failed(const std::shared_ptr<ImportRequest>& 
 
 void DocumentOpener::import_plain_text(const QString& file_path, const QString& text,
                                        bool show_formatting_warning) {
-    clear_marks();
+    start_new_script();
     CustomTextEdit* edit = editors_->html_edit();
     edit->setPlainText(text);
     edit->document()->setModified(false);

@@ -89,7 +89,8 @@ private:
                            bool show_formatting_warning);
     void _warn_plain_text_import_once();
     void show_open_error(const QString& error);
-    void clear_marks();
+    // Base format and font, no bookmarks or stand markers: before every load.
+    void start_new_script();
     void finish_untitled_import(const QString& file_path);
 
     DocumentCommands* documents_;

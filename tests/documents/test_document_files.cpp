@@ -130,7 +130,8 @@ private Q_SLOTS:
     void damaged_script_files_data();
     void damaged_script_files();
     void recent_files_list();
-    void cleared_document_types_in_the_base_font();
+    void every_load_starts_from_the_base_format_data();
+    void every_load_starts_from_the_base_format();
     void quit_question_really_saves();
     void recovery_copy_every_interval();
     void recovery_offered_after_unclean_exit_data();
@@ -594,27 +595,52 @@ void TestDocumentFiles::recent_files_list() {
     QCOMPARE(recent->files().first(), paths.at(10));
 }
 
-void TestDocumentFiles::cleared_document_types_in_the_base_font() {
+void TestDocumentFiles::every_load_starts_from_the_base_format_data() {
+    QTest::addColumn<QString>("next"); // what replaces the formatted script
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("New, then typing") << "new" << QByteArray();
+    QTest::newRow("open a text file") << "next.txt" << QByteArray("Plain words.\nMore words.");
+    QTest::newRow("open an HTML file") << "next.html"
+                                       << QByteArray("<html><body><p>Plain words.</p></body></html>");
+}
+
+void TestDocumentFiles::every_load_starts_from_the_base_format() {
+    QFETCH(QString, next);
+    QFETCH(QByteArray, content);
     qvtest::TempSettings settings;
     TeleprompterApp app;
     Recorder rec;
     rec.install(app.document_commands());
     CustomTextEdit* edit = app.html_edit();
-    edit->setHtml(QStringLiteral("<p><span style=\"font-family:'Courier New'; font-size:9pt; "
-                                 "color:#ff0000;\">imported words</span></p>"));
+    // The caret in an imported headline: Courier, 20 pt, bold, red, and the
+    // saved font of that script.
+    app.document_commands()->settings()->apply_editor_base_font(QStringLiteral("Courier New"),
+                                                                12.0);
+    edit->setHtml(QStringLiteral("<p><span style=\"font-family:'Courier New'; font-size:20pt; "
+                                 "font-weight:700; color:#ff0000;\">Imported headline</span></p>"));
     edit->moveCursor(QTextCursor::End);
-    QCOMPARE(edit->currentCharFormat().fontFamily(), QStringLiteral("Courier New"));
-    app.document_commands()->clear_document();
-    QTest::keyClicks(edit, QStringLiteral("new"));
-    QCOMPARE(edit->toPlainText(), QStringLiteral("new"));
-    QTextCursor typed(edit->document());
-    typed.setPosition(2);
-    const QTextCharFormat format = typed.charFormat();
+    QVERIFY(edit->currentCharFormat().font().bold());
+    if (next == QLatin1String("new")) {
+        app.document_commands()->clear_document();
+        QTest::keyClicks(edit, QStringLiteral("Plain words."));
+    } else {
+        const QString path = dir_.filePath(next);
+        write_all(path, content);
+        app.document_opener()->open_file(path);
+    }
+    QVERIFY(edit->toPlainText().startsWith(QStringLiteral("Plain words.")));
+    QTextCursor at(edit->document());
+    at.setPosition(3);
+    const QTextCharFormat format = at.charFormat();
     QVERIFY2(!format.hasProperty(QTextFormat::FontFamily) &&
                  !format.hasProperty(QTextFormat::FontFamilies),
              qPrintable(format.fontFamily()));
     QVERIFY(!format.hasProperty(QTextFormat::FontPointSize));
+    QVERIFY(!format.hasProperty(QTextFormat::FontWeight));
     QVERIFY(!format.hasProperty(QTextFormat::ForegroundBrush));
+    // The program's base font, not the last script's.
+    QCOMPARE(edit->document()->defaultFont().pointSizeF(), 30.0);
+    QCOMPARE(edit->document()->defaultFont().family(), QStringLiteral("Arial"));
 }
 
 void TestDocumentFiles::quit_question_really_saves() {
