@@ -132,6 +132,7 @@ private Q_SLOTS:
     void recent_files_list();
     void every_load_starts_from_the_base_format_data();
     void every_load_starts_from_the_base_format();
+    void saved_font_is_the_listed_family();
     void quit_question_really_saves();
     void recovery_copy_every_interval();
     void recovery_offered_after_unclean_exit_data();
@@ -182,10 +183,16 @@ void TestDocumentFiles::round_trip_keeps_every_field() {
         pm->add_marker_at(10, QStringLiteral("p-intro"), UndoMode::None);
         pm->add_marker_at(75, QStringLiteral("p-gone"), UndoMode::None, true);
         a.prompt_sync()->update_zoom_from_spin(150);
+        // The script's font: a family as the font list shows it, without a
+        // foundry.
         QComboBox* fonts = a.toolbar()->font_combo;
-        QVERIFY(fonts->count() > 1);
-        fonts->setCurrentIndex(1);
-        family = fonts->currentText();
+        for (int i = 1; i < fonts->count() && family.isEmpty(); ++i) {
+            if (!fonts->itemText(i).contains(QLatin1Char('['))) {
+                family = fonts->itemText(i);
+            }
+        }
+        QVERIFY(!family.isEmpty());
+        a.document_commands()->settings()->apply_editor_base_font(family, 30.0);
         a.html_edit()->selectAll();
         a.formatting()->set_font_size_value(36);
         a.html_edit()->moveCursor(QTextCursor::Start);
@@ -280,11 +287,10 @@ void TestDocumentFiles::save_as_rules_data() {
                                                      << "QVLITH Files (*.qvlith)"
                                                      << "show.qvlith"
                                                      << "qvlith";
-    QTest::newRow("QVLITH filter keeps another extension in the name")
-        << "take.v2"
-        << "QVLITH Files (*.qvlith)"
-        << "take.v2.qvlith"
-        << "qvlith";
+    QTest::newRow("QVLITH filter keeps another extension in the name") << "take.v2"
+                                                                       << "QVLITH Files (*.qvlith)"
+                                                                       << "take.v2.qvlith"
+                                                                       << "qvlith";
     QTest::newRow("text filter, no extension") << "notes"
                                                << "Text Files (*.txt)"
                                                << "notes"
@@ -600,8 +606,8 @@ void TestDocumentFiles::every_load_starts_from_the_base_format_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("New, then typing") << "new" << QByteArray();
     QTest::newRow("open a text file") << "next.txt" << QByteArray("Plain words.\nMore words.");
-    QTest::newRow("open an HTML file") << "next.html"
-                                       << QByteArray("<html><body><p>Plain words.</p></body></html>");
+    QTest::newRow("open an HTML file")
+        << "next.html" << QByteArray("<html><body><p>Plain words.</p></body></html>");
 }
 
 void TestDocumentFiles::every_load_starts_from_the_base_format() {
@@ -641,6 +647,35 @@ void TestDocumentFiles::every_load_starts_from_the_base_format() {
     // The program's base font, not the last script's.
     QCOMPARE(edit->document()->defaultFont().pointSizeF(), 30.0);
     QCOMPARE(edit->document()->defaultFont().family(), QStringLiteral("Arial"));
+}
+
+void TestDocumentFiles::saved_font_is_the_listed_family() {
+    qvtest::TempSettings settings;
+    TeleprompterApp app;
+    Recorder rec;
+    rec.install(app.document_commands());
+    // The hidden font list stands on a family Qt lists with its foundry,
+    // as it does where Arial is only a stand-in.
+    QComboBox* fonts = app.toolbar()->format_controls().font_combo;
+    fonts->insertItem(0, QStringLiteral("C059 [UKWN]"));
+    fonts->setCurrentIndex(0);
+    app.html_edit()->setPlainText(QStringLiteral("Words"));
+    const QString path = dir_.filePath(QStringLiteral("font.qvlith"));
+    QVERIFY(save(app.document_commands(), path));
+    const QString saved = QString::fromUtf8(read_all(path));
+    QVERIFY2(saved.contains(QStringLiteral("\"font_family\": \"Arial\"")),
+             qPrintable(saved.right(400)));
+
+    // A file saved with the decorated name opens in the listed family.
+    QString decorated = saved;
+    decorated.replace(QStringLiteral("\"font_family\": \"Arial\""),
+                      QStringLiteral("\"font_family\": \"C059 [UKWN]\""));
+    write_all(path, decorated.toUtf8());
+    app.document_opener()->open_file(path);
+    QCOMPARE(app.html_edit()->document()->defaultFont().family(), QStringLiteral("C059"));
+    // New starts in the program's base font again.
+    app.document_commands()->clear_document();
+    QCOMPARE(app.html_edit()->document()->defaultFont().family(), QStringLiteral("Arial"));
 }
 
 void TestDocumentFiles::quit_question_really_saves() {
