@@ -135,17 +135,25 @@ DocumentDialogs DocumentDialogs::for_window(QWidget* window) {
         keep_on_top(box);
         box->open();
     };
-    d.offer_recovery = [window](const QString& when, Reply<bool> answered) {
+    d.offer_recovery = [window](const QString& when, const QString& name,
+                                Reply<Recovery> answered) {
         QMessageBox* box =
             make_box(QMessageBox::Question, QStringLiteral("Recover Script"),
                      QStringLiteral("Quorvelith did not close normally. A copy of your unsaved "
-                                    "script from %1 was kept. Do you want to restore it?")
-                         .arg(when),
+                                    "script %1 from %2 was kept. Do you want to restore it?")
+                         .arg(name, when),
                      QMessageBox::Yes | QMessageBox::No, window);
         box->setObjectName(QStringLiteral("recovery_box"));
         box->setDefaultButton(QMessageBox::Yes);
+        box->button(QMessageBox::No)->setText(QStringLiteral("Discard"));
+        QPushButton* later =
+            box->addButton(QStringLiteral("Keep for Later"), QMessageBox::RejectRole);
+        box->setEscapeButton(later);
         QObject::connect(box, &QDialog::finished, box, [box, answered] {
-            answered(box->standardButton(box->clickedButton()) == QMessageBox::Yes);
+            const QMessageBox::StandardButton button = box->standardButton(box->clickedButton());
+            answered(button == QMessageBox::Yes  ? Recovery::Restore
+                     : button == QMessageBox::No ? Recovery::Discard
+                                                 : Recovery::Keep);
         });
         keep_on_top(box);
         box->open();

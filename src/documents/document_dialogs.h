@@ -47,8 +47,11 @@ struct DocumentDialogs {
         open_path;
     // The import box titled "DOCX Import", "DOC Import" or "RTF Import".
     std::function<void(const QString& title, Reply<const ImportChoice&> answered)> confirm_import;
-    // Offers a recovered script saved at `when`; true to restore it.
-    std::function<void(const QString& when, Reply<bool> answered)> offer_recovery;
+    // Offers a recovered script of `name` (a file name, or "Untitled") saved
+    // at `when`. Closing the box (Escape) keeps the copy for the next start.
+    enum class Recovery { Restore, Discard, Keep };
+    std::function<void(const QString& when, const QString& name, Reply<Recovery> answered)>
+        offer_recovery;
 
     static DocumentDialogs for_window(QWidget* window);
 };

@@ -41,7 +41,7 @@ struct Recorder {
     FileChoice save_choice;
     bool marker_loss_answer = true;
     bool confirm_answer = false;
-    bool recovery_answer = true;
+    DocumentDialogs::Recovery recovery_answer = DocumentDialogs::Recovery::Restore;
     int question_answer = QMessageBox::Cancel;
 
     void install(DocumentCommands* dc) {
@@ -72,10 +72,12 @@ struct Recorder {
                                         DocumentDialogs::Reply<const ImportChoice&> answered) {
             answered(ImportChoice{true, false});
         };
-        dc->dialogs.offer_recovery = [this](const QString&, DocumentDialogs::Reply<bool> answered) {
-            boxes << QStringLiteral("Recover");
-            answered(recovery_answer);
-        };
+        dc->dialogs.offer_recovery =
+            [this](const QString&, const QString& name,
+                   DocumentDialogs::Reply<DocumentDialogs::Recovery> answered) {
+                boxes << QStringLiteral("Recover|") + name;
+                answered(recovery_answer);
+            };
     }
 };
 
@@ -134,7 +136,7 @@ private Q_SLOTS:
     void every_load_starts_from_the_base_format();
     void saved_font_is_the_listed_family();
     void quit_question_really_saves();
-    void recovery_copy_every_interval();
+    void recovery_copy_follows_a_pause();
     void recovery_offered_after_unclean_exit_data();
     void recovery_offered_after_unclean_exit();
 
@@ -706,7 +708,7 @@ void TestDocumentFiles::quit_question_really_saves() {
     QVERIFY(QString::fromUtf8(read_all(path)).contains(QStringLiteral("Before and after")));
 }
 
-void TestDocumentFiles::recovery_copy_every_interval() {
+void TestDocumentFiles::recovery_copy_follows_a_pause() {
     qvtest::TempSettings settings;
     QTemporaryDir dir;
     const QString user_file = dir.filePath(QStringLiteral("mine.qvlith"));
@@ -717,67 +719,108 @@ void TestDocumentFiles::recovery_copy_every_interval() {
     app.document_opener()->open_file(user_file);
     CrashRecovery* recovery = app.crash_recovery();
     app.open_startup_documents(QString());
-    QVERIFY(recovery->timer()->isActive());
-    QCOMPARE(recovery->timer()->interval(), 30000);
     const QString copy = recovery->own_copy_path();
     QVERIFY(copy.startsWith(recovery->folder()));
+    QVERIFY(!recovery->idle_timer()->isActive());
 
-    // Unchanged: nothing to keep.
-    QMetaObject::invokeMethod(recovery->timer(), "timeout");
+    // Each change restarts the short pause; the longest wait does not move.
+    app.html_edit()->insertPlainText(QStringLiteral("Unsaved "));
+    QVERIFY(recovery->idle_timer()->isActive());
+    QCOMPARE(recovery->idle_timer()->interval(), 2000);
+    QVERIFY(recovery->max_wait_timer()->isActive());
+    QCOMPARE(recovery->max_wait_timer()->interval(), 5000);
+    const int waited = recovery->max_wait_timer()->remainingTime();
+    app.html_edit()->insertPlainText(QStringLiteral("words "));
+    QVERIFY(recovery->max_wait_timer()->remainingTime() <= waited);
     QVERIFY(!QFile::exists(copy));
-    app.html_edit()->insertPlainText(QStringLiteral("Unsaved words "));
-    QMetaObject::invokeMethod(recovery->timer(), "timeout");
+    QMetaObject::invokeMethod(recovery->idle_timer(), "timeout");
     QVERIFY(QFile::exists(copy));
     QVERIFY(QString::fromUtf8(read_all(copy)).contains(QStringLiteral("Unsaved words")));
+    QCOMPARE(CrashRecovery::source_of(copy), user_file);
+    QVERIFY(!recovery->max_wait_timer()->isActive());
     QCOMPARE(read_all(user_file),
              QByteArray("<DOCUMENT trusted=\"1\">\n<p>Saved</p>\n</DOCUMENT>"));
+
     // Saving makes the copy pointless; a clean exit removes it.
     QVERIFY(save(app.document_commands(), user_file));
-    QMetaObject::invokeMethod(recovery->timer(), "timeout");
+    QMetaObject::invokeMethod(recovery->idle_timer(), "timeout");
     QVERIFY(!QFile::exists(copy));
     app.html_edit()->insertPlainText(QStringLiteral("more "));
-    QMetaObject::invokeMethod(recovery->timer(), "timeout");
+    QMetaObject::invokeMethod(recovery->max_wait_timer(), "timeout");
     QVERIFY(QFile::exists(copy));
     recovery->finish_cleanly();
     QVERIFY(!QFile::exists(copy));
+    QVERIFY(!QFile::exists(copy + QStringLiteral(".source")));
 }
 
 void TestDocumentFiles::recovery_offered_after_unclean_exit_data() {
-    QTest::addColumn<bool>("accept");
-    QTest::newRow("accepted") << true;
-    QTest::newRow("declined") << false;
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("titled"); // the copy names the file it belongs to
+    QTest::newRow("restored, untitled") << int(DocumentDialogs::Recovery::Restore) << false;
+    QTest::newRow("restored under its file's name")
+        << int(DocumentDialogs::Recovery::Restore) << true;
+    QTest::newRow("discarded") << int(DocumentDialogs::Recovery::Discard) << true;
+    QTest::newRow("kept for the next start") << int(DocumentDialogs::Recovery::Keep) << true;
 }
 
 void TestDocumentFiles::recovery_offered_after_unclean_exit() {
-    QFETCH(bool, accept);
+    QFETCH(int, answer);
+    QFETCH(bool, titled);
+    const auto recovery = DocumentDialogs::Recovery(answer);
     qvtest::TempSettings settings;
-    // The process id of a program that has ended.
-    QProcess gone;
-    gone.start(QStringLiteral("true"), QStringList());
-    QVERIFY(gone.waitForStarted());
-    const qint64 dead_pid = gone.processId();
-    QVERIFY(gone.waitForFinished());
+    // The process ids of programs that have ended.
+    auto dead_pid = [] {
+        QProcess gone;
+        gone.start(QStringLiteral("true"), QStringList());
+        gone.waitForStarted();
+        const qint64 pid = gone.processId();
+        gone.waitForFinished();
+        return pid;
+    };
+    const qint64 older_pid = dead_pid();
+    const qint64 newest_pid = dead_pid();
     TeleprompterApp app;
     Recorder rec;
-    rec.recovery_answer = accept;
+    rec.recovery_answer = recovery;
     rec.install(app.document_commands());
     const QString folder = app.crash_recovery()->folder();
     QVERIFY(QDir().mkpath(folder));
-    const QString copy = QDir(folder).filePath(QStringLiteral("recovery-%1.qvlith").arg(dead_pid));
+    const QString older =
+        QDir(folder).filePath(QStringLiteral("recovery-%1.qvlith").arg(older_pid));
+    write_all(older, "<DOCUMENT trusted=\"1\">\n<p>Old crash</p>\n</DOCUMENT>");
+    {
+        QFile aged(older);
+        QVERIFY(aged.open(QIODevice::ReadWrite));
+        QVERIFY(aged.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                 QFileDevice::FileModificationTime));
+    }
+    const QString copy =
+        QDir(folder).filePath(QStringLiteral("recovery-%1.qvlith").arg(newest_pid));
     write_all(copy, "<DOCUMENT trusted=\"1\" filename=\"Untitled.qvlith\">\n<html><body><p>"
                     "Recovered words</p><script id=\"app-data\" type=\"application/settings\">"
                     "{\"bookmarks\": [{\"pos\": 2, \"name\": \"R\", \"is_custom\": false}]}"
                     "</script>\n</body></html>\n</DOCUMENT>");
+    const QString source = dir_.filePath(QStringLiteral("evening news.qvlith"));
+    if (titled) {
+        write_all(copy + QStringLiteral(".source"), source.toUtf8());
+    }
     const QString named = dir_.filePath(QStringLiteral("named.txt"));
     write_all(named, "From the command line");
     app.open_startup_documents(named);
-    QCOMPARE(rec.boxes, QStringList{"Recover"});
-    QVERIFY(!QFile::exists(copy));
-    if (accept) {
+    QCOMPARE(rec.boxes, QStringList{QStringLiteral("Recover|") +
+                                    (titled ? QStringLiteral("evening news.qvlith")
+                                            : QStringLiteral("Untitled"))});
+    // The older crash's copy is superseded either way.
+    QVERIFY(!QFile::exists(older));
+    QCOMPARE(QFile::exists(copy), recovery == DocumentDialogs::Recovery::Keep);
+    if (recovery == DocumentDialogs::Recovery::Restore) {
         QCOMPARE(app.html_edit()->toPlainText(), QStringLiteral("Recovered words"));
         QVERIFY(app.html_edit()->document()->isModified());
         QCOMPARE(app.bookmark_manager()->bookmarks.size(), 1);
-        QVERIFY(!app.document_commands()->current_file_path);
+        QCOMPARE(app.document_commands()->current_file_path.value_or(QString()),
+                 titled ? source : QString());
+        QVERIFY(app.windowTitle().contains(titled ? QStringLiteral("evening news.qvlith")
+                                                  : QStringLiteral("Untitled")));
     } else {
         QCOMPARE(app.html_edit()->toPlainText(), QStringLiteral("From the command line"));
         QVERIFY(app.windowTitle().contains(QStringLiteral("named.txt")));
