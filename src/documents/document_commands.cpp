@@ -135,9 +135,10 @@ void DocumentCommands::on_save(SaveDone done) {
 }
 
 void DocumentCommands::on_save_as(SaveDone done) {
-    QString suggested = QStringLiteral("Quorvelith.qvlith");
-    if (current_file_path) {
-        const QFileInfo info(*current_file_path);
+    QString suggested = QDir(last_folder()).filePath(QStringLiteral("Quorvelith.qvlith"));
+    const QString named_after = current_file_path ? *current_file_path : imported_from;
+    if (!named_after.isEmpty()) {
+        const QFileInfo info(named_after);
         if (!info.path().isEmpty() && !info.completeBaseName().isEmpty()) {
             suggested =
                 QDir(info.path()).filePath(info.completeBaseName() + QStringLiteral(".qvlith"));
@@ -170,8 +171,11 @@ void DocumentCommands::on_save_as(SaveDone done) {
                 }
                 self->save_format = format;
                 self->save_file(path, [self, path, finish](bool written) {
-                    if (self) {
+                    // A failed or refused save leaves the window on the file
+                    // that is actually open.
+                    if (self && written) {
                         self->set_current_file(path);
+                        self->imported_from.clear();
                         if (self->recent_) {
                             self->recent_->update_recent_files(path);
                         }
@@ -244,6 +248,7 @@ bool DocumentCommands::write_document(const QString& file_path, const QString& e
         return false;
     }
     edit->document()->setModified(false);
+    set_last_folder_from(file_path);
     log(QStringLiteral("Saved file: %1").arg(file_path));
     Q_EMIT saved(file_path);
     return true;
@@ -259,6 +264,20 @@ void DocumentCommands::save_to_file() {
     if (current_file_path) {
         save_file(*current_file_path);
     }
+}
+
+QString DocumentCommands::last_folder() const {
+    if (!last_folder_.isEmpty()) {
+        return last_folder_;
+    }
+    if (recent_ && !recent_->files().isEmpty()) {
+        return QFileInfo(recent_->files().first()).absolutePath();
+    }
+    return QDir::homePath();
+}
+
+void DocumentCommands::set_last_folder_from(const QString& file_path) {
+    last_folder_ = QFileInfo(file_path).absolutePath();
 }
 
 void DocumentCommands::set_current_file(const std::optional<QString>& path) {
@@ -287,6 +306,7 @@ void DocumentCommands::clear_document() {
     }
     save_format = script_file::FORMAT_HTML;
     doc_is_trusted = true;
+    imported_from.clear();
     editors_->html_edit()->document()->setModified(false);
     set_current_file(std::nullopt);
     if (recent_) {

@@ -106,10 +106,9 @@ DocumentDialogs DocumentDialogs::for_window(QWidget* window) {
         dialog->setFileMode(QFileDialog::AnyFile);
         open_file_dialog(dialog, selected, chosen);
     };
-    d.open_path = [window](const QString& title, const QStringList& filters,
+    d.open_path = [window](const QString& title, const QString& folder, const QStringList& filters,
                            const QString& selected, Reply<const FileChoice&> chosen) {
-        auto* dialog =
-            new QFileDialog(window, title, QString(), filters.join(QStringLiteral(";;")));
+        auto* dialog = new QFileDialog(window, title, folder, filters.join(QStringLiteral(";;")));
         dialog->setObjectName(QStringLiteral("open_dialog"));
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);

@@ -42,8 +42,8 @@ struct DocumentDialogs {
     std::function<void(const QString& title, const QString& suggested, const QStringList& filters,
                        const QString& selected, Reply<const FileChoice&> chosen)>
         save_path;
-    std::function<void(const QString& title, const QStringList& filters, const QString& selected,
-                       Reply<const FileChoice&> chosen)>
+    std::function<void(const QString& title, const QString& folder, const QStringList& filters,
+                       const QString& selected, Reply<const FileChoice&> chosen)>
         open_path;
     // The import box titled "DOCX Import", "DOC Import" or "RTF Import".
     std::function<void(const QString& title, Reply<const ImportChoice&> answered)> confirm_import;

@@ -133,10 +133,11 @@ QString DocumentOpener::_derive_local_document_format(const QString& file_path) 
 void DocumentOpener::on_open() {
     QPointer<DocumentOpener> self(this);
     documents_->dialogs.open_path(
-        QStringLiteral("Open File"),
+        QStringLiteral("Open File"), documents_->last_folder(),
         {QStringLiteral("QVLITH Files (*.qvlith *.quorvelith)"),
          QStringLiteral("HTML Files (*.html *.htm)"), QStringLiteral("Text Files (*.txt)"),
-         QStringLiteral("Word Files (*.doc *.docx)"), QStringLiteral("All Files (*)")},
+         QStringLiteral("Word Files (*.doc *.docx)"), QStringLiteral("RTF Files (*.rtf)"),
+         QStringLiteral("All Files (*)")},
         QStringLiteral("All Files (*)"), [self](const FileChoice& choice) {
             if (!self || choice.path.isEmpty()) {
                 return;
@@ -344,6 +345,8 @@ void DocumentOpener::open_path(const QString& file_path, bool from_recent, bool 
             return;
         }
         documents_->set_current_file(RecentFiles::normalise(file_path));
+        documents_->imported_from.clear();
+        documents_->set_last_folder_from(file_path);
         if (RecentFiles* recent = documents_->recent_files()) {
             recent->update_recent_files(file_path);
         }
@@ -596,6 +599,8 @@ void DocumentOpener::end_import() {
 void DocumentOpener::finish_untitled_import(const QString& file_path) {
     documents_->reset_undo();
     documents_->set_current_file(std::nullopt);
+    documents_->imported_from = file_path;
+    documents_->set_last_folder_from(file_path);
     if (RecentFiles* recent = documents_->recent_files()) {
         recent->update_recent_files(file_path);
     }

@@ -64,10 +64,9 @@ struct Recorder {
         dc->dialogs.save_path =
             [this](const QString&, const QString&, const QStringList&, const QString&,
                    DocumentDialogs::Reply<const FileChoice&> chosen) { chosen(save_choice); };
-        dc->dialogs.open_path = [](const QString&, const QStringList&, const QString&,
-                                   DocumentDialogs::Reply<const FileChoice&> chosen) {
-            chosen(FileChoice{});
-        };
+        dc->dialogs.open_path =
+            [](const QString&, const QString&, const QStringList&, const QString&,
+               DocumentDialogs::Reply<const FileChoice&> chosen) { chosen(FileChoice{}); };
         dc->dialogs.confirm_import = [](const QString&,
                                         DocumentDialogs::Reply<const ImportChoice&> answered) {
             answered(ImportChoice{true, false});
@@ -135,6 +134,8 @@ private Q_SLOTS:
     void every_load_starts_from_the_base_format_data();
     void every_load_starts_from_the_base_format();
     void saved_font_is_the_listed_family();
+    void file_dialogs_start_in_the_last_folder();
+    void failed_save_as_keeps_the_open_file();
     void quit_question_really_saves();
     void recovery_copy_follows_a_pause();
     void recovery_offered_after_unclean_exit_data();
@@ -678,6 +679,59 @@ void TestDocumentFiles::saved_font_is_the_listed_family() {
     // New starts in the program's base font again.
     app.document_commands()->clear_document();
     QCOMPARE(app.html_edit()->document()->defaultFont().family(), QStringLiteral("Arial"));
+}
+
+void TestDocumentFiles::file_dialogs_start_in_the_last_folder() {
+    qvtest::TempSettings settings;
+    TeleprompterApp app;
+    Recorder rec;
+    rec.install(app.document_commands());
+    QString suggested;
+    QStringList open_folders;
+    app.document_commands()->dialogs.save_path =
+        [&](const QString&, const QString& name, const QStringList&, const QString&,
+            DocumentDialogs::Reply<const FileChoice&> chosen) {
+            suggested = name;
+            chosen(FileChoice{});
+        };
+    app.document_commands()->dialogs.open_path =
+        [&](const QString&, const QString& folder, const QStringList& filters, const QString&,
+            DocumentDialogs::Reply<const FileChoice&> chosen) {
+            open_folders << folder;
+            QVERIFY(filters.contains(QStringLiteral("RTF Files (*.rtf)")));
+            chosen(FileChoice{});
+        };
+    // Nothing opened yet: the home folder, not the working directory.
+    app.document_opener()->on_open();
+    QTemporaryDir elsewhere;
+    const QString opened = elsewhere.filePath(QStringLiteral("evening.txt"));
+    write_all(opened, "Words of the evening.");
+    app.document_opener()->open_file(opened);
+    app.document_opener()->on_open();
+    QCOMPARE(open_folders, (QStringList{QDir::homePath(), elsewhere.path()}));
+    app.document_commands()->clear_document();
+    app.html_edit()->insertPlainText(QStringLiteral("New words"));
+    app.document_commands()->on_save_as();
+    QCOMPARE(suggested, elsewhere.filePath(QStringLiteral("Quorvelith.qvlith")));
+}
+
+void TestDocumentFiles::failed_save_as_keeps_the_open_file() {
+    qvtest::TempSettings settings;
+    TeleprompterApp app;
+    Recorder rec;
+    rec.install(app.document_commands());
+    const QString open = dir_.filePath(QStringLiteral("open.qvlith"));
+    write_all(open, "<DOCUMENT trusted=\"1\">\n<p>Open script</p>\n</DOCUMENT>");
+    app.document_opener()->open_file(open);
+    app.html_edit()->insertPlainText(QStringLiteral("changed "));
+    // A folder that does not exist: the write fails.
+    rec.save_choice = {dir_.filePath(QStringLiteral("missing/new.qvlith")),
+                       QStringLiteral("QVLITH Files (*.qvlith)")};
+    app.document_commands()->on_save_as();
+    QVERIFY(rec.boxes.join(' ').contains(QStringLiteral("Save Failed")));
+    QCOMPARE(app.document_commands()->current_file_path.value_or(QString()), open);
+    QVERIFY(app.windowTitle().contains(QStringLiteral("open.qvlith")));
+    QVERIFY(app.html_edit()->document()->isModified());
 }
 
 void TestDocumentFiles::quit_question_really_saves() {

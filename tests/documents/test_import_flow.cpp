@@ -205,6 +205,16 @@ void TestImportFlow::docx_through_the_built_in_reader() {
     c.setPosition(2);
     QVERIFY(c.charFormat().fontWeight() >= QFont::Bold);
     QVERIFY(!app->document_commands()->doc_is_trusted);
+    // Save As proposes the imported document's name as a script file.
+    QString suggested;
+    app->document_commands()->dialogs.save_path =
+        [&](const QString&, const QString& name, const QStringList&, const QString&,
+            DocumentDialogs::Reply<const FileChoice&> chosen) {
+            suggested = name;
+            chosen(FileChoice{});
+        };
+    app->document_commands()->on_save();
+    QCOMPARE(suggested, dir_.filePath(QStringLiteral("script.qvlith")));
 }
 
 void TestImportFlow::import_box_cancel_changes_nothing() {
