@@ -142,21 +142,43 @@ void DocumentOpener::on_open() {
             if (!self || choice.path.isEmpty()) {
                 return;
             }
-            const QString path = choice.path;
-            // The file replaces the document, so unsaved work is asked about
-            // first, as for Open Recent, New and Quit.
-            self->documents_->ask_to_save_then(
-                QStringLiteral("Do you want to save changes before opening another document?"),
-                {QStringLiteral("Cancelled opening file due to unsaved changes"),
-                 QStringLiteral("Cancelled opening file"),
-                 QStringLiteral("Saved changes before opening file"),
-                 QStringLiteral("Discarded changes before opening file")},
-                [self, path](bool go_on) {
-                    if (self && go_on) {
-                        self->open_path(path, false);
-                    }
-                });
+            self->open_after_asking(choice.path);
         });
+}
+
+void DocumentOpener::open_after_asking(const QString& path) {
+    // The file replaces the document, so unsaved work is asked about
+    // first, as for Open Recent, New and Quit.
+    QPointer<DocumentOpener> self(this);
+    documents_->ask_to_save_then(
+        QStringLiteral("Do you want to save changes before opening another document?"),
+        {QStringLiteral("Cancelled opening file due to unsaved changes"),
+         QStringLiteral("Cancelled opening file"),
+         QStringLiteral("Saved changes before opening file"),
+         QStringLiteral("Discarded changes before opening file")},
+        [self, path](bool go_on) {
+            if (self && go_on) {
+                self->open_path(path, false);
+            }
+        });
+}
+
+void DocumentOpener::open_dropped(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
+    }
+    if (paths.size() > 1) {
+        QStringList others;
+        for (int i = 1; i < paths.size(); ++i) {
+            others << QFileInfo(paths.at(i)).fileName();
+        }
+        documents_->dialogs.info(
+            QStringLiteral("One File at a Time"),
+            QStringLiteral("Only %1 is opened; a script holds one file. Not "
+                           "opened: %2.")
+                .arg(QFileInfo(paths.first()).fileName(), others.join(QStringLiteral(", "))));
+    }
+    open_after_asking(paths.first());
 }
 
 void DocumentOpener::open_file(const QString& file_path) {

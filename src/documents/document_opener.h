@@ -37,6 +37,9 @@ public:
 
     void on_open();
     void on_open_recent(const QString& file_path);
+    // Files dropped on the editor: the first opens (after the save question);
+    // the others are named in a note.
+    void open_dropped(const QStringList& paths);
     // A file named on the command line: as Open, without the dialog.
     void open_file(const QString& file_path);
 
@@ -64,6 +67,8 @@ private:
 
     // `size_agreed`: the operator already said to open a large file.
     void open_path(const QString& file_path, bool from_recent, bool size_agreed = false);
+    // Open of a chosen file: the save question first.
+    void open_after_asking(const QString& file_path);
     // Refuses a file with more text than the window can lay out without
     // stopping, and asks about one that takes long (then opens it); true
     // when that was done and Open goes no further now.

@@ -63,6 +63,8 @@ void TeleprompterApp::wire_documents() {
             &DocumentOpener::on_open_recent);
     connect(menu_action(this, QStringLiteral("open_action")), &QAction::triggered, document_opener_,
             &DocumentOpener::on_open);
+    connect(html_edit(), &CustomTextEdit::files_dropped, document_opener_,
+            &DocumentOpener::open_dropped);
     connect(menu_action(this, QStringLiteral("save_action")), &QAction::triggered,
             document_commands_, [this] { document_commands_->on_save(); });
     connect(menu_action(this, QStringLiteral("save_as_action")), &QAction::triggered,

@@ -19,6 +19,8 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -136,6 +138,7 @@ private Q_SLOTS:
     void saved_font_is_the_listed_family();
     void file_dialogs_start_in_the_last_folder();
     void failed_save_as_keeps_the_open_file();
+    void dropped_files_open_after_the_question();
     void quit_question_really_saves();
     void recovery_copy_follows_a_pause();
     void recovery_offered_after_unclean_exit_data();
@@ -732,6 +735,45 @@ void TestDocumentFiles::failed_save_as_keeps_the_open_file() {
     QCOMPARE(app.document_commands()->current_file_path.value_or(QString()), open);
     QVERIFY(app.windowTitle().contains(QStringLiteral("open.qvlith")));
     QVERIFY(app.html_edit()->document()->isModified());
+}
+
+void TestDocumentFiles::dropped_files_open_after_the_question() {
+    qvtest::TempSettings settings;
+    TeleprompterApp app;
+    Recorder rec;
+    rec.install(app.document_commands());
+    app.show();
+    const QString first = dir_.filePath(QStringLiteral("dropped first.txt"));
+    const QString second = dir_.filePath(QStringLiteral("dropped second.txt"));
+    write_all(first, "The dropped script.");
+    write_all(second, "Another script.");
+    CustomTextEdit* edit = app.html_edit();
+    edit->setPlainText(QStringLiteral("Unsaved work"));
+    edit->document()->setModified(true);
+    auto drop = [&] {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+        data.setText(QUrl::fromLocalFile(first).toString());
+        const QPoint at = edit->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit->viewport(), &dropped);
+    };
+    // Cancel at the question: the work stays, and no address was typed in.
+    rec.question_answer = QMessageBox::Cancel;
+    drop();
+    QCOMPARE(edit->toPlainText(), QStringLiteral("Unsaved work"));
+    QCOMPARE(rec.boxes.size(), 2);
+    QVERIFY(rec.boxes.at(0).startsWith(QStringLiteral("One File at a Time|")));
+    QVERIFY(rec.boxes.at(0).contains(QStringLiteral("dropped second.txt")));
+    QVERIFY(rec.boxes.at(1).startsWith(QStringLiteral("Save Changes|")));
+    // No: the first file opens.
+    rec.question_answer = QMessageBox::No;
+    drop();
+    QCOMPARE(edit->toPlainText(), QStringLiteral("The dropped script."));
+    QVERIFY(app.windowTitle().contains(QStringLiteral("dropped first.txt")));
 }
 
 void TestDocumentFiles::quit_question_really_saves() {
