@@ -84,6 +84,17 @@ void TestMarkerUndo::undo_goes_back_in_the_order_of_the_work() {
     f.press_redo();
     QCOMPARE(f.text(), QStringLiteral("AAA BBB "));
     QCOMPARE(f.bookmark_list(), typed);
+    // What keeps the typing apart moves no marker, not even at the start.
+    f.place_cursor(0);
+    f.bookmarks->add_bookmark();
+    f.markers->add_marker_at(0, qvtest::PRESET_A);
+    f.place_cursor(2);
+    f.bookmarks->add_bookmark();
+    QCOMPARE(
+        f.bookmark_list(),
+        (Marks{{0, QStringLiteral("Unnamed")}, {2, QStringLiteral("Unnamed")}, typed.first()}));
+    QCOMPARE(f.marker_list(), (Marks{{0, qvtest::PRESET_A}}));
+    QCOMPARE(f.text(), QStringLiteral("AAA BBB "));
 }
 
 void TestMarkerUndo::new_step_after_undo_drops_redo() {
