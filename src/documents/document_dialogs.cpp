@@ -54,11 +54,17 @@ void open_file_dialog(QFileDialog* dialog, const QString& selected,
 
 DocumentDialogs DocumentDialogs::for_window(QWidget* window) {
     DocumentDialogs d;
+    // A box about the file named on the command line (damaged, too large)
+    // comes while the start-up still raises the windows.
     d.info = [window](const QString& title, const QString& text) {
-        make_box(QMessageBox::Information, title, text, QMessageBox::Ok, window)->open();
+        QMessageBox* box = make_box(QMessageBox::Information, title, text, QMessageBox::Ok, window);
+        keep_on_top(box);
+        box->open();
     };
     d.warn = [window](const QString& title, const QString& text) {
-        make_box(QMessageBox::Warning, title, text, QMessageBox::Ok, window)->open();
+        QMessageBox* box = make_box(QMessageBox::Warning, title, text, QMessageBox::Ok, window);
+        keep_on_top(box);
+        box->open();
     };
     d.ask = [window](const QString& title, const QString& text, Reply<int> answered) {
         QMessageBox* box =
@@ -78,6 +84,7 @@ DocumentDialogs DocumentDialogs::for_window(QWidget* window) {
             make_box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No, window);
         box->setObjectName(QStringLiteral("confirm_box"));
         box->setDefaultButton(QMessageBox::No);
+        keep_on_top(box);
         QObject::connect(box, &QDialog::finished, box, [box, answered] {
             answered(box->standardButton(box->clickedButton()) == QMessageBox::Yes);
         });
