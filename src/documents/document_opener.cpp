@@ -643,7 +643,11 @@ void DocumentOpener::on_conversion_finished(const std::shared_ptr<ImportRequest>
         }
         html = quorvelith_html::sanitize_docx_html_preserve_styles(html);
     } else {
-        html = quorvelith_html::sanitize_inline_only_html(html);
+        // LibreOffice states the body's size in a class of its style sheet
+        // ("p.western { font-size: 12pt }"): inlined before the style sheet
+        // goes, or the body would take the editor's 30 pt.
+        html = quorvelith_html::sanitize_inline_only_html(
+            quorvelith_html::prepare_imported_html_for_editing(html));
     }
     documents_->doc_is_trusted = false;
     start_new_script();
