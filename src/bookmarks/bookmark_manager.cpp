@@ -92,7 +92,7 @@ int BookmarkManager::insert_sorted(int pos, const QString& name, bool is_custom)
         ++current_index;
     }
     update_bookmark_numbers();
-    place_label(bookmarks.at(idx));
+    place_line_of(idx);
     return idx;
 }
 
@@ -166,6 +166,13 @@ void BookmarkManager::delete_bookmark(std::optional<int> idx_opt, UndoMode undo_
         --current_index;
     }
     update_bookmark_numbers();
+    // The badges left on that line close up.
+    if (idx > 0) {
+        place_line_of(idx - 1);
+    }
+    if (idx < bookmarks.size()) {
+        place_line_of(idx);
+    }
     refresh_bookmark_styles();
     reload_dialog();
     log(QStringLiteral("Deleted bookmark at index %1").arg(idx));
@@ -405,13 +412,58 @@ void BookmarkManager::place_label(const Bookmark& b) {
     const bool in_gutter = parent && parent != edit->viewport();
     const int x = in_gutter ? std::max(0, (parent->width() - b.label->width()) / 2)
                             : std::max(2, r.x() - b.label->width());
-    const int y = in_gutter ? r.top() + (r.height() - b.label->height()) / 2
-                            : r.top() - b.label->height() / 2;
+    int y = in_gutter ? r.top() + (r.height() - b.label->height()) / 2
+                      : r.top() - b.label->height() / 2;
+    if (in_gutter) {
+        // Badges of one line are stacked around its middle, so each shows.
+        const auto [rank, count] = rank_on_line(b, r.top());
+        y += int((rank - (count - 1) / 2.0) * (b.label->height() + 1));
+    }
     if (b.label->pos() != QPoint(x, y)) {
         b.label->move(x, y);
     }
     if (!b.label->isVisible()) {
         b.label->show();
+    }
+}
+
+std::pair<int, int> BookmarkManager::rank_on_line(const Bookmark& b, int line_top) const {
+    // Sorted by position, so the bookmarks of one line are neighbours.
+    const int idx = find_index_by_label(b.label);
+    if (idx < 0) {
+        return {0, 1};
+    }
+    auto on_line = [&](int i) {
+        QTextCursor c(edit->document());
+        c.setPosition(clamp_to_document(bookmarks.at(i).position));
+        return edit->cursorRect(c).top() == line_top;
+    };
+    int first = idx;
+    while (first > 0 && on_line(first - 1)) {
+        --first;
+    }
+    int last = idx;
+    while (last + 1 < bookmarks.size() && on_line(last + 1)) {
+        ++last;
+    }
+    return {idx - first, last - first + 1};
+}
+
+void BookmarkManager::place_line_of(int idx) {
+    QTextCursor c(edit->document());
+    c.setPosition(clamp_to_document(bookmarks.at(idx).position));
+    const int top = edit->cursorRect(c).top();
+    auto on_line = [&](int i) {
+        QTextCursor other(edit->document());
+        other.setPosition(clamp_to_document(bookmarks.at(i).position));
+        return edit->cursorRect(other).top() == top;
+    };
+    int first = idx;
+    while (first > 0 && on_line(first - 1)) {
+        --first;
+    }
+    for (int i = first; i < bookmarks.size() && (i <= idx || on_line(i)); ++i) {
+        place_label(bookmarks.at(i));
     }
 }
 

@@ -149,7 +149,12 @@ protected:
 
 private:
     int insert_sorted(int pos, const QString& name, bool is_custom);
+    // The place of `b` among the bookmarks on the line whose top is
+    // `line_top`, and how many there are.
+    std::pair<int, int> rank_on_line(const Bookmark& b, int line_top) const;
     void place_label(const Bookmark& b);
+    // Places the badges of the line bookmark `idx` is on.
+    void place_line_of(int idx);
     void record(const BookmarkUndoOp& op, UndoMode mode);
     void reload_dialog();
     void select_dialog_row();

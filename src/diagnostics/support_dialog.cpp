@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "diagnostics/diagnostics_manager.h"
+#include "documents/atomic_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -40,12 +40,9 @@ QString save_usage_log(ZevavavuzAzevDiagnosticsManager* recorder, const QString&
         if (!source.open(QIODevice::ReadOnly)) {
             throw std::runtime_error(source.errorString().toStdString());
         }
-        QSaveFile target(path);
-        if (!target.open(QIODevice::WriteOnly)) {
-            throw std::runtime_error(target.errorString().toStdString());
-        }
-        if (target.write(source.readAll()) < 0 || !target.commit()) {
-            throw std::runtime_error(target.errorString().toStdString());
+        const QString written = write_file_atomically(path, source.readAll());
+        if (!written.isEmpty()) {
+            throw std::runtime_error(written.toStdString());
         }
     } catch (const std::exception& e) {
         error = QString::fromStdString(e.what());

@@ -2,6 +2,7 @@
 
 #include "text/json_string.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -9,6 +10,12 @@
 #include <limits>
 
 namespace qv {
+
+QString listed_family_name(const QString& family) {
+    // Qt lists a family installed from several foundries as "Name [Foundry]".
+    static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\]]*\\]\\s*$"));
+    return QString(family).remove(foundry);
+}
 
 namespace {
 
@@ -175,7 +182,7 @@ AppData parse_app_data(const QJsonObject& block) {
     }
     d.zoom = to_int(block.value(QStringLiteral("zoom")));
     if (block.value(QStringLiteral("font_family")).isString()) {
-        d.font_family = block.value(QStringLiteral("font_family")).toString();
+        d.font_family = listed_family_name(block.value(QStringLiteral("font_family")).toString());
     }
     d.font_size = to_number(block.value(QStringLiteral("font_size")));
     if (block.contains(QStringLiteral("line_spacing"))) {

@@ -10,6 +10,10 @@
 
 namespace qv {
 
+// A font family as a font list shows it to the user: without the foundry Qt
+// adds to a family installed more than once ("C059 [UKWN]" is "C059").
+QString listed_family_name(const QString& family);
+
 // An app-data block that can't be applied (a required field is missing).
 class AppDataError : public std::runtime_error {
 public:

@@ -43,6 +43,39 @@ bool allowed_target(const QString& ext, const DocumentDialogs& dialogs) {
     return true;
 }
 
+// The file a Save As writes: the chosen name, keeping an extension the
+// program writes; under the QVLITH filter any other name gets ".qvlith"
+// added, so nothing the user typed is dropped from it.
+QString save_as_target(const FileChoice& choice) {
+    const QString ext = script_file::lower_extension(choice.path);
+    const bool writable =
+        !ext.isEmpty() && script_file::save_refusal(ext) == script_file::SaveRefusal::None;
+    if (choice.filter.startsWith(QLatin1String("QVLITH")) && !writable) {
+        return choice.path + QStringLiteral(".qvlith");
+    }
+    return choice.path;
+}
+
+// The save format a Save As chooses: from the filter, then the extension.
+QString save_as_format(const QString& filter, const QString& ext) {
+    if (script_file::is_script_extension(ext)) {
+        return script_file::FORMAT_QVLITH;
+    }
+    if (ext == QLatin1String(".txt")) {
+        return script_file::FORMAT_TEXT;
+    }
+    if (ext == QLatin1String(".html") || ext == QLatin1String(".htm")) {
+        return script_file::FORMAT_HTML;
+    }
+    if (filter == TEXT_FILTER) {
+        return script_file::FORMAT_TEXT;
+    }
+    if (filter == QVLITH_FILTER) {
+        return script_file::FORMAT_QVLITH;
+    }
+    return script_file::FORMAT_HTML;
+}
+
 } // namespace
 
 DocumentCommands::DocumentCommands(EditorPair* editors, AppServices* services, QWidget* window,
@@ -102,9 +135,10 @@ void DocumentCommands::on_save(SaveDone done) {
 }
 
 void DocumentCommands::on_save_as(SaveDone done) {
-    QString suggested = QStringLiteral("Quorvelith.qvlith");
-    if (current_file_path) {
-        const QFileInfo info(*current_file_path);
+    QString suggested = QDir(last_folder()).filePath(QStringLiteral("Quorvelith.qvlith"));
+    const QString named_after = current_file_path ? *current_file_path : imported_from;
+    if (!named_after.isEmpty()) {
+        const QFileInfo info(named_after);
         if (!info.path().isEmpty() && !info.completeBaseName().isEmpty()) {
             suggested =
                 QDir(info.path()).filePath(info.completeBaseName() + QStringLiteral(".qvlith"));
@@ -123,44 +157,49 @@ void DocumentCommands::on_save_as(SaveDone done) {
                 finish(false);
                 return;
             }
-            QString path = choice.path;
-            QString ext = script_file::lower_extension(path);
-            if (choice.filter.startsWith(QLatin1String("QVLITH")) &&
-                ext != QLatin1String(".qvlith")) {
-                const QFileInfo info(path);
-                const QString base = ext.isEmpty() ? info.fileName() : info.completeBaseName();
-                path = QDir(info.path()).filePath(base + QStringLiteral(".qvlith"));
-                ext = QStringLiteral(".qvlith");
-            }
+            const QString path = save_as_target(choice);
+            const QString ext = script_file::lower_extension(path);
             if (!allowed_target(ext, self->dialogs)) {
                 finish(false);
                 return;
             }
-            QString& format = self->save_format;
-            if (choice.filter == TEXT_FILTER) {
-                format = script_file::FORMAT_TEXT;
-            } else if (choice.filter == QVLITH_FILTER) {
-                format = script_file::FORMAT_QVLITH;
-            } else {
-                format = script_file::FORMAT_HTML;
-            }
-            if (script_file::is_script_extension(ext)) {
-                format = script_file::FORMAT_QVLITH;
-            } else if (ext == QLatin1String(".txt")) {
-                format = script_file::FORMAT_TEXT;
-            } else if (ext == QLatin1String(".html") || ext == QLatin1String(".htm")) {
-                format = script_file::FORMAT_HTML;
-            }
-            self->save_file(path, [self, path, finish](bool written) {
-                if (self) {
-                    self->set_current_file(path);
-                    if (self->recent_) {
-                        self->recent_->update_recent_files(path);
-                    }
-                    log(QStringLiteral("Saved as: %1").arg(path));
+            const QString format = save_as_format(choice.filter, ext);
+            auto write = [self, path, format, finish] {
+                if (!self) {
+                    finish(false);
+                    return;
                 }
-                finish(written);
-            });
+                self->save_format = format;
+                self->save_file(path, [self, path, finish](bool written) {
+                    // A failed or refused save leaves the window on the file
+                    // that is actually open.
+                    if (self && written) {
+                        self->set_current_file(path);
+                        self->imported_from.clear();
+                        if (self->recent_) {
+                            self->recent_->update_recent_files(path);
+                        }
+                        log(QStringLiteral("Saved as: %1").arg(path));
+                    }
+                    finish(written);
+                });
+            };
+            // The file dialog asked about replacing only the name it returned.
+            if (path != choice.path && QFileInfo::exists(path)) {
+                self->dialogs.confirm(
+                    QStringLiteral("Replace File"),
+                    QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                    [path, write, finish](bool replace) {
+                        if (!replace) {
+                            log(QStringLiteral("Save As not replacing %1").arg(path));
+                            finish(false);
+                            return;
+                        }
+                        write();
+                    });
+                return;
+            }
+            write();
         });
 }
 
@@ -205,9 +244,11 @@ bool DocumentCommands::write_document(const QString& file_path, const QString& e
         log(QStringLiteral("Save failed: %1 (%2)").arg(file_path, error));
         dialogs.warn(QStringLiteral("Save Failed"),
                      QStringLiteral("Could not save %1:\n%2").arg(file_path, error));
+        Q_EMIT save_failed(file_path, error);
         return false;
     }
     edit->document()->setModified(false);
+    set_last_folder_from(file_path);
     log(QStringLiteral("Saved file: %1").arg(file_path));
     Q_EMIT saved(file_path);
     return true;
@@ -223,6 +264,20 @@ void DocumentCommands::save_to_file() {
     if (current_file_path) {
         save_file(*current_file_path);
     }
+}
+
+QString DocumentCommands::last_folder() const {
+    if (!last_folder_.isEmpty()) {
+        return last_folder_;
+    }
+    if (recent_ && !recent_->files().isEmpty()) {
+        return QFileInfo(recent_->files().first()).absolutePath();
+    }
+    return QDir::homePath();
+}
+
+void DocumentCommands::set_last_folder_from(const QString& file_path) {
+    last_folder_ = QFileInfo(file_path).absolutePath();
 }
 
 void DocumentCommands::set_current_file(const std::optional<QString>& path) {
@@ -242,6 +297,7 @@ void DocumentCommands::clear_document() {
     // The editor keeps typing in the last character format it had (an
     // imported script's font and colour); a new script starts plain.
     editors_->html_edit()->setCurrentCharFormat(QTextCharFormat());
+    settings_->apply_editor_base_font(QString(), 30.0);
     if (parts.bookmarks) {
         parts.bookmarks->clear_bookmarks();
     }
@@ -250,6 +306,7 @@ void DocumentCommands::clear_document() {
     }
     save_format = script_file::FORMAT_HTML;
     doc_is_trusted = true;
+    imported_from.clear();
     editors_->html_edit()->document()->setModified(false);
     set_current_file(std::nullopt);
     if (recent_) {

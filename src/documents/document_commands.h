@@ -84,6 +84,13 @@ public:
 
     // The open document's file and the format it is saved in.
     std::optional<QString> current_file_path;
+    // The file an untitled document was imported from (Save As proposes its
+    // name), empty otherwise.
+    QString imported_from;
+    // The folder the file dialogs start in: the last one a file was opened
+    // from or saved to.
+    QString last_folder() const;
+    void set_last_folder_from(const QString& file_path);
     QString save_format = QStringLiteral("html");
     bool doc_is_trusted = true;
     bool imported_html_has_explicit_sizes = false;
@@ -91,6 +98,8 @@ public:
 Q_SIGNALS:
     // The document was written to this file.
     void saved(const QString& path);
+    // A save to this file failed; the document is still modified.
+    void save_failed(const QString& path, const QString& reason);
     // The editor's content was replaced by a clear or a load.
     void document_replaced();
     // The editor's undo history was cleared (after a load, import, New or
@@ -106,6 +115,7 @@ private:
     QWidget* window_;
     DocumentSettings* settings_ = nullptr;
     RecentFiles* recent_ = nullptr;
+    QString last_folder_;
 };
 
 } // namespace qv

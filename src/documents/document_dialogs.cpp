@@ -54,11 +54,17 @@ void open_file_dialog(QFileDialog* dialog, const QString& selected,
 
 DocumentDialogs DocumentDialogs::for_window(QWidget* window) {
     DocumentDialogs d;
+    // A box about the file named on the command line (damaged, too large)
+    // comes while the start-up still raises the windows.
     d.info = [window](const QString& title, const QString& text) {
-        make_box(QMessageBox::Information, title, text, QMessageBox::Ok, window)->open();
+        QMessageBox* box = make_box(QMessageBox::Information, title, text, QMessageBox::Ok, window);
+        keep_on_top(box);
+        box->open();
     };
     d.warn = [window](const QString& title, const QString& text) {
-        make_box(QMessageBox::Warning, title, text, QMessageBox::Ok, window)->open();
+        QMessageBox* box = make_box(QMessageBox::Warning, title, text, QMessageBox::Ok, window);
+        keep_on_top(box);
+        box->open();
     };
     d.ask = [window](const QString& title, const QString& text, Reply<int> answered) {
         QMessageBox* box =
@@ -70,6 +76,17 @@ DocumentDialogs DocumentDialogs::for_window(QWidget* window) {
             answered(button == QMessageBox::Yes || button == QMessageBox::No
                          ? int(button)
                          : int(QMessageBox::Cancel));
+        });
+        box->open();
+    };
+    d.confirm = [window](const QString& title, const QString& text, Reply<bool> answered) {
+        QMessageBox* box =
+            make_box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No, window);
+        box->setObjectName(QStringLiteral("confirm_box"));
+        box->setDefaultButton(QMessageBox::No);
+        keep_on_top(box);
+        QObject::connect(box, &QDialog::finished, box, [box, answered] {
+            answered(box->standardButton(box->clickedButton()) == QMessageBox::Yes);
         });
         box->open();
     };
@@ -96,10 +113,9 @@ DocumentDialogs DocumentDialogs::for_window(QWidget* window) {
         dialog->setFileMode(QFileDialog::AnyFile);
         open_file_dialog(dialog, selected, chosen);
     };
-    d.open_path = [window](const QString& title, const QStringList& filters,
+    d.open_path = [window](const QString& title, const QString& folder, const QStringList& filters,
                            const QString& selected, Reply<const FileChoice&> chosen) {
-        auto* dialog =
-            new QFileDialog(window, title, QString(), filters.join(QStringLiteral(";;")));
+        auto* dialog = new QFileDialog(window, title, folder, filters.join(QStringLiteral(";;")));
         dialog->setObjectName(QStringLiteral("open_dialog"));
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
@@ -125,17 +141,25 @@ DocumentDialogs DocumentDialogs::for_window(QWidget* window) {
         keep_on_top(box);
         box->open();
     };
-    d.offer_recovery = [window](const QString& when, Reply<bool> answered) {
+    d.offer_recovery = [window](const QString& when, const QString& name,
+                                Reply<Recovery> answered) {
         QMessageBox* box =
             make_box(QMessageBox::Question, QStringLiteral("Recover Script"),
                      QStringLiteral("Quorvelith did not close normally. A copy of your unsaved "
-                                    "script from %1 was kept. Do you want to restore it?")
-                         .arg(when),
+                                    "script %1 from %2 was kept. Do you want to restore it?")
+                         .arg(name, when),
                      QMessageBox::Yes | QMessageBox::No, window);
         box->setObjectName(QStringLiteral("recovery_box"));
         box->setDefaultButton(QMessageBox::Yes);
+        box->button(QMessageBox::No)->setText(QStringLiteral("Discard"));
+        QPushButton* later =
+            box->addButton(QStringLiteral("Keep for Later"), QMessageBox::RejectRole);
+        box->setEscapeButton(later);
         QObject::connect(box, &QDialog::finished, box, [box, answered] {
-            answered(box->standardButton(box->clickedButton()) == QMessageBox::Yes);
+            const QMessageBox::StandardButton button = box->standardButton(box->clickedButton());
+            answered(button == QMessageBox::Yes  ? Recovery::Restore
+                     : button == QMessageBox::No ? Recovery::Discard
+                                                 : Recovery::Keep);
         });
         keep_on_top(box);
         box->open();

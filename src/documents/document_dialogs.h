@@ -35,18 +35,23 @@ struct DocumentDialogs {
     // A Yes / No / Cancel question; answers a QMessageBox::StandardButton
     // (Cancel when the box is closed).
     std::function<void(const QString& title, const QString& text, Reply<int> answered)> ask;
+    // A Yes / No question whose default is No; true for Yes.
+    std::function<void(const QString& title, const QString& text, Reply<bool> answered)> confirm;
     // "Marker Loss": true for "Save Anyway".
     std::function<void(Reply<bool> answered)> confirm_marker_loss;
     std::function<void(const QString& title, const QString& suggested, const QStringList& filters,
                        const QString& selected, Reply<const FileChoice&> chosen)>
         save_path;
-    std::function<void(const QString& title, const QStringList& filters, const QString& selected,
-                       Reply<const FileChoice&> chosen)>
+    std::function<void(const QString& title, const QString& folder, const QStringList& filters,
+                       const QString& selected, Reply<const FileChoice&> chosen)>
         open_path;
     // The import box titled "DOCX Import", "DOC Import" or "RTF Import".
     std::function<void(const QString& title, Reply<const ImportChoice&> answered)> confirm_import;
-    // Offers a recovered script saved at `when`; true to restore it.
-    std::function<void(const QString& when, Reply<bool> answered)> offer_recovery;
+    // Offers a recovered script of `name` (a file name, or "Untitled") saved
+    // at `when`. Closing the box (Escape) keeps the copy for the next start.
+    enum class Recovery { Restore, Discard, Keep };
+    std::function<void(const QString& when, const QString& name, Reply<Recovery> answered)>
+        offer_recovery;
 
     static DocumentDialogs for_window(QWidget* window);
 };

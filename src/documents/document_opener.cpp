@@ -13,6 +13,7 @@
 #include "documents/quorvelith_html/html_sanitizers.h"
 #include "documents/quorvelith_html/style_inliner.h"
 #include "documents/recent_files.h"
+#include "documents/script_size.h"
 #include "documents/size_adjustments.h"
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
@@ -25,6 +26,7 @@
 #include <QJsonObject>
 #include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QTextCharFormat>
 #include <QTextDocumentFragment>
 
 #include <stdexcept>
@@ -131,15 +133,52 @@ QString DocumentOpener::_derive_local_document_format(const QString& file_path) 
 void DocumentOpener::on_open() {
     QPointer<DocumentOpener> self(this);
     documents_->dialogs.open_path(
-        QStringLiteral("Open File"),
+        QStringLiteral("Open File"), documents_->last_folder(),
         {QStringLiteral("QVLITH Files (*.qvlith *.quorvelith)"),
          QStringLiteral("HTML Files (*.html *.htm)"), QStringLiteral("Text Files (*.txt)"),
-         QStringLiteral("Word Files (*.doc *.docx)"), QStringLiteral("All Files (*)")},
+         QStringLiteral("Word Files (*.doc *.docx)"), QStringLiteral("RTF Files (*.rtf)"),
+         QStringLiteral("All Files (*)")},
         QStringLiteral("All Files (*)"), [self](const FileChoice& choice) {
-            if (self && !choice.path.isEmpty()) {
-                self->open_path(choice.path, false);
+            if (!self || choice.path.isEmpty()) {
+                return;
+            }
+            self->open_after_asking(choice.path);
+        });
+}
+
+void DocumentOpener::open_after_asking(const QString& path) {
+    // The file replaces the document, so unsaved work is asked about
+    // first, as for Open Recent, New and Quit.
+    QPointer<DocumentOpener> self(this);
+    documents_->ask_to_save_then(
+        QStringLiteral("Do you want to save changes before opening another document?"),
+        {QStringLiteral("Cancelled opening file due to unsaved changes"),
+         QStringLiteral("Cancelled opening file"),
+         QStringLiteral("Saved changes before opening file"),
+         QStringLiteral("Discarded changes before opening file")},
+        [self, path](bool go_on) {
+            if (self && go_on) {
+                self->open_path(path, false);
             }
         });
+}
+
+void DocumentOpener::open_dropped(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
+    }
+    if (paths.size() > 1) {
+        QStringList others;
+        for (int i = 1; i < paths.size(); ++i) {
+            others << QFileInfo(paths.at(i)).fileName();
+        }
+        documents_->dialogs.info(
+            QStringLiteral("One File at a Time"),
+            QStringLiteral("Only %1 is opened; a script holds one file. Not "
+                           "opened: %2.")
+                .arg(QFileInfo(paths.first()).fileName(), others.join(QStringLiteral(", "))));
+    }
+    open_after_asking(paths.first());
 }
 
 void DocumentOpener::open_file(const QString& file_path) {
@@ -169,7 +208,13 @@ void DocumentOpener::on_open_recent(const QString& file_path) {
         });
 }
 
-void DocumentOpener::clear_marks() {
+void DocumentOpener::start_new_script() {
+    // The editor keeps typing in the character format under its caret, and
+    // a plain-text load takes that format for the whole text: a new script
+    // starts from the program's base format and font instead (a settings
+    // block then brings the script's own font).
+    editors_->html_edit()->setCurrentCharFormat(QTextCharFormat());
+    documents_->settings()->apply_editor_base_font(QString(), 30.0);
     // The old script's bookmarks and stand markers have no place in another
     // text; a settings block brings the new ones.
     if (documents_->parts.bookmarks) {
@@ -186,7 +231,59 @@ void DocumentOpener::show_open_error(const QString& error) {
                              QStringLiteral("Failed to open file: %1").arg(error));
 }
 
-void DocumentOpener::open_path(const QString& file_path, bool from_recent) {
+bool DocumentOpener::held_for_size(const QString& file_path, bool from_recent) {
+    const QFileInfo info(file_path);
+    if (info.size() <= script_size::ASK_ABOVE_CHARS) {
+        return false;
+    }
+    QFile file(file_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false; // the open itself reports why
+    }
+    const QByteArray bytes = file.readAll();
+    const QString ext = script_file::lower_extension(file_path);
+    const bool markup = ext == QLatin1String(".html") || ext == QLatin1String(".htm") ||
+                        script_file::is_script_extension(ext) ||
+                        bytes.left(1024).trimmed().startsWith('<');
+    const qint64 chars = script_size::estimated_text_chars(bytes, markup);
+    const QString size = script_size::size_text(info.size());
+    switch (script_size::verdict_for(chars)) {
+    case script_size::Verdict::Open:
+        return false;
+    case script_size::Verdict::Refuse:
+        log(QStringLiteral("[MAIN] open refused: %1 holds about %2 characters of text")
+                .arg(file_path)
+                .arg(chars));
+        documents_->dialogs.warn(
+            QStringLiteral("File Too Large"),
+            QStringLiteral("%1 is too large to open (%2). Quorvelith opens scripts of up to %3 "
+                           "of text; split this one into smaller scripts.")
+                .arg(info.fileName(), size,
+                     script_size::size_text(script_size::REFUSE_ABOVE_CHARS)));
+        return true;
+    case script_size::Verdict::Ask:
+        break;
+    }
+    log(QStringLiteral("[MAIN] large file: asking before opening %1").arg(file_path));
+    QPointer<DocumentOpener> self(this);
+    documents_->dialogs.confirm(
+        QStringLiteral("Large File"),
+        QStringLiteral("This file is %1; a script is usually under 1 MB. Open it anyway?")
+            .arg(size),
+        [self, file_path, from_recent](bool open) {
+            if (!self) {
+                return;
+            }
+            if (!open) {
+                log(QStringLiteral("[MAIN] large file not opened: %1").arg(file_path));
+                return;
+            }
+            self->open_path(file_path, from_recent, true);
+        });
+    return true;
+}
+
+void DocumentOpener::open_path(const QString& file_path, bool from_recent, bool size_agreed) {
     if (import_running()) {
         log(QStringLiteral("[MAIN] open ignored: an import is running"));
         return;
@@ -202,6 +299,9 @@ void DocumentOpener::open_path(const QString& file_path, bool from_recent) {
     }
     if (ext == QLatin1String(".rtf")) {
         start_import(file_path, Kind::Rtf);
+        return;
+    }
+    if (!size_agreed && held_for_size(file_path, from_recent)) {
         return;
     }
     documents_->imported_html_has_explicit_sizes = false;
@@ -262,7 +362,13 @@ void DocumentOpener::open_path(const QString& file_path, bool from_recent) {
         if (handed_over) {
             return;
         }
+        if (r.damaged) {
+            open_damaged(file_path);
+            return;
+        }
         documents_->set_current_file(RecentFiles::normalise(file_path));
+        documents_->imported_from.clear();
+        documents_->set_last_folder_from(file_path);
         if (RecentFiles* recent = documents_->recent_files()) {
             recent->update_recent_files(file_path);
         }
@@ -304,7 +410,7 @@ script_file::ReadResult DocumentOpener::read_text_family(const QString& file_pat
     Q_UNUSED(bytes);
     const QString ext = script_file::lower_extension(file_path);
     const double t_read = monotonic();
-    const script_file::ReadResult r = script_file::read_script_text(
+    script_file::ReadResult r = script_file::read_script_text(
         text, ext, [](const QByteArray& data) { return _detect_mime_type(data); });
     perf(QStringLiteral("open: reading steps"), t_read);
     log(QStringLiteral("Stripped %1 <DOCUMENT> wrappers. is_quorvelith: %2")
@@ -315,10 +421,15 @@ script_file::ReadResult DocumentOpener::read_text_family(const QString& file_pat
         import_plain_text(file_path, r.content, true);
         return r;
     }
-    clear_marks();
+    start_new_script();
     CustomTextEdit* edit = editors_->html_edit();
     if (r.branch == ReadBranch::Html) {
-        load_html_result(r);
+        const QString settings_error = load_html_result(r);
+        if (!settings_error.isEmpty()) {
+            log(QStringLiteral("[MAIN] settings of %1 unreadable: %2")
+                    .arg(file_path, settings_error));
+            r.damaged = true;
+        }
         return r;
     }
     edit->setPlainText(r.content);
@@ -334,7 +445,21 @@ script_file::ReadResult DocumentOpener::read_text_family(const QString& file_pat
     return r;
 }
 
-void DocumentOpener::load_html_result(const script_file::ReadResult& r) {
+void DocumentOpener::open_damaged(const QString& file_path) {
+    // Saving the partial text under the file's own name would destroy what
+    // is left of it: the text comes in untitled and unsaved.
+    documents_->set_current_file(std::nullopt);
+    documents_->reset_undo();
+    editors_->html_edit()->document()->setModified(true);
+    log(QStringLiteral("[MAIN] damaged script file opened untitled: %1").arg(file_path));
+    documents_->dialogs.warn(QStringLiteral("Damaged File"),
+                             QStringLiteral("%1 is damaged: its bookmarks and settings could not "
+                                            "be read. The text was recovered.")
+                                 .arg(QFileInfo(file_path).fileName()));
+    Q_EMIT document_loaded();
+}
+
+QString DocumentOpener::load_html_result(const script_file::ReadResult& r) {
     CustomTextEdit* edit = editors_->html_edit();
     const script_file::ScriptElements& el = r.elements;
     if (!el.settings_error.isEmpty()) {
@@ -370,9 +495,7 @@ void DocumentOpener::load_html_result(const script_file::ReadResult& r) {
         log(QStringLiteral("Loaded bookmarks from file"));
     }
     edit->document()->setModified(false);
-    if (!data_error.isEmpty()) {
-        throw std::runtime_error(data_error.toStdString());
-    }
+    return data_error;
 }
 
 QString DocumentOpener::load_recovered_text(const QString& text) {
@@ -380,8 +503,11 @@ QString DocumentOpener::load_recovered_text(const QString& text) {
         const script_file::ReadResult r = script_file::read_script_text(
             text, QStringLiteral(".qvlith"),
             [](const QByteArray& data) { return _detect_mime_type(data); });
-        clear_marks();
-        load_html_result(r);
+        start_new_script();
+        const QString settings_error = load_html_result(r);
+        if (!settings_error.isEmpty()) {
+            return settings_error;
+        }
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
@@ -495,6 +621,8 @@ void DocumentOpener::end_import() {
 void DocumentOpener::finish_untitled_import(const QString& file_path) {
     documents_->reset_undo();
     documents_->set_current_file(std::nullopt);
+    documents_->imported_from = file_path;
+    documents_->set_last_folder_from(file_path);
     if (RecentFiles* recent = documents_->recent_files()) {
         recent->update_recent_files(file_path);
     }
@@ -515,10 +643,14 @@ void DocumentOpener::on_conversion_finished(const std::shared_ptr<ImportRequest>
         }
         html = quorvelith_html::sanitize_docx_html_preserve_styles(html);
     } else {
-        html = quorvelith_html::sanitize_inline_only_html(html);
+        // LibreOffice states the body's size in a class of its style sheet
+        // ("p.western { font-size: 12pt }"): inlined before the style sheet
+        // goes, or the body would take the editor's 30 pt.
+        html = quorvelith_html::sanitize_inline_only_html(
+            quorvelith_html::prepare_imported_html_for_editing(html));
     }
     documents_->doc_is_trusted = false;
-    clear_marks();
+    start_new_script();
     documents_->imported_html_has_explicit_sizes =
         quorvelith_html::html_has_explicit_font_sizes(html);
     CustomTextEdit* edit = editors_->html_edit();
@@ -558,7 +690,7 @@ void DocumentOpener::on_conversion_failed(const std::shared_ptr<ImportRequest>& 
 
 void DocumentOpener::import_plain_text(const QString& file_path, const QString& text,
                                        bool show_formatting_warning) {
-    clear_marks();
+    start_new_script();
     CustomTextEdit* edit = editors_->html_edit();
     edit->setPlainText(text);
     edit->document()->setModified(false);

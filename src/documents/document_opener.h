@@ -37,6 +37,9 @@ public:
 
     void on_open();
     void on_open_recent(const QString& file_path);
+    // Files dropped on the editor: the first opens (after the save question);
+    // the others are named in a note.
+    void open_dropped(const QStringList& paths);
     // A file named on the command line: as Open, without the dialog.
     void open_file(const QString& file_path);
 
@@ -62,11 +65,23 @@ private:
     enum class Kind { Docx, Doc, Rtf };
     struct ImportRequest;
 
-    void open_path(const QString& file_path, bool from_recent);
+    // `size_agreed`: the operator already said to open a large file.
+    void open_path(const QString& file_path, bool from_recent, bool size_agreed = false);
+    // Open of a chosen file: the save question first.
+    void open_after_asking(const QString& file_path);
+    // Refuses a file with more text than the window can lay out without
+    // stopping, and asks about one that takes long (then opens it); true
+    // when that was done and Open goes no further now.
+    bool held_for_size(const QString& file_path, bool from_recent);
     // Reads a text-family file into the editor; throws std::runtime_error.
     script_file::ReadResult read_text_family(const QString& file_path, const QByteArray& bytes,
                                              const QString& text, bool* handed_over);
-    void load_html_result(const script_file::ReadResult& r);
+    // Loads the text and applies its settings; the reason when the settings
+    // block could not be applied (the text is in the editor all the same).
+    QString load_html_result(const script_file::ReadResult& r);
+    // A script file whose settings are lost: its text, untitled and unsaved,
+    // and the operator told.
+    void open_damaged(const QString& file_path);
     void start_import(const QString& file_path, Kind kind);
     // A "docx", "doc" or "rtf" document under another name: its text.
     void import_rich_as_plain_text(const QString& file_path, const QString& kind);
@@ -79,7 +94,8 @@ private:
                            bool show_formatting_warning);
     void _warn_plain_text_import_once();
     void show_open_error(const QString& error);
-    void clear_marks();
+    // Base format and font, no bookmarks or stand markers: before every load.
+    void start_new_script();
     void finish_untitled_import(const QString& file_path);
 
     DocumentCommands* documents_;

@@ -76,7 +76,14 @@ AppData DocumentSettings::collect() const {
             d.page_bg_color = p.state->page_background().name();
         }
     }
-    d.font_family = p.controls.font_combo ? p.controls.font_combo->currentText() : QString();
+    // The family the editor's base font was asked for (the one the user or
+    // the script chose), not whatever entry the hidden font list stands on.
+    if (p.editors && p.editors->html_edit()) {
+        d.font_family =
+            listed_family_name(p.editors->html_edit()->document()->defaultFont().family());
+    } else if (p.controls.font_combo) {
+        d.font_family = listed_family_name(p.controls.font_combo->currentText());
+    }
     d.font_size = 30.0;
     if (QComboBox* sizes = p.controls.font_size_combo) {
         const QVariant v = sizes->currentData();

@@ -332,9 +332,17 @@ ScriptElements extract_script_elements(const QString& html) {
 ReadResult read_script_text(const QString& text, const QString& ext, const MimeDetector& mime) {
     ReadResult r;
     r.trusted = has_trusted_qvlith_marker(text) || has_trusted_html_marker(text);
-    const Unwrapped inner = unwrap_documents(text);
+    Unwrapped inner = unwrap_documents(text);
     r.strip_count = inner.strip_count;
-    r.wrapped = inner.strip_count > 0;
+    const QString edges_trimmed = trim_edge_newlines(text);
+    const bool own_format =
+        edges_trimmed.startsWith(QLatin1String("<DOCUMENT"), Qt::CaseInsensitive);
+    if (own_format && inner.strip_count == 0) {
+        // Cut before its closing tag: the text is what follows the opening one.
+        const int open_end = edges_trimmed.indexOf(QLatin1Char('>'));
+        inner.text = open_end < 0 ? QString() : trim_edge_newlines(edges_trimmed.mid(open_end + 1));
+    }
+    r.wrapped = inner.strip_count > 0 || own_format;
     r.inner_mime = mime ? mime(inner.text.toUtf8()) : QString();
 
     const bool html_branch = r.inner_mime.contains(QLatin1String("html")) ||
@@ -349,6 +357,10 @@ ReadResult read_script_text(const QString& text, const QString& ext, const MimeD
         }
         r.has_explicit_sizes = quorvelith_html::html_has_explicit_font_sizes(r.content);
         r.save_format = r.wrapped ? FORMAT_QVLITH : FORMAT_HTML;
+        // A script file cut short lacks its closing tag, and the settings
+        // block before it is gone or cut.
+        r.damaged = own_format && !r.elements.settings &&
+                    (inner.strip_count == 0 || !r.elements.settings_error.isEmpty());
         return r;
     }
     r.content = inner.text;

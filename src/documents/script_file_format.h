@@ -90,6 +90,9 @@ struct ReadResult {
     ScriptElements elements; // Html branch only
     bool has_explicit_sizes = false;
     QString save_format;
+    // The file starts as a script file but was cut before its end, or its
+    // settings block does not parse: the text alone was read.
+    bool damaged = false;
 };
 
 using MimeDetector = std::function<QString(const QByteArray& data)>;

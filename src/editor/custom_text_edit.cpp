@@ -14,12 +14,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -50,6 +52,50 @@ QMimeData* CustomTextEdit::createMimeDataFromSelection() const {
 
 void CustomTextEdit::insertFromMimeData(const QMimeData* source) {
     clipboard_->paste(source);
+}
+
+namespace {
+
+// The local files a drag carries, empty for anything else.
+QStringList dropped_files(const QMimeData* data) {
+    QStringList paths;
+    if (data && data->hasUrls()) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                paths << url.toLocalFile();
+            }
+        }
+    }
+    return paths;
+}
+
+} // namespace
+
+void CustomTextEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (!dropped_files(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+        return;
+    }
+    MomentumScrollTextEdit::dragEnterEvent(event);
+}
+
+void CustomTextEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (!dropped_files(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+        return;
+    }
+    MomentumScrollTextEdit::dragMoveEvent(event);
+}
+
+void CustomTextEdit::dropEvent(QDropEvent* event) {
+    const QStringList paths = dropped_files(event->mimeData());
+    if (!paths.isEmpty()) {
+        event->acceptProposedAction();
+        log(QStringLiteral("[UI] %1 file(s) dropped on the editor").arg(paths.size()));
+        Q_EMIT files_dropped(paths);
+        return;
+    }
+    MomentumScrollTextEdit::dropEvent(event);
 }
 
 void CustomTextEdit::set_undo_manager(MarkerUndoManager* undo) {

@@ -82,6 +82,9 @@ public:
 Q_SIGNALS:
     // The editor took the focus (the floating panel re-stacks above it).
     void focused();
+    // Files from the desktop were dropped on the editor: they are to be
+    // opened, not inserted as their addresses.
+    void files_dropped(const QStringList& paths);
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
@@ -92,6 +95,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void show_selections(const QList<QTextEdit::ExtraSelection>& selections);

@@ -41,6 +41,19 @@ QAction* add_command(const MenuContext& app, QMenu* menu, const QString& object_
     return action;
 }
 
+// The platform's keys for a standard command, and `also` besides: outside
+// KDE and GNOME some standard keys are empty (Save As) or lack what a Linux
+// user expects (Ctrl+Y for Redo).
+QList<QKeySequence> keys_for(QKeySequence::StandardKey standard, const QList<QKeySequence>& also) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
+    for (const QKeySequence& key : also) {
+        if (!keys.contains(key)) {
+            keys << key;
+        }
+    }
+    return keys;
+}
+
 void build_file_menu(const MenuContext& app, MenuActions& out, DocumentCommands* documents,
                      const std::function<void()>& quit) {
     QMenu* file = app.window->menuBar()->addMenu(QStringLiteral("File"));
@@ -54,7 +67,9 @@ void build_file_menu(const MenuContext& app, MenuActions& out, DocumentCommands*
     add_command(app, file, QStringLiteral("save_action"), QStringLiteral("Save"),
                 QKeySequence::Save, QStringLiteral("Selected 'Save' from menu"));
     add_command(app, file, QStringLiteral("save_as_action"), QStringLiteral("Save As"),
-                QKeySequence::SaveAs, QStringLiteral("Selected 'Save As' from menu"));
+                QKeySequence(), QStringLiteral("Selected 'Save As' from menu"))
+        ->setShortcuts(
+            keys_for(QKeySequence::SaveAs, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}));
     add_command(app, file, QStringLiteral("export_docx_action"), QStringLiteral("Export DOCX..."),
                 QKeySequence(), QStringLiteral("Selected 'Export DOCX' from menu"));
 
@@ -76,8 +91,20 @@ void build_edit_menu(const MenuContext& app, MenuActions& out, FormattingCommand
     edit->setToolTipsVisible(true);
     add_command(app, edit, QStringLiteral("undo_action"), QStringLiteral("Undo"),
                 QKeySequence::Undo, QStringLiteral("Undo"));
-    add_command(app, edit, QStringLiteral("redo_action"), QStringLiteral("Redo"),
-                QKeySequence::Redo, QStringLiteral("Redo"));
+    add_command(app, edit, QStringLiteral("redo_action"), QStringLiteral("Redo"), QKeySequence(),
+                QStringLiteral("Redo"))
+        ->setShortcuts(keys_for(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                                     QKeySequence(Qt::CTRL | Qt::Key_Y)}));
+    edit->addSeparator();
+    // What they act on is wired by the window: the script editor.
+    add_command(app, edit, QStringLiteral("cut_action"), QStringLiteral("Cut"), QKeySequence::Cut,
+                QStringLiteral("Selected 'Cut' from menu"));
+    add_command(app, edit, QStringLiteral("copy_action"), QStringLiteral("Copy"),
+                QKeySequence::Copy, QStringLiteral("Selected 'Copy' from menu"));
+    add_command(app, edit, QStringLiteral("paste_action"), QStringLiteral("Paste"),
+                QKeySequence::Paste, QStringLiteral("Selected 'Paste' from menu"));
+    add_command(app, edit, QStringLiteral("select_all_action"), QStringLiteral("Select All"),
+                QKeySequence::SelectAll, QStringLiteral("Selected 'Select All' from menu"));
     edit->addSeparator();
     out.find_action = add_command(
         app, edit, QStringLiteral("find_action"),

@@ -63,6 +63,8 @@ void TeleprompterApp::wire_documents() {
             &DocumentOpener::on_open_recent);
     connect(menu_action(this, QStringLiteral("open_action")), &QAction::triggered, document_opener_,
             &DocumentOpener::on_open);
+    connect(html_edit(), &CustomTextEdit::files_dropped, document_opener_,
+            &DocumentOpener::open_dropped);
     connect(menu_action(this, QStringLiteral("save_action")), &QAction::triggered,
             document_commands_, [this] { document_commands_->on_save(); });
     connect(menu_action(this, QStringLiteral("save_as_action")), &QAction::triggered,
@@ -78,13 +80,19 @@ void TeleprompterApp::wire_documents() {
                                  : QStringLiteral("Untitled.qvlith");
         return document_commands_->script_text(name);
     };
-    // The first change gets a copy at once; later ones wait for the interval.
+    crash_recovery_->source_path = [this] {
+        return document_commands_->current_file_path ? *document_commands_->current_file_path
+                                                     : QString();
+    };
+    // A copy follows a short pause in the changes; a save or a discarded
+    // document changes the modified state, and the copy follows that too.
+    connect(html_edit()->document(), &QTextDocument::contentsChanged, crash_recovery_,
+            &CrashRecovery::note_change);
     connect(html_edit()->document(), &QTextDocument::modificationChanged, crash_recovery_,
-            [this](bool modified) {
-                if (modified) {
-                    QTimer::singleShot(0, crash_recovery_, &CrashRecovery::write_recovery_copy);
-                }
-            });
+            &CrashRecovery::note_change);
+    // What could not be saved is at least in the recovery copy.
+    connect(document_commands_, &DocumentCommands::save_failed, crash_recovery_,
+            &CrashRecovery::write_recovery_copy);
 }
 
 void TeleprompterApp::offer_crash_recovery(std::function<void(bool restored)> done) {
@@ -93,36 +101,52 @@ void TeleprompterApp::offer_crash_recovery(std::function<void(bool restored)> do
         done(false);
         return;
     }
+    // Older copies of runs that ended badly are superseded by the newest.
+    crash_recovery_->discard_older_orphans(copy);
     const QString when =
         QFileInfo(copy).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString source = CrashRecovery::source_of(copy);
+    const QString name =
+        source.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(source).fileName();
     QPointer<TeleprompterApp> self(this);
-    document_commands_->dialogs.offer_recovery(when, [self, copy, done](bool restore) {
-        if (!self) {
-            return;
-        }
-        bool restored = false;
-        if (restore) {
-            QFile file(copy);
-            QString error;
-            if (file.open(QIODevice::ReadOnly)) {
-                error =
-                    self->document_opener_->load_recovered_text(QString::fromUtf8(file.readAll()));
-            } else {
-                error = file.errorString();
+    document_commands_->dialogs.offer_recovery(
+        when, name, [self, copy, source, done](DocumentDialogs::Recovery answer) {
+            if (!self) {
+                return;
             }
-            if (error.isEmpty()) {
-                restored = true;
-                log(QStringLiteral("[MAIN] Restored recovered script from %1").arg(copy));
-            } else {
-                self->document_commands_->dialogs.warn(
-                    QStringLiteral("Error"), QStringLiteral("Failed to open file: %1").arg(error));
+            if (answer == DocumentDialogs::Recovery::Keep) {
+                log(QStringLiteral("[MAIN] Recovered script kept for later: %1").arg(copy));
+                done(false);
+                return;
             }
-        } else {
-            log(QStringLiteral("[MAIN] Recovered script declined: %1").arg(copy));
-        }
-        self->crash_recovery_->discard_copy(copy);
-        done(restored);
-    });
+            bool restored = false;
+            if (answer == DocumentDialogs::Recovery::Restore) {
+                QFile file(copy);
+                QString error;
+                if (file.open(QIODevice::ReadOnly)) {
+                    error = self->document_opener_->load_recovered_text(
+                        QString::fromUtf8(file.readAll()));
+                } else {
+                    error = file.errorString();
+                }
+                if (error.isEmpty()) {
+                    restored = true;
+                    if (!source.isEmpty()) {
+                        // The work belongs to that file; it stays unsaved.
+                        self->document_commands_->set_current_file(source);
+                    }
+                    log(QStringLiteral("[MAIN] Restored recovered script from %1").arg(copy));
+                } else {
+                    self->document_commands_->dialogs.warn(
+                        QStringLiteral("Error"),
+                        QStringLiteral("Failed to open file: %1").arg(error));
+                }
+            } else {
+                log(QStringLiteral("[MAIN] Recovered script declined: %1").arg(copy));
+            }
+            self->crash_recovery_->discard_copy(copy);
+            done(restored);
+        });
 }
 
 void TeleprompterApp::open_startup_documents(const QString& file_path) {

@@ -46,6 +46,16 @@ void TeleprompterApp::wire_editing() {
     });
     connect(menu_action(this, QStringLiteral("paste_text_only_action")), &QAction::triggered, this,
             &TeleprompterApp::on_paste_text_only);
+    // The menu's clipboard commands go through the editor's own, so
+    // bookmarks and stand markers travel as with the keys.
+    connect(menu_action(this, QStringLiteral("cut_action")), &QAction::triggered, this,
+            [this] { html_edit()->cut(); });
+    connect(menu_action(this, QStringLiteral("copy_action")), &QAction::triggered, this,
+            [this] { html_edit()->copy(); });
+    connect(menu_action(this, QStringLiteral("paste_action")), &QAction::triggered, this,
+            [this] { html_edit()->paste(); });
+    connect(menu_action(this, QStringLiteral("select_all_action")), &QAction::triggered, this,
+            [this] { html_edit()->selectAll(); });
 
     prompt_hit_scroller_ =
         std::make_unique<PromptHitScroller>(html_edit(), prompt_window_.get(), services_);

@@ -4,6 +4,7 @@
 #include "bookmarks/bookmark_manager.h"
 
 #include <QAction>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
@@ -41,8 +42,14 @@ MarkerUndoManager::MarkerUndoManager(QTextEdit* edit, BookmarkManager* bookmarks
       bookmark_mgr_(bookmarks), pres_mgr_(markers) {
     if (bookmarks) {
         bookmarks->undo_recorder = this;
+        // Changes made outside the history (a load, a change made with no
+        // undo) stay through undo and redo: they become part of this place.
+        connect(bookmarks, &BookmarkManager::bookmarks_changed, this,
+                &MarkerUndoManager::note_state);
     }
     if (markers) {
+        connect(markers, &PresidentialMarkerManager::markers_changed, this,
+                &MarkerUndoManager::note_state);
         QPointer<MarkerUndoManager> self(this);
         markers->undo_recorder = [self](const PresidentialUndoOp& op, UndoMode mode) {
             if (self) {
@@ -59,9 +66,13 @@ MarkerUndoManager::MarkerUndoManager(QTextEdit* edit, BookmarkManager* bookmarks
         connect(doc_, &QTextDocument::contentsChange, this, [this] {
             if (open_until_contents_change_) {
                 close_open_step();
+            } else if (open_text_action_ < 0) {
+                // Typing Qt merged into its last entry moved markers.
+                note_state();
             }
         });
     }
+    states_ << live_state();
 }
 
 MarkerUndoManager::~MarkerUndoManager() {
@@ -95,6 +106,7 @@ void MarkerUndoManager::record_op(const MarkerUndoOp& op, UndoMode mode) {
         UndoAction action;
         action.kind = UndoAction::Kind::Marker;
         action.ops << op;
+        add_text_separator(&action);
         push(action);
         return;
     }
@@ -105,8 +117,28 @@ void MarkerUndoManager::record_op(const MarkerUndoOp& op, UndoMode mode) {
     }
 }
 
+void MarkerUndoManager::add_text_separator(UndoAction* action) {
+    if (!doc_ || !edit_) {
+        return;
+    }
+    // Qt merges typing into its last entry when that was typing too, so the
+    // words typed after a marker change would be undone with those before
+    // it, and the marker first. An entry that changes nothing (the first
+    // paragraph's format set to itself) stands between them and is undone
+    // and redone with the marker change.
+    const int before = doc_->availableUndoSteps();
+    adding_separator_ = true;
+    QTextCursor cursor(doc_);
+    cursor.setBlockFormat(cursor.blockFormat());
+    adding_separator_ = false;
+    if (doc_->availableUndoSteps() > before) {
+        action->kind = UndoAction::Kind::Text;
+        action->qt_depth = doc_->availableUndoSteps();
+    }
+}
+
 void MarkerUndoManager::on_qt_undo_command_added() {
-    if (in_undo_redo_ || !doc_) {
+    if (in_undo_redo_ || adding_separator_ || !doc_) {
         return;
     }
     UndoAction action;
@@ -134,8 +166,36 @@ void MarkerUndoManager::on_qt_undo_command_added() {
 }
 
 void MarkerUndoManager::close_open_step() {
+    const bool was_open = open_text_action_ >= 0;
     open_text_action_ = -1;
     open_until_contents_change_ = false;
+    if (was_open) {
+        note_state();
+    }
+}
+
+MarkerState MarkerUndoManager::live_state() const {
+    MarkerState s;
+    if (bookmark_mgr_) {
+        for (const Bookmark& b : bookmark_mgr_->bookmarks) {
+            s.bookmarks << MarkerState::Mark{b.position, b.name, b.is_custom};
+        }
+    }
+    if (pres_mgr_) {
+        for (const PresidentialMarker& m : pres_mgr_->markers) {
+            s.markers << MarkerState::Mark{m.pos, m.preset_id, false};
+        }
+    }
+    return s;
+}
+
+void MarkerUndoManager::note_state() {
+    // Pending changes belong to the text step still to come, not to this
+    // place; an undo or redo sets the state itself.
+    if (in_undo_redo_ || adding_separator_ || !pending_ops_.isEmpty() || index_ >= states_.size()) {
+        return;
+    }
+    states_[index_] = live_state();
 }
 
 void MarkerUndoManager::begin_deferred_text_step(const QString& reason) {
@@ -153,11 +213,17 @@ void MarkerUndoManager::push(const UndoAction& action) {
     while (stack_.size() > index_) {
         stack_.removeLast();
     }
+    while (states_.size() > index_ + 1) {
+        states_.removeLast();
+    }
     if (open_text_action_ >= stack_.size()) {
         close_open_step();
     }
     stack_ << action;
     index_ = stack_.size();
+    // A marker step's change is made already; a text step's change is still
+    // to come, and its state is noted when the step closes.
+    states_ << live_state();
     sync_actions();
 }
 
@@ -166,19 +232,18 @@ void MarkerUndoManager::undo() {
         return;
     }
     close_open_step();
+    note_state();
     --index_;
     in_undo_redo_ = true;
     try {
-        UndoAction& action = stack_[index_];
+        const UndoAction& action = stack_.at(index_);
         // The entry may be gone already: a joined edit block was undone as
         // one, or the history was cleared under us.
         if (action.kind == UndoAction::Kind::Text && edit_ && doc_ &&
             doc_->availableUndoSteps() >= action.qt_depth) {
             edit_->undo();
         }
-        for (int i = action.ops.size() - 1; i >= 0; --i) {
-            apply(action.ops[i], false);
-        }
+        restore(states_.at(index_));
     } catch (const std::exception& e) {
         log(QStringLiteral("[UI] Undo failed: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -192,16 +257,15 @@ void MarkerUndoManager::redo() {
         return;
     }
     close_open_step();
+    note_state();
     in_undo_redo_ = true;
     try {
-        UndoAction& action = stack_[index_];
+        const UndoAction& action = stack_.at(index_);
         if (action.kind == UndoAction::Kind::Text && edit_ && doc_ &&
             doc_->availableUndoSteps() < action.qt_depth) {
             edit_->redo();
         }
-        for (MarkerUndoOp& op : action.ops) {
-            apply(op, true);
-        }
+        restore(states_.at(index_ + 1));
     } catch (const std::exception& e) {
         log(QStringLiteral("[UI] Redo failed: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -214,9 +278,11 @@ void MarkerUndoManager::redo() {
 void MarkerUndoManager::reset() {
     stack_.clear();
     pending_ops_.clear();
-    close_open_step();
+    open_text_action_ = -1;
+    open_until_contents_change_ = false;
     defer_next_text_action_ = false;
     index_ = 0;
+    states_ = {live_state()};
     sync_actions();
 }
 
@@ -229,98 +295,78 @@ void MarkerUndoManager::sync_actions() {
     }
 }
 
-void MarkerUndoManager::apply(MarkerUndoOp& op, bool forwards) {
-    const bool add = op.type == QLatin1String("bookmark_add");
-    const bool del = op.type == QLatin1String("bookmark_delete");
-    const bool pres_add = op.type == QLatin1String("pres_add");
-    const bool pres_del = op.type == QLatin1String("pres_delete");
-    if ((add || del) && bookmark_mgr_) {
-        if (add == forwards) {
-            const int idx = bookmark_mgr_->create_bookmark_at(
-                op.pos.value_or(0), op.name, op.is_custom.value_or(false), UndoMode::None);
-            if (idx >= 0 && idx < bookmark_mgr_->bookmarks.size()) {
-                op.label = bookmark_mgr_->bookmarks.at(idx).label;
-            }
-        } else {
-            const int idx = resolve_bookmark_index(op, QString());
-            if (idx >= 0) {
-                bookmark_mgr_->delete_bookmark(idx, UndoMode::None);
-            }
-        }
-    } else if (op.type == QLatin1String("bookmark_rename") && bookmark_mgr_) {
-        const int idx = resolve_bookmark_index(op, forwards ? op.old_name : op.new_name);
-        if (idx >= 0) {
-            bookmark_mgr_->rename_bookmark(idx, forwards ? op.new_name : op.old_name,
-                                           UndoMode::None);
-        }
-    } else if ((pres_add || pres_del) && pres_mgr_) {
-        if (pres_add == forwards) {
-            // A preset deleted since is drawn as missing rather than lost.
-            const auto placed =
-                pres_mgr_->add_marker_at(op.pos.value_or(0), op.preset_id, UndoMode::None, true);
-            if (placed.first && *placed.first < pres_mgr_->markers.size()) {
-                op.widget = pres_mgr_->markers.at(*placed.first).widget;
-            }
-        } else {
-            const int idx = resolve_marker_index(op);
-            if (idx >= 0) {
-                pres_mgr_->delete_marker(idx, UndoMode::None);
-            }
-        }
+namespace {
+
+// Which entries of `have` are also in `want` (each matched once, in order);
+// the rest of `have` goes and the rest of `want` comes.
+QList<bool> kept_entries(const QList<MarkerState::Mark>& have, const QList<MarkerState::Mark>& want,
+                         QList<bool>* wanted_found) {
+    QList<bool> kept;
+    *wanted_found = QList<bool>();
+    for (int j = 0; j < want.size(); ++j) {
+        *wanted_found << false;
     }
+    for (const MarkerState::Mark& m : have) {
+        bool found = false;
+        for (int j = 0; j < want.size(); ++j) {
+            if (!(*wanted_found)[j] && want.at(j) == m) {
+                (*wanted_found)[j] = true;
+                found = true;
+                break;
+            }
+        }
+        kept << found;
+    }
+    return kept;
 }
 
-int MarkerUndoManager::resolve_bookmark_index(const MarkerUndoOp& op,
-                                              const QString& name_fallback) const {
-    const QList<Bookmark>& list = bookmark_mgr_->bookmarks;
-    if (op.label) {
-        const int idx = bookmark_mgr_->find_index_by_label(op.label);
-        if (idx >= 0) {
-            return idx;
-        }
-    }
-    // The text undo before this may have deleted the added bookmark through
-    // the position tracking; a match by place or name could hit another one.
-    if (op.type == QLatin1String("bookmark_add")) {
-        return -1;
-    }
-    const QString name = op.name.isEmpty() ? name_fallback : op.name;
-    if (op.pos) {
-        for (int i = 0; i < list.size(); ++i) {
-            const Bookmark& b = list.at(i);
-            if (b.position == *op.pos && (name.isEmpty() || b.name == name) &&
-                (!op.is_custom || b.is_custom == *op.is_custom)) {
-                return i;
-            }
-        }
-    }
-    if (!name.isEmpty()) {
-        for (int i = 0; i < list.size(); ++i) {
-            if (list.at(i).name == name) {
-                return i;
-            }
-        }
-    }
-    return -1;
-}
+} // namespace
 
-int MarkerUndoManager::resolve_marker_index(const MarkerUndoOp& op) const {
-    if (op.widget) {
-        const int idx = pres_mgr_->find_index_by_widget(op.widget);
-        if (idx >= 0) {
-            return idx;
+void MarkerUndoManager::restore(const MarkerState& target) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const MarkerState now = live_state();
+        if (now == target) {
+            return;
+        }
+        // The second attempt starts over, so that entries at one place come
+        // in the wanted order: each added entry goes first among its equals,
+        // so they are added last to first.
+        const bool rebuild = attempt == 1;
+        if (bookmark_mgr_ && now.bookmarks != target.bookmarks) {
+            QList<bool> wanted_found;
+            QList<bool> kept = kept_entries(now.bookmarks, target.bookmarks, &wanted_found);
+            for (int i = now.bookmarks.size() - 1; i >= 0; --i) {
+                if (rebuild || !kept.at(i)) {
+                    bookmark_mgr_->delete_bookmark(i, UndoMode::None);
+                }
+            }
+            for (int j = target.bookmarks.size() - 1; j >= 0; --j) {
+                if (rebuild || !wanted_found.at(j)) {
+                    const MarkerState::Mark& b = target.bookmarks.at(j);
+                    bookmark_mgr_->create_bookmark_at(b.pos, b.name, b.is_custom, UndoMode::None);
+                }
+            }
+        }
+        if (pres_mgr_ && now.markers != target.markers) {
+            QList<bool> wanted_found;
+            QList<bool> kept = kept_entries(now.markers, target.markers, &wanted_found);
+            for (int i = now.markers.size() - 1; i >= 0; --i) {
+                if (rebuild || !kept.at(i)) {
+                    pres_mgr_->delete_marker(i, UndoMode::None);
+                }
+            }
+            for (int j = target.markers.size() - 1; j >= 0; --j) {
+                if (rebuild || !wanted_found.at(j)) {
+                    const MarkerState::Mark& m = target.markers.at(j);
+                    // A preset deleted since is drawn as missing rather than lost.
+                    pres_mgr_->add_marker_at(m.pos, m.name, UndoMode::None, true);
+                }
+            }
         }
     }
-    if (op.type == QLatin1String("pres_add")) {
-        return -1;
+    if (!(live_state() == target)) {
+        log(QStringLiteral("[UI] Undo could not bring every marker back"));
     }
-    for (int i = 0; i < pres_mgr_->markers.size(); ++i) {
-        const PresidentialMarker& m = pres_mgr_->markers.at(i);
-        if (op.pos && m.pos == *op.pos && m.preset_id == op.preset_id) {
-            return i;
-        }
-    }
-    return -1;
 }
 
 } // namespace qv

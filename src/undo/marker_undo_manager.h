@@ -51,9 +51,32 @@ struct UndoAction {
     int qt_depth = 0;
 };
 
+// Every bookmark (place, name, named by hand) and stand marker (place,
+// preset), in order: what one place in the history looks like beside the
+// text.
+struct MarkerState {
+    struct Mark {
+        int pos = 0;
+        QString name; // a bookmark's name or a stand marker's preset
+        bool is_custom = false;
+        bool operator==(const Mark& o) const {
+            return pos == o.pos && name == o.name && is_custom == o.is_custom;
+        }
+    };
+    QList<Mark> bookmarks;
+    QList<Mark> markers;
+    bool operator==(const MarkerState& o) const {
+        return bookmarks == o.bookmarks && markers == o.markers;
+    }
+};
+
 // The one undo history of the script editor: Qt's text history interleaved
 // with the bookmark and stand-marker changes, so that one undo of a paste
-// takes back the text and the markers that came with it.
+// takes back the text and the markers that came with it. Each place in the
+// history keeps the whole marker state it had; undo and redo move the text
+// with Qt's history and then bring the markers to exactly that state, so
+// names, hand-named flags and places come back however the steps between
+// recreated or moved them.
 class MarkerUndoManager : public QObject, public BookmarkUndoRecorder {
     Q_OBJECT
 public:
@@ -91,11 +114,16 @@ Q_SIGNALS:
 private:
     void on_qt_undo_command_added();
     void close_open_step();
+    // Makes `action` carry an entry of Qt's history that changes nothing.
+    void add_text_separator(UndoAction* action);
     void push(const UndoAction& action);
     void sync_actions();
-    void apply(MarkerUndoOp& op, bool forwards);
-    int resolve_bookmark_index(const MarkerUndoOp& op, const QString& name_fallback) const;
-    int resolve_marker_index(const MarkerUndoOp& op) const;
+    MarkerState live_state() const;
+    // The live state as the state of the current place (index_), while no
+    // step is being recorded.
+    void note_state();
+    // Brings the bookmarks and stand markers to `target`, recording nothing.
+    void restore(const MarkerState& target);
 
     QPointer<QTextEdit> edit_;
     QPointer<QTextDocument> doc_;
@@ -105,6 +133,9 @@ private:
     QPointer<QAction> redo_action_;
     QList<UndoAction> stack_;
     int index_ = 0;
+    // states_[i]: the markers at place i of the history (before stack_[i],
+    // after stack_[i - 1]); one more than stack_.
+    QList<MarkerState> states_;
     QList<MarkerUndoOp> pending_ops_;
     // Index in stack_ of the text step further operations join, or -1.
     int open_text_action_ = -1;
@@ -113,6 +144,7 @@ private:
     // markers that change moves or deletes join it, then it closes.
     bool open_until_contents_change_ = false;
     bool in_undo_redo_ = false;
+    bool adding_separator_ = false;
     // Tells a stale close request from one for the step open now.
     int open_generation_ = 0;
 };

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void backspace_at_bookmark_then_again();
     void backspace_right_after_adding_deletes_a_character();
     void deleting_a_selection_takes_its_bookmarks();
+    void two_badges_on_one_line_both_show();
     void hotkey_hooks_and_toolbar_button();
     void badges_sit_in_the_gutter_beside_the_text();
     void linked_jump_lands_on_anchor_line_data();
@@ -145,6 +146,30 @@ void TestBookmarksInApp::deleting_a_selection_takes_its_bookmarks() {
     QCOMPARE(f.manager()->bookmarks.size(), 1);
     QCOMPARE(f.recorder.calls, QStringList{"bookmark_delete/pending"});
     QCOMPARE(f.edit()->toPlainText(), QStringLiteral("One two. Six.\n"));
+}
+
+void TestBookmarksInApp::two_badges_on_one_line_both_show() {
+    Fixture f(long_script(10));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.app));
+    f.add_at(2);
+    f.add_at(8);
+    QCOMPARE(f.manager()->bookmarks.size(), 2);
+    const QRect a = f.manager()->bookmarks.at(0).label->geometry();
+    const QRect b = f.manager()->bookmarks.at(1).label->geometry();
+    QVERIFY2(!a.intersects(b), qPrintable(QStringLiteral("badges at y %1 and %2, height %3")
+                                              .arg(a.y())
+                                              .arg(b.y())
+                                              .arg(a.height())));
+    // Around the line's middle, the first above.
+    QTextCursor c(f.edit()->document());
+    c.setPosition(2);
+    const QRect line = f.edit()->cursorRect(c);
+    QVERIFY(a.y() < b.y());
+    QVERIFY(a.center().y() <= line.center().y() && b.center().y() >= line.center().y());
+    // One gone, the other goes back to the middle.
+    f.manager()->delete_bookmark(0);
+    QCOMPARE(f.manager()->bookmarks.first().label->geometry().y(),
+             line.top() + (line.height() - a.height()) / 2);
 }
 
 void TestBookmarksInApp::badges_sit_in_the_gutter_beside_the_text() {

@@ -19,6 +19,8 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -40,7 +42,8 @@ struct Recorder {
     QStringList boxes;
     FileChoice save_choice;
     bool marker_loss_answer = true;
-    bool recovery_answer = true;
+    bool confirm_answer = false;
+    DocumentDialogs::Recovery recovery_answer = DocumentDialogs::Recovery::Restore;
     int question_answer = QMessageBox::Cancel;
 
     void install(DocumentCommands* dc) {
@@ -51,6 +54,11 @@ struct Recorder {
             boxes << t + '|' + x;
             answered(question_answer);
         };
+        dc->dialogs.confirm = [this](const QString& t, const QString& x,
+                                     DocumentDialogs::Reply<bool> answered) {
+            boxes << t + '|' + x;
+            answered(confirm_answer);
+        };
         dc->dialogs.confirm_marker_loss = [this](DocumentDialogs::Reply<bool> answered) {
             boxes << QStringLiteral("Marker Loss");
             answered(marker_loss_answer);
@@ -58,18 +66,19 @@ struct Recorder {
         dc->dialogs.save_path =
             [this](const QString&, const QString&, const QStringList&, const QString&,
                    DocumentDialogs::Reply<const FileChoice&> chosen) { chosen(save_choice); };
-        dc->dialogs.open_path = [](const QString&, const QStringList&, const QString&,
-                                   DocumentDialogs::Reply<const FileChoice&> chosen) {
-            chosen(FileChoice{});
-        };
+        dc->dialogs.open_path =
+            [](const QString&, const QString&, const QStringList&, const QString&,
+               DocumentDialogs::Reply<const FileChoice&> chosen) { chosen(FileChoice{}); };
         dc->dialogs.confirm_import = [](const QString&,
                                         DocumentDialogs::Reply<const ImportChoice&> answered) {
             answered(ImportChoice{true, false});
         };
-        dc->dialogs.offer_recovery = [this](const QString&, DocumentDialogs::Reply<bool> answered) {
-            boxes << QStringLiteral("Recover");
-            answered(recovery_answer);
-        };
+        dc->dialogs.offer_recovery =
+            [this](const QString&, const QString& name,
+                   DocumentDialogs::Reply<DocumentDialogs::Recovery> answered) {
+                boxes << QStringLiteral("Recover|") + name;
+                answered(recovery_answer);
+            };
     }
 };
 
@@ -124,9 +133,14 @@ private Q_SLOTS:
     void damaged_script_files_data();
     void damaged_script_files();
     void recent_files_list();
-    void cleared_document_types_in_the_base_font();
+    void every_load_starts_from_the_base_format_data();
+    void every_load_starts_from_the_base_format();
+    void saved_font_is_the_listed_family();
+    void file_dialogs_start_in_the_last_folder();
+    void failed_save_as_keeps_the_open_file();
+    void dropped_files_open_after_the_question();
     void quit_question_really_saves();
-    void recovery_copy_every_interval();
+    void recovery_copy_follows_a_pause();
     void recovery_offered_after_unclean_exit_data();
     void recovery_offered_after_unclean_exit();
 
@@ -175,10 +189,16 @@ void TestDocumentFiles::round_trip_keeps_every_field() {
         pm->add_marker_at(10, QStringLiteral("p-intro"), UndoMode::None);
         pm->add_marker_at(75, QStringLiteral("p-gone"), UndoMode::None, true);
         a.prompt_sync()->update_zoom_from_spin(150);
+        // The script's font: a family as the font list shows it, without a
+        // foundry.
         QComboBox* fonts = a.toolbar()->font_combo;
-        QVERIFY(fonts->count() > 1);
-        fonts->setCurrentIndex(1);
-        family = fonts->currentText();
+        for (int i = 1; i < fonts->count() && family.isEmpty(); ++i) {
+            if (!fonts->itemText(i).contains(QLatin1Char('['))) {
+                family = fonts->itemText(i);
+            }
+        }
+        QVERIFY(!family.isEmpty());
+        a.document_commands()->settings()->apply_editor_base_font(family, 30.0);
         a.html_edit()->selectAll();
         a.formatting()->set_font_size_value(36);
         a.html_edit()->moveCursor(QTextCursor::Start);
@@ -265,10 +285,18 @@ void TestDocumentFiles::save_as_rules_data() {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("written"); // empty: nothing written
     QTest::addColumn<QString>("kind");    // "qvlith", "html", "text" or the box shown
-    QTest::newRow("QVLITH filter renames .html") << "show.html"
-                                                 << "QVLITH Files (*.qvlith)"
-                                                 << "show.qvlith"
-                                                 << "qvlith";
+    QTest::newRow("QVLITH filter keeps a typed .html") << "show.html"
+                                                       << "QVLITH Files (*.qvlith)"
+                                                       << "show.html"
+                                                       << "html";
+    QTest::newRow("QVLITH filter names a bare name") << "show"
+                                                     << "QVLITH Files (*.qvlith)"
+                                                     << "show.qvlith"
+                                                     << "qvlith";
+    QTest::newRow("QVLITH filter keeps another extension in the name") << "take.v2"
+                                                                       << "QVLITH Files (*.qvlith)"
+                                                                       << "take.v2.qvlith"
+                                                                       << "qvlith";
     QTest::newRow("text filter, no extension") << "notes"
                                                << "Text Files (*.txt)"
                                                << "notes"
@@ -484,11 +512,12 @@ void TestDocumentFiles::damaged_script_files_data() {
     const QByteArray head = "<DOCUMENT trusted=\"1\" filename=\"d.qvlith\">\n<html><body><p>Kept "
                             "text</p><script id=\"app-data\" type=\"application/settings\">";
     const QByteArray tail = "</script>\n</body></html>\n</DOCUMENT>";
-    QTest::newRow("invalid JSON") << head + "{\"zoom\": 150," + tail << "Kept text"
-                                  << "";
+    const QString damaged = QStringLiteral("Damaged File|d.qvlith is damaged: its bookmarks and "
+                                           "settings could not be read. The text was recovered.");
+    QTest::newRow("invalid JSON") << head + "{\"zoom\": 150," + tail << "Kept text" << damaged;
     QTest::newRow("eyeline missing fields")
         << head + "{\"eyeline\": {\"enabled\": true, \"color\": \"#ffffff\"}}" + tail << "Kept text"
-        << "Error|Failed to open file: eyeline has no 'center_x_percent'";
+        << damaged;
     QTest::newRow("wrong-typed values")
         << head +
                "{\"zoom\": \"x\", \"bookmarks\": \"no\", \"eyeline\": {\"enabled\": 1, "
@@ -498,8 +527,14 @@ void TestDocumentFiles::damaged_script_files_data() {
         << "Kept text"
         << "";
     QTest::newRow("truncated") << (head + "{\"zoom\": 150}" + tail).left(head.size() - 20)
-                               << "Kept text"
-                               << "";
+                               << "Kept text" << damaged;
+    QTest::newRow("cut inside the settings block")
+        << (head + "{\"zoom\": 150}" + tail).left(head.size() + 6) << "Kept text" << damaged;
+    QTest::newRow("whole wrapper without a settings block")
+        << QByteArray("<DOCUMENT trusted=\"1\">\n<html><body><p>Kept text</p></body></html>\n"
+                      "</DOCUMENT>")
+        << "Kept text"
+        << "";
     QTest::newRow("legacy bookmark block")
         << QByteArray("<html><body><p>Old script</p><script type=\"application/bookmarks\" "
                       "id=\"bookmark-data\">{\"bookmarks\": [{\"pos\": 4, \"name\": \"Old\", "
@@ -526,6 +561,9 @@ void TestDocumentFiles::damaged_script_files() {
     QVERIFY2(app.html_edit()->toPlainText().contains(shown),
              qPrintable(app.html_edit()->toPlainText()));
     QVERIFY(!app.html_edit()->toPlainText().contains(QStringLiteral("zoom")));
+    // A damaged file is not saved over unasked: untitled and unsaved.
+    QCOMPARE(!app.document_commands()->current_file_path, !box.isEmpty());
+    QCOMPARE(app.html_edit()->document()->isModified(), !box.isEmpty());
     if (QTest::currentDataTag() == QLatin1String("invalid JSON")) {
         QCOMPARE(app.state()->zoom(), zoom);
     }
@@ -569,27 +607,173 @@ void TestDocumentFiles::recent_files_list() {
     QCOMPARE(recent->files().first(), paths.at(10));
 }
 
-void TestDocumentFiles::cleared_document_types_in_the_base_font() {
+void TestDocumentFiles::every_load_starts_from_the_base_format_data() {
+    QTest::addColumn<QString>("next"); // what replaces the formatted script
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("New, then typing") << "new" << QByteArray();
+    QTest::newRow("open a text file") << "next.txt" << QByteArray("Plain words.\nMore words.");
+    QTest::newRow("open an HTML file")
+        << "next.html" << QByteArray("<html><body><p>Plain words.</p></body></html>");
+}
+
+void TestDocumentFiles::every_load_starts_from_the_base_format() {
+    QFETCH(QString, next);
+    QFETCH(QByteArray, content);
     qvtest::TempSettings settings;
     TeleprompterApp app;
     Recorder rec;
     rec.install(app.document_commands());
     CustomTextEdit* edit = app.html_edit();
-    edit->setHtml(QStringLiteral("<p><span style=\"font-family:'Courier New'; font-size:9pt; "
-                                 "color:#ff0000;\">imported words</span></p>"));
+    // The caret in an imported headline: Courier, 20 pt, bold, red, and the
+    // saved font of that script.
+    app.document_commands()->settings()->apply_editor_base_font(QStringLiteral("Courier New"),
+                                                                12.0);
+    edit->setHtml(QStringLiteral("<p><span style=\"font-family:'Courier New'; font-size:20pt; "
+                                 "font-weight:700; color:#ff0000;\">Imported headline</span></p>"));
     edit->moveCursor(QTextCursor::End);
-    QCOMPARE(edit->currentCharFormat().fontFamily(), QStringLiteral("Courier New"));
-    app.document_commands()->clear_document();
-    QTest::keyClicks(edit, QStringLiteral("new"));
-    QCOMPARE(edit->toPlainText(), QStringLiteral("new"));
-    QTextCursor typed(edit->document());
-    typed.setPosition(2);
-    const QTextCharFormat format = typed.charFormat();
+    QVERIFY(edit->currentCharFormat().font().bold());
+    if (next == QLatin1String("new")) {
+        app.document_commands()->clear_document();
+        QTest::keyClicks(edit, QStringLiteral("Plain words."));
+    } else {
+        const QString path = dir_.filePath(next);
+        write_all(path, content);
+        app.document_opener()->open_file(path);
+    }
+    QVERIFY(edit->toPlainText().startsWith(QStringLiteral("Plain words.")));
+    QTextCursor at(edit->document());
+    at.setPosition(3);
+    const QTextCharFormat format = at.charFormat();
     QVERIFY2(!format.hasProperty(QTextFormat::FontFamily) &&
                  !format.hasProperty(QTextFormat::FontFamilies),
              qPrintable(format.fontFamily()));
     QVERIFY(!format.hasProperty(QTextFormat::FontPointSize));
+    QVERIFY(!format.hasProperty(QTextFormat::FontWeight));
     QVERIFY(!format.hasProperty(QTextFormat::ForegroundBrush));
+    // The program's base font, not the last script's.
+    QCOMPARE(edit->document()->defaultFont().pointSizeF(), 30.0);
+    QCOMPARE(edit->document()->defaultFont().family(), QStringLiteral("Arial"));
+}
+
+void TestDocumentFiles::saved_font_is_the_listed_family() {
+    qvtest::TempSettings settings;
+    TeleprompterApp app;
+    Recorder rec;
+    rec.install(app.document_commands());
+    // The hidden font list stands on a family Qt lists with its foundry,
+    // as it does where Arial is only a stand-in.
+    QComboBox* fonts = app.toolbar()->format_controls().font_combo;
+    fonts->insertItem(0, QStringLiteral("C059 [UKWN]"));
+    fonts->setCurrentIndex(0);
+    app.html_edit()->setPlainText(QStringLiteral("Words"));
+    const QString path = dir_.filePath(QStringLiteral("font.qvlith"));
+    QVERIFY(save(app.document_commands(), path));
+    const QString saved = QString::fromUtf8(read_all(path));
+    QVERIFY2(saved.contains(QStringLiteral("\"font_family\": \"Arial\"")),
+             qPrintable(saved.right(400)));
+
+    // A file saved with the decorated name opens in the listed family.
+    QString decorated = saved;
+    decorated.replace(QStringLiteral("\"font_family\": \"Arial\""),
+                      QStringLiteral("\"font_family\": \"C059 [UKWN]\""));
+    write_all(path, decorated.toUtf8());
+    app.document_opener()->open_file(path);
+    QCOMPARE(app.html_edit()->document()->defaultFont().family(), QStringLiteral("C059"));
+    // New starts in the program's base font again.
+    app.document_commands()->clear_document();
+    QCOMPARE(app.html_edit()->document()->defaultFont().family(), QStringLiteral("Arial"));
+}
+
+void TestDocumentFiles::file_dialogs_start_in_the_last_folder() {
+    qvtest::TempSettings settings;
+    TeleprompterApp app;
+    Recorder rec;
+    rec.install(app.document_commands());
+    QString suggested;
+    QStringList open_folders;
+    app.document_commands()->dialogs.save_path =
+        [&](const QString&, const QString& name, const QStringList&, const QString&,
+            DocumentDialogs::Reply<const FileChoice&> chosen) {
+            suggested = name;
+            chosen(FileChoice{});
+        };
+    app.document_commands()->dialogs.open_path =
+        [&](const QString&, const QString& folder, const QStringList& filters, const QString&,
+            DocumentDialogs::Reply<const FileChoice&> chosen) {
+            open_folders << folder;
+            QVERIFY(filters.contains(QStringLiteral("RTF Files (*.rtf)")));
+            chosen(FileChoice{});
+        };
+    // Nothing opened yet: the home folder, not the working directory.
+    app.document_opener()->on_open();
+    QTemporaryDir elsewhere;
+    const QString opened = elsewhere.filePath(QStringLiteral("evening.txt"));
+    write_all(opened, "Words of the evening.");
+    app.document_opener()->open_file(opened);
+    app.document_opener()->on_open();
+    QCOMPARE(open_folders, (QStringList{QDir::homePath(), elsewhere.path()}));
+    app.document_commands()->clear_document();
+    app.html_edit()->insertPlainText(QStringLiteral("New words"));
+    app.document_commands()->on_save_as();
+    QCOMPARE(suggested, elsewhere.filePath(QStringLiteral("Quorvelith.qvlith")));
+}
+
+void TestDocumentFiles::failed_save_as_keeps_the_open_file() {
+    qvtest::TempSettings settings;
+    TeleprompterApp app;
+    Recorder rec;
+    rec.install(app.document_commands());
+    const QString open = dir_.filePath(QStringLiteral("open.qvlith"));
+    write_all(open, "<DOCUMENT trusted=\"1\">\n<p>Open script</p>\n</DOCUMENT>");
+    app.document_opener()->open_file(open);
+    app.html_edit()->insertPlainText(QStringLiteral("changed "));
+    // A folder that does not exist: the write fails.
+    rec.save_choice = {dir_.filePath(QStringLiteral("missing/new.qvlith")),
+                       QStringLiteral("QVLITH Files (*.qvlith)")};
+    app.document_commands()->on_save_as();
+    QVERIFY(rec.boxes.join(' ').contains(QStringLiteral("Save Failed")));
+    QCOMPARE(app.document_commands()->current_file_path.value_or(QString()), open);
+    QVERIFY(app.windowTitle().contains(QStringLiteral("open.qvlith")));
+    QVERIFY(app.html_edit()->document()->isModified());
+}
+
+void TestDocumentFiles::dropped_files_open_after_the_question() {
+    qvtest::TempSettings settings;
+    TeleprompterApp app;
+    Recorder rec;
+    rec.install(app.document_commands());
+    app.show();
+    const QString first = dir_.filePath(QStringLiteral("dropped first.txt"));
+    const QString second = dir_.filePath(QStringLiteral("dropped second.txt"));
+    write_all(first, "The dropped script.");
+    write_all(second, "Another script.");
+    CustomTextEdit* edit = app.html_edit();
+    edit->setPlainText(QStringLiteral("Unsaved work"));
+    edit->document()->setModified(true);
+    auto drop = [&] {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+        data.setText(QUrl::fromLocalFile(first).toString());
+        const QPoint at = edit->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit->viewport(), &dropped);
+    };
+    // Cancel at the question: the work stays, and no address was typed in.
+    rec.question_answer = QMessageBox::Cancel;
+    drop();
+    QCOMPARE(edit->toPlainText(), QStringLiteral("Unsaved work"));
+    QCOMPARE(rec.boxes.size(), 2);
+    QVERIFY(rec.boxes.at(0).startsWith(QStringLiteral("One File at a Time|")));
+    QVERIFY(rec.boxes.at(0).contains(QStringLiteral("dropped second.txt")));
+    QVERIFY(rec.boxes.at(1).startsWith(QStringLiteral("Save Changes|")));
+    // No: the first file opens.
+    rec.question_answer = QMessageBox::No;
+    drop();
+    QCOMPARE(edit->toPlainText(), QStringLiteral("The dropped script."));
+    QVERIFY(app.windowTitle().contains(QStringLiteral("dropped first.txt")));
 }
 
 void TestDocumentFiles::quit_question_really_saves() {
@@ -620,7 +804,7 @@ void TestDocumentFiles::quit_question_really_saves() {
     QVERIFY(QString::fromUtf8(read_all(path)).contains(QStringLiteral("Before and after")));
 }
 
-void TestDocumentFiles::recovery_copy_every_interval() {
+void TestDocumentFiles::recovery_copy_follows_a_pause() {
     qvtest::TempSettings settings;
     QTemporaryDir dir;
     const QString user_file = dir.filePath(QStringLiteral("mine.qvlith"));
@@ -631,67 +815,108 @@ void TestDocumentFiles::recovery_copy_every_interval() {
     app.document_opener()->open_file(user_file);
     CrashRecovery* recovery = app.crash_recovery();
     app.open_startup_documents(QString());
-    QVERIFY(recovery->timer()->isActive());
-    QCOMPARE(recovery->timer()->interval(), 30000);
     const QString copy = recovery->own_copy_path();
     QVERIFY(copy.startsWith(recovery->folder()));
+    QVERIFY(!recovery->idle_timer()->isActive());
 
-    // Unchanged: nothing to keep.
-    QMetaObject::invokeMethod(recovery->timer(), "timeout");
+    // Each change restarts the short pause; the longest wait does not move.
+    app.html_edit()->insertPlainText(QStringLiteral("Unsaved "));
+    QVERIFY(recovery->idle_timer()->isActive());
+    QCOMPARE(recovery->idle_timer()->interval(), 2000);
+    QVERIFY(recovery->max_wait_timer()->isActive());
+    QCOMPARE(recovery->max_wait_timer()->interval(), 5000);
+    const int waited = recovery->max_wait_timer()->remainingTime();
+    app.html_edit()->insertPlainText(QStringLiteral("words "));
+    QVERIFY(recovery->max_wait_timer()->remainingTime() <= waited);
     QVERIFY(!QFile::exists(copy));
-    app.html_edit()->insertPlainText(QStringLiteral("Unsaved words "));
-    QMetaObject::invokeMethod(recovery->timer(), "timeout");
+    QMetaObject::invokeMethod(recovery->idle_timer(), "timeout");
     QVERIFY(QFile::exists(copy));
     QVERIFY(QString::fromUtf8(read_all(copy)).contains(QStringLiteral("Unsaved words")));
+    QCOMPARE(CrashRecovery::source_of(copy), user_file);
+    QVERIFY(!recovery->max_wait_timer()->isActive());
     QCOMPARE(read_all(user_file),
              QByteArray("<DOCUMENT trusted=\"1\">\n<p>Saved</p>\n</DOCUMENT>"));
+
     // Saving makes the copy pointless; a clean exit removes it.
     QVERIFY(save(app.document_commands(), user_file));
-    QMetaObject::invokeMethod(recovery->timer(), "timeout");
+    QMetaObject::invokeMethod(recovery->idle_timer(), "timeout");
     QVERIFY(!QFile::exists(copy));
     app.html_edit()->insertPlainText(QStringLiteral("more "));
-    QMetaObject::invokeMethod(recovery->timer(), "timeout");
+    QMetaObject::invokeMethod(recovery->max_wait_timer(), "timeout");
     QVERIFY(QFile::exists(copy));
     recovery->finish_cleanly();
     QVERIFY(!QFile::exists(copy));
+    QVERIFY(!QFile::exists(copy + QStringLiteral(".source")));
 }
 
 void TestDocumentFiles::recovery_offered_after_unclean_exit_data() {
-    QTest::addColumn<bool>("accept");
-    QTest::newRow("accepted") << true;
-    QTest::newRow("declined") << false;
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("titled"); // the copy names the file it belongs to
+    QTest::newRow("restored, untitled") << int(DocumentDialogs::Recovery::Restore) << false;
+    QTest::newRow("restored under its file's name")
+        << int(DocumentDialogs::Recovery::Restore) << true;
+    QTest::newRow("discarded") << int(DocumentDialogs::Recovery::Discard) << true;
+    QTest::newRow("kept for the next start") << int(DocumentDialogs::Recovery::Keep) << true;
 }
 
 void TestDocumentFiles::recovery_offered_after_unclean_exit() {
-    QFETCH(bool, accept);
+    QFETCH(int, answer);
+    QFETCH(bool, titled);
+    const auto recovery = DocumentDialogs::Recovery(answer);
     qvtest::TempSettings settings;
-    // The process id of a program that has ended.
-    QProcess gone;
-    gone.start(QStringLiteral("true"), QStringList());
-    QVERIFY(gone.waitForStarted());
-    const qint64 dead_pid = gone.processId();
-    QVERIFY(gone.waitForFinished());
+    // The process ids of programs that have ended.
+    auto dead_pid = [] {
+        QProcess gone;
+        gone.start(QStringLiteral("true"), QStringList());
+        gone.waitForStarted();
+        const qint64 pid = gone.processId();
+        gone.waitForFinished();
+        return pid;
+    };
+    const qint64 older_pid = dead_pid();
+    const qint64 newest_pid = dead_pid();
     TeleprompterApp app;
     Recorder rec;
-    rec.recovery_answer = accept;
+    rec.recovery_answer = recovery;
     rec.install(app.document_commands());
     const QString folder = app.crash_recovery()->folder();
     QVERIFY(QDir().mkpath(folder));
-    const QString copy = QDir(folder).filePath(QStringLiteral("recovery-%1.qvlith").arg(dead_pid));
+    const QString older =
+        QDir(folder).filePath(QStringLiteral("recovery-%1.qvlith").arg(older_pid));
+    write_all(older, "<DOCUMENT trusted=\"1\">\n<p>Old crash</p>\n</DOCUMENT>");
+    {
+        QFile aged(older);
+        QVERIFY(aged.open(QIODevice::ReadWrite));
+        QVERIFY(aged.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                 QFileDevice::FileModificationTime));
+    }
+    const QString copy =
+        QDir(folder).filePath(QStringLiteral("recovery-%1.qvlith").arg(newest_pid));
     write_all(copy, "<DOCUMENT trusted=\"1\" filename=\"Untitled.qvlith\">\n<html><body><p>"
                     "Recovered words</p><script id=\"app-data\" type=\"application/settings\">"
                     "{\"bookmarks\": [{\"pos\": 2, \"name\": \"R\", \"is_custom\": false}]}"
                     "</script>\n</body></html>\n</DOCUMENT>");
+    const QString source = dir_.filePath(QStringLiteral("evening news.qvlith"));
+    if (titled) {
+        write_all(copy + QStringLiteral(".source"), source.toUtf8());
+    }
     const QString named = dir_.filePath(QStringLiteral("named.txt"));
     write_all(named, "From the command line");
     app.open_startup_documents(named);
-    QCOMPARE(rec.boxes, QStringList{"Recover"});
-    QVERIFY(!QFile::exists(copy));
-    if (accept) {
+    QCOMPARE(rec.boxes, QStringList{QStringLiteral("Recover|") +
+                                    (titled ? QStringLiteral("evening news.qvlith")
+                                            : QStringLiteral("Untitled"))});
+    // The older crash's copy is superseded either way.
+    QVERIFY(!QFile::exists(older));
+    QCOMPARE(QFile::exists(copy), recovery == DocumentDialogs::Recovery::Keep);
+    if (recovery == DocumentDialogs::Recovery::Restore) {
         QCOMPARE(app.html_edit()->toPlainText(), QStringLiteral("Recovered words"));
         QVERIFY(app.html_edit()->document()->isModified());
         QCOMPARE(app.bookmark_manager()->bookmarks.size(), 1);
-        QVERIFY(!app.document_commands()->current_file_path);
+        QCOMPARE(app.document_commands()->current_file_path.value_or(QString()),
+                 titled ? source : QString());
+        QVERIFY(app.windowTitle().contains(titled ? QStringLiteral("evening news.qvlith")
+                                                  : QStringLiteral("Untitled")));
     } else {
         QCOMPARE(app.html_edit()->toPlainText(), QStringLiteral("From the command line"));
         QVERIFY(app.windowTitle().contains(QStringLiteral("named.txt")));

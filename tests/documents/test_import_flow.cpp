@@ -66,6 +66,7 @@ private Q_SLOTS:
     void plain_text_choice();
     void docx_through_the_built_in_reader();
     void import_box_cancel_changes_nothing();
+    void paragraph_style_sizes_survive_the_import();
     void content_decides_under_a_text_name_data();
     void content_decides_under_a_text_name();
 
@@ -205,6 +206,45 @@ void TestImportFlow::docx_through_the_built_in_reader() {
     c.setPosition(2);
     QVERIFY(c.charFormat().fontWeight() >= QFont::Bold);
     QVERIFY(!app->document_commands()->doc_is_trusted);
+    // Save As proposes the imported document's name as a script file.
+    QString suggested;
+    app->document_commands()->dialogs.save_path =
+        [&](const QString&, const QString& name, const QStringList&, const QString&,
+            DocumentDialogs::Reply<const FileChoice&> chosen) {
+            suggested = name;
+            chosen(FileChoice{});
+        };
+    app->document_commands()->on_save();
+    QCOMPARE(suggested, dir_.filePath(QStringLiteral("script.qvlith")));
+}
+
+void TestImportFlow::paragraph_style_sizes_survive_the_import() {
+    // LibreOffice gives the body's size through a class of its style sheet
+    // ("p.western { font-size: 12pt }"), the intro's inline.
+    const QString rtf = dir_.filePath(QStringLiteral("styled.rtf"));
+    {
+        QFile f(rtf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+                "{\\stylesheet{\\s0\\fs24 Normal;}{\\s1\\fs28\\b Intro;}}"
+                "\\pard\\s1\\fs28\\b Intro words of the story.\\par"
+                "\\pard\\s0\\fs24 Body words follow in twelve point.\\par}");
+    }
+    TeleprompterApp* app = make_app({true, false});
+    app->document_opener()->open_file(rtf);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->document_opener()->import_running(), 120000);
+    QTextDocument* doc = app->html_edit()->document();
+    const QString text = doc->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("Body words follow")), qPrintable(text));
+    auto size_at = [&](const QString& words) {
+        QTextCursor c(doc);
+        c.setPosition(text.indexOf(words) + 2);
+        const QTextCharFormat f = c.charFormat();
+        return f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize()
+                                                         : doc->defaultFont().pointSizeF();
+    };
+    QCOMPARE(size_at(QStringLiteral("Intro words")), 14.0);
+    QCOMPARE(size_at(QStringLiteral("Body words")), 12.0);
 }
 
 void TestImportFlow::import_box_cancel_changes_nothing() {

@@ -204,24 +204,36 @@ void TestFilesE2E::recovery_after_kill() {
         QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] event loop running")));
         focus(window(QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled")));
         key(QStringLiteral("ctrl+End"));
+        const int before_typing = run.lines().size();
         type(QStringLiteral(" Words typed before the crash."));
-        // The first change is copied at once; the words typed after it are in
-        // the copy of the program's next 30-second tick.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            run.lines().filter(QStringLiteral("[MAIN] recovery copy written: ")).size() >= 2,
-            45000);
+        // The copy follows a short pause after the typing, with all of it:
+        // a copy written while the keys still arrived is followed by another.
+        QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] recovery copy written: "), 20000,
+                                  before_typing));
         crashed_pid = run.pid();
         const QString copy_name = QStringLiteral("recovery-%1.qvlith").arg(crashed_pid);
-        QDirIterator copies(home.path(), {copy_name}, QDir::Files | QDir::Hidden,
-                            QDirIterator::Subdirectories);
-        QVERIFY2(copies.hasNext(), "no recovery copy in the data folder");
-        QFile copy(copies.next());
-        QVERIFY(copy.open(QIODevice::ReadOnly));
-        const QString kept = QString::fromUtf8(copy.readAll());
-        QVERIFY2(kept.contains(QStringLiteral("Words typed before the crash.")),
-                 qPrintable(kept.right(600)));
+        auto kept = [&] {
+            QDirIterator copies(home.path(), {copy_name}, QDir::Files | QDir::Hidden,
+                                QDirIterator::Subdirectories);
+            QFile copy(copies.hasNext() ? copies.next() : QString());
+            return copy.open(QIODevice::ReadOnly) ? QString::fromUtf8(copy.readAll()) : QString();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(kept().contains(QStringLiteral("Words typed before the crash.")),
+                                  qPrintable(kept().right(600)), 20000);
         ::kill(pid_t(crashed_pid), SIGKILL);
         QVERIFY(run.wait_for_exit(10000));
+    }
+    {
+        // Escape keeps the copy for the next start.
+        ProgramRun later(ProgramRun::environment_for(x_->display(), home.path()));
+        QVERIFY(later.start());
+        const QString box = window(QStringLiteral("^Recover Script$"));
+        QVERIFY2(!box.isEmpty(), qPrintable(later.lines().join('\n')));
+        focus(box);
+        key(QStringLiteral("Escape"));
+        QVERIFY(later.wait_for_line(QStringLiteral("[MAIN] Recovered script kept for later: ")));
+        ::kill(pid_t(later.pid()), SIGKILL);
+        QVERIFY(later.wait_for_exit(10000));
     }
     ProgramRun run(ProgramRun::environment_for(x_->display(), home.path()));
     QVERIFY(run.start());

@@ -16,8 +16,9 @@ class TestMarkerUndo : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void bookmark_step_undo_redo_undo();
-    void rename_undo_keeps_custom();
+    void rename_undo_gives_back_name_and_flag();
     void new_step_after_undo_drops_redo();
+    void undo_goes_back_in_the_order_of_the_work();
     void empty_history_does_nothing();
     void deleting_a_sentence_restores_its_bookmark();
     void typing_over_a_bookmark_is_one_step();
@@ -49,15 +50,51 @@ void TestMarkerUndo::bookmark_step_undo_redo_undo() {
     QVERIFY(f.bookmarks->bookmarks.isEmpty());
 }
 
-void TestMarkerUndo::rename_undo_keeps_custom() {
+void TestMarkerUndo::rename_undo_gives_back_name_and_flag() {
     EditingFixture f(TEXT);
     f.bookmarks->create_bookmark_at(5, QStringLiteral("Top"), false, UndoMode::Standalone);
     f.bookmarks->rename_bookmark(0, QStringLiteral("Opening"));
+    QVERIFY(f.bookmarks->bookmarks.first().is_custom);
     f.undo->undo();
     QCOMPARE(f.bookmarks->bookmarks.first().name, QStringLiteral("Top"));
-    QVERIFY(f.bookmarks->bookmarks.first().is_custom);
+    QVERIFY(!f.bookmarks->bookmarks.first().is_custom);
     f.undo->redo();
     QCOMPARE(f.bookmarks->bookmarks.first().name, QStringLiteral("Opening"));
+    QVERIFY(f.bookmarks->bookmarks.first().is_custom);
+}
+
+void TestMarkerUndo::undo_goes_back_in_the_order_of_the_work() {
+    // Typing after a bookmark is its own step: Qt would merge it into the
+    // typing before the bookmark.
+    EditingFixture f{QString()};
+    QTest::keyClicks(&f.edit, QStringLiteral("AAA "));
+    f.bookmarks->add_bookmark();
+    QTest::keyClicks(&f.edit, QStringLiteral("BBB "));
+    const Marks typed = f.bookmark_list();
+    f.press_undo();
+    QCOMPARE(f.text(), QStringLiteral("AAA "));
+    QCOMPARE(f.bookmark_list(), (Marks{{4, QStringLiteral("Unnamed")}}));
+    f.press_undo();
+    QCOMPARE(f.text(), QStringLiteral("AAA "));
+    QVERIFY(f.bookmarks->bookmarks.isEmpty());
+    f.press_undo();
+    QCOMPARE(f.text(), QString());
+    f.press_redo();
+    f.press_redo();
+    f.press_redo();
+    QCOMPARE(f.text(), QStringLiteral("AAA BBB "));
+    QCOMPARE(f.bookmark_list(), typed);
+    // What keeps the typing apart moves no marker, not even at the start.
+    f.place_cursor(0);
+    f.bookmarks->add_bookmark();
+    f.markers->add_marker_at(0, qvtest::PRESET_A);
+    f.place_cursor(2);
+    f.bookmarks->add_bookmark();
+    QCOMPARE(
+        f.bookmark_list(),
+        (Marks{{0, QStringLiteral("Unnamed")}, {2, QStringLiteral("Unnamed")}, typed.first()}));
+    QCOMPARE(f.marker_list(), (Marks{{0, qvtest::PRESET_A}}));
+    QCOMPARE(f.text(), QStringLiteral("AAA BBB "));
 }
 
 void TestMarkerUndo::new_step_after_undo_drops_redo() {

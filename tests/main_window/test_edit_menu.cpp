@@ -23,6 +23,9 @@ private Q_SLOTS:
     void undo_and_redo_follow_the_history();
     void paste_text_only();
     void find_opens_from_the_menu_and_the_prompt();
+    void keys_a_linux_user_expects_data();
+    void keys_a_linux_user_expects();
+    void clipboard_commands_act_on_the_script();
 };
 
 void TestEditMenu::undo_and_redo_follow_the_history() {
@@ -98,6 +101,54 @@ void TestEditMenu::find_opens_from_the_menu_and_the_prompt() {
     FindReplaceDialog* linked = dialogs.last();
     QCOMPARE(linked->windowTitle(), QStringLiteral("Find"));
     QVERIFY(linked->is_connected());
+}
+
+void TestEditMenu::keys_a_linux_user_expects_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Save As") << "save_as_action"
+                             << "Ctrl+Shift+S";
+    QTest::newRow("Redo") << "redo_action"
+                          << "Ctrl+Shift+Z";
+    QTest::newRow("Redo, the other way") << "redo_action"
+                                         << "Ctrl+Y";
+    QTest::newRow("Cut") << "cut_action"
+                         << "Ctrl+X";
+    QTest::newRow("Copy") << "copy_action"
+                          << "Ctrl+C";
+    QTest::newRow("Paste") << "paste_action"
+                           << "Ctrl+V";
+    QTest::newRow("Select All") << "select_all_action"
+                                << "Ctrl+A";
+}
+
+void TestEditMenu::keys_a_linux_user_expects() {
+    QFETCH(QString, action);
+    QFETCH(QString, key);
+    qvtest::TempSettings settings;
+    TeleprompterApp app;
+    QAction* command = menu_action(&app, action);
+    QVERIFY(command);
+    QVERIFY2(command->shortcuts().contains(QKeySequence(key)),
+             qPrintable(QKeySequence::listToString(command->shortcuts())));
+}
+
+void TestEditMenu::clipboard_commands_act_on_the_script() {
+    qvtest::TempSettings settings;
+    TeleprompterApp app;
+    app.show();
+    CustomTextEdit* edit = app.html_edit();
+    edit->setPlainText(QStringLiteral("One line."));
+    menu_action(&app, QStringLiteral("select_all_action"))->trigger();
+    QCOMPARE(edit->textCursor().selectedText(), QStringLiteral("One line."));
+    menu_action(&app, QStringLiteral("copy_action"))->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("One line."));
+    edit->moveCursor(QTextCursor::End);
+    menu_action(&app, QStringLiteral("paste_action"))->trigger();
+    QTRY_COMPARE(edit->toPlainText(), QStringLiteral("One line.One line."));
+    menu_action(&app, QStringLiteral("select_all_action"))->trigger();
+    menu_action(&app, QStringLiteral("cut_action"))->trigger();
+    QCOMPARE(edit->toPlainText(), QString());
 }
 
 QTEST_MAIN(TestEditMenu)

@@ -425,7 +425,7 @@ void TestToolbar::menus_commands_and_logs() {
     QCOMPARE(action->text(), text);
     // Open, Save and Save As show their file dialogs; here they are cancelled.
     DocumentDialogs& dialogs = app.document_commands()->dialogs;
-    dialogs.open_path = [](const QString&, const QStringList&, const QString&,
+    dialogs.open_path = [](const QString&, const QString&, const QStringList&, const QString&,
                            DocumentDialogs::Reply<const FileChoice&> chosen) {
         chosen(FileChoice{});
     };

@@ -1,6 +1,7 @@
 #include "documents/document_roundtrip/docx_export.h"
 
-#include <QSaveFile>
+#include "documents/atomic_file.h"
+
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -108,18 +109,9 @@ DocxExportResult export_qt_document_to_docx(const QTextDocument& document,
         }
         return result;
     }
-    QSaveFile file(output_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = QStringLiteral("Cannot write %1: %2").arg(output_path, file.errorString());
-        return result;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        result.error = QStringLiteral("Cannot write %1: %2").arg(output_path, file.errorString());
-        file.cancelWriting();
-        return result;
-    }
-    if (!file.commit()) {
-        result.error = QStringLiteral("Cannot write %1: %2").arg(output_path, file.errorString());
+    const QString error = write_file_atomically(output_path, bytes);
+    if (!error.isEmpty()) {
+        result.error = QStringLiteral("Cannot write %1: %2").arg(output_path, error);
         return result;
     }
     result.ok = true;
