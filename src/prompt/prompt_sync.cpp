@@ -5,6 +5,7 @@
 #include "editor/editor_pair.h"
 #include "prompt/eyeline_geometry.h"
 #include "prompt/prompt_document.h"
+#include "prompt/prompt_height_limit.h"
 #include "prompt/prompt_html.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
@@ -294,7 +295,18 @@ void PromptSync::rebuild(bool allow_patch) {
         text_unchanged ? std::optional<PromptWindow::ReadingAnchor>(pw->reading_anchor())
                        : std::nullopt;
 
-    const double scale = state_->zoom() / 100.0 * zoom_scale_factor();
+    double scale = state_->zoom() / 100.0 * zoom_scale_factor();
+    {
+        const double held = prompt_scale_within_height(*editors_->html_edit()->document(), scale,
+                                                       old_view->viewport()->width());
+        if (held < scale) {
+            log(QStringLiteral("[PROMPT] scale held at %1% instead of %2%: the script would lay "
+                               "out taller than the prompt can take")
+                    .arg(std::lround(held * 100))
+                    .arg(std::lround(scale * 100)));
+            scale = held;
+        }
+    }
     last_prompt_effective_scale_ = scale;
     const PromptBasis basis = current_basis(scale);
     QTextDocument* editor_doc = editors_->html_edit()->document();

@@ -132,12 +132,31 @@ void TestLongScriptDisplays::initTestCase() {
     run_ = std::make_unique<ProgramRun>(ProgramRun::environment_for(g_x->display(), home_.path()));
     QVERIFY(run_->start({script.fileName()}));
     QVERIFY(wait_after(0, QStringLiteral("[MAIN] event loop running")));
+    // A script this long is asked about before it opens; the operator says
+    // yes once the box is on the screen and has the keyboard.
+    QVERIFY(wait_after(0, QStringLiteral("[MAIN] large file: asking before opening")));
+    bool opened = false;
+    for (int attempt = 0; attempt < 40 && !opened; ++attempt) {
+        const QString question = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--name"), QStringLiteral("^Large File$")})
+                                     .section('\n', 0, 0);
+        if (!question.isEmpty()) {
+            xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), question});
+            xdo({QStringLiteral("key"), QStringLiteral("alt+y")});
+        }
+        opened = run_->wait_for_line(QStringLiteral("Opened file: "), 500, 0);
+    }
+    QVERIFY(wait_after(0, QStringLiteral("Opened file: ")));
     QVERIFY(wait_after(0, QStringLiteral("[UI] External monitor button at")));
     QVERIFY(wait_after(0, QStringLiteral("external=DUMMY1")));
-    main_id_ = xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                    QStringLiteral("^Quorvelith v1\\.1\\.3 - show\\.txt$")})
-                   .section('\n', 0, 0);
-    QVERIFY(!main_id_.isEmpty());
+    // A search fails as a whole when a window it meets closes under it (the
+    // question box just did): it is repeated until the title is there.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(main_id_ = xdo({QStringLiteral("search"), QStringLiteral("--name"),
+                          QStringLiteral("^Quorvelith v1\\.1\\.3 - show\\.txt$")})
+                         .section('\n', 0, 0))
+             .isEmpty(),
+        20000);
     // The prompt shows the whole script (the rebuild is debounced).
     QVERIFY(wait_after(0, QStringLiteral("Updated prompt HTML")));
     scroll_prompt_into_script();
