@@ -21,6 +21,8 @@ private Q_SLOTS:
     void title_bar_is_on_screen_under_a_window_manager();
     void opengl_libraries_only_when_asked_data();
     void opengl_libraries_only_when_asked();
+    void glyph_cache_limit_in_force_data();
+    void glyph_cache_limit_in_force();
 
 private:
     QProcessEnvironment env_for(const QString& home) const;
@@ -251,6 +253,52 @@ void TestStartupE2E::opengl_libraries_only_when_asked() {
     // Mesa's driver and, with software rendering, LLVM.
     QCOMPARE(mapped.contains(QStringLiteral("libGLX_mesa")), glx_loaded);
     QCOMPARE(mapped.contains(QStringLiteral("libLLVM")), glx_loaded);
+    QVERIFY(run.running());
+}
+
+void TestStartupE2E::glyph_cache_limit_in_force_data() {
+    QTest::addColumn<bool>("user_set");
+    QTest::addColumn<QString>("user_value");
+    QTest::addColumn<QString>("limit_line");
+    QTest::newRow("not set: the program's limit")
+        << false << QString() << QStringLiteral("glyph cache limit: 512 px (program default)");
+    QTest::newRow("set by the user: kept")
+        << true << QStringLiteral("96") << QStringLiteral("glyph cache limit: 96 px (set by the user)");
+    // Qt would read an empty value as 0 and cache nothing.
+    QTest::newRow("set but empty: the program's limit")
+        << true << QString()
+        << QStringLiteral(
+               "glyph cache limit: 512 px (program default, instead of QT_MAX_CACHED_GLYPH_SIZE='')");
+}
+
+void TestStartupE2E::glyph_cache_limit_in_force() {
+    QFETCH(bool, user_set);
+    QFETCH(QString, user_value);
+    QFETCH(QString, limit_line);
+    QTemporaryDir home;
+    QProcessEnvironment env = env_for(home.path());
+    env.remove(QStringLiteral("QT_MAX_CACHED_GLYPH_SIZE"));
+    if (user_set) {
+        env.insert(QStringLiteral("QT_MAX_CACHED_GLYPH_SIZE"), user_value);
+    }
+    ProgramRun run(env);
+    QVERIFY(run.start());
+    QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] event loop running")));
+    // The limit is logged as the environment holds it, before the
+    // application object exists, so Qt's first read of it sees that value.
+    const QStringList lines = run.lines();
+    int limit_at = -1, app_at = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(QStringLiteral("[MAIN] glyph cache limit: "))) {
+            QCOMPARE(limit_at, -1);
+            limit_at = i;
+        } else if (lines[i].startsWith(QStringLiteral("Quorvelith: creating QApplication"))) {
+            app_at = i;
+        }
+    }
+    QVERIFY2(limit_at >= 0, qPrintable(lines.join('\n')));
+    QCOMPARE(lines[limit_at], QStringLiteral("[MAIN] ") + limit_line);
+    QVERIFY(app_at > limit_at);
     QVERIFY(run.running());
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace qv {
+
+// Qt 5's raster engine draws a glyph from its glyph cache only when the glyph
+// is smaller than QT_MAX_CACHED_GLYPH_SIZE pixels (64 unless set); larger
+// ones are filled as outlines on every paint, which is most of the cost of
+// painting the prompt's large text. Qt reads the variable once per process,
+// so it has to be set before the first text is drawn.
+struct GlyphCacheLimit {
+    int pixels = 0;
+    bool from_user = false;
+    QString origin; // why this limit, for the log
+};
+
+// The limit the program runs with.
+constexpr int DEFAULT_GLYPH_CACHE_LIMIT_PX = 512;
+
+// A whole number the user set (0 included) is kept. Unset, empty or not a
+// number gets the program's limit: Qt reads an empty or malformed value as 0,
+// which caches nothing at all.
+GlyphCacheLimit choose_glyph_cache_limit(const QByteArray& user_value, bool user_set);
+
+// Applies choose_glyph_cache_limit to this process's environment and logs
+// the limit in force, as Qt will read it.
+void apply_glyph_cache_limit();
+
+} // namespace qv
