@@ -6,6 +6,11 @@ namespace qv {
 
 namespace {
 const char* const VARIABLE = "QT_MAX_CACHED_GLYPH_SIZE";
+const char* const GLYPH_SETS_OFF = "QT_NO_FT_CACHE";
+} // namespace
+
+bool glyph_sets_must_be_off(int pixels) {
+    return pixels > QT_OWN_GLYPH_CACHE_LIMIT_PX;
 }
 
 GlyphCacheLimit choose_glyph_cache_limit(const QByteArray& user_value, bool user_set) {
@@ -29,9 +34,20 @@ void apply_glyph_cache_limit() {
         qputenv(VARIABLE, QByteArray::number(limit.pixels));
     }
     // What Qt will read, as it reads it.
-    log(QStringLiteral("[MAIN] glyph cache limit: %1 px (%2)")
-            .arg(qEnvironmentVariableIntValue(VARIABLE))
-            .arg(limit.origin));
+    const int in_force = qEnvironmentVariableIntValue(VARIABLE);
+    log(QStringLiteral("[MAIN] glyph cache limit: %1 px (%2)").arg(in_force).arg(limit.origin));
+    if (!glyph_sets_must_be_off(in_force)) {
+        return;
+    }
+    if (!qEnvironmentVariableIsEmpty(GLYPH_SETS_OFF)) {
+        log(QStringLiteral("[MAIN] FreeType glyph sets: %1='%2' as set by the user")
+                .arg(QLatin1String(GLYPH_SETS_OFF), QString::fromLocal8Bit(qgetenv(GLYPH_SETS_OFF))));
+    } else {
+        qputenv(GLYPH_SETS_OFF, QByteArrayLiteral("1"));
+        log(QStringLiteral("[MAIN] FreeType glyph sets: off (%1=1), so glyphs above %2 px are drawn")
+                .arg(QLatin1String(GLYPH_SETS_OFF))
+                .arg(QT_OWN_GLYPH_CACHE_LIMIT_PX));
+    }
 }
 
 } // namespace qv

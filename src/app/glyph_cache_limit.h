@@ -10,11 +10,22 @@ namespace qv {
 // ones are filled as outlines on every paint, which is most of the cost of
 // painting the prompt's large text. Qt reads the variable once per process,
 // so it has to be set before the first text is drawn.
+//
+// Raising the limit alone makes large text vanish: FreeType's font engine
+// keeps its own glyph sets only up to 64 px and hands the raster engine an
+// empty glyph above that, so every glyph between 64 px and the limit is
+// drawn as nothing. With its glyph sets off (QT_NO_FT_CACHE) the engine
+// renders such glyphs on request and the raster engine's cache keeps them.
+constexpr int QT_OWN_GLYPH_CACHE_LIMIT_PX = 64;
 struct GlyphCacheLimit {
     int pixels = 0;
     bool from_user = false;
     QString origin; // why this limit, for the log
 };
+
+// Whether FreeType's glyph sets have to be off for glyphs up to `pixels` to
+// be drawn at all.
+bool glyph_sets_must_be_off(int pixels);
 
 // The limit the program runs with.
 constexpr int DEFAULT_GLYPH_CACHE_LIMIT_PX = 512;
@@ -24,8 +35,9 @@ constexpr int DEFAULT_GLYPH_CACHE_LIMIT_PX = 512;
 // which caches nothing at all.
 GlyphCacheLimit choose_glyph_cache_limit(const QByteArray& user_value, bool user_set);
 
-// Applies choose_glyph_cache_limit to this process's environment and logs
-// the limit in force, as Qt will read it.
+// Applies choose_glyph_cache_limit to this process's environment, turns
+// FreeType's glyph sets off where the limit needs it (a QT_NO_FT_CACHE the
+// user set stands) and logs the limit in force, as Qt will read it.
 void apply_glyph_cache_limit();
 
 } // namespace qv
