@@ -27,8 +27,12 @@ struct GlyphCacheLimit {
 // be drawn at all.
 bool glyph_sets_must_be_off(int pixels);
 
-// The limit the program runs with.
-constexpr int DEFAULT_GLYPH_CACHE_LIMIT_PX = 512;
+// The limit the program runs with: Qt's own. Measured on the prompt (typing
+// into a 116 KB script with the laptop's prompt, scrolling full screen at
+// 1920x1080 flipped and not), larger limits saved no CPU and no memory: the
+// prompt keeps its rendered strips between paints, and glyphs above 64 px
+// need FreeType's glyph sets off, which costs about as much as it saves.
+constexpr int DEFAULT_GLYPH_CACHE_LIMIT_PX = 64;
 
 // A whole number the user set (0 included) is kept. Unset, empty or not a
 // number gets the program's limit: Qt reads an empty or malformed value as 0,
