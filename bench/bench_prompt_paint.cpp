@@ -44,6 +44,9 @@ qv::TeleprompterApp* make_app() {
     app->prompt_sync()->update_prompt_html();
     app->prompt_sync()->update_zoom_from_spin(ZOOM_PERCENT);
     QCoreApplication::processEvents();
+    // The window is placed for the laptop's screen; the glass is full HD.
+    app->prompt_window()->setFixedSize(1920, 1080);
+    QCoreApplication::processEvents();
     return app;
 }
 

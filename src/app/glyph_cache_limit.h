@@ -27,16 +27,16 @@ struct GlyphCacheLimit {
 // be drawn at all.
 bool glyph_sets_must_be_off(int pixels);
 
-// The limit the program runs with: Qt's own. Measured on the prompt (typing
-// into a 116 KB script with the laptop's prompt, scrolling full screen at
-// 1920x1080 flipped and not), larger limits saved no CPU and no memory: the
-// prompt keeps its rendered strips between paints, and glyphs above 64 px
-// need FreeType's glyph sets off, which costs about as much as it saves.
-constexpr int DEFAULT_GLYPH_CACHE_LIMIT_PX = 64;
+// The limit the program runs with. The prompt at 600 % (the external
+// monitor's zoom of 24 pt text) draws glyphs of about 192 px: drawing a full
+// 1920x1080 screen of them afresh, as after a keystroke, took 26 ms from
+// outlines and 7 ms from the cache (512 px: the same 7 ms, with cache images
+// up to four times the size). 256 px covers zooms up to 800 %.
+constexpr int DEFAULT_GLYPH_CACHE_LIMIT_PX = 256;
 
 // A whole number the user set (0 included) is kept. Unset, empty or not a
-// number gets the program's limit: Qt reads an empty or malformed value as 0,
-// which caches nothing at all.
+// number gets the program's limit: an empty or malformed value names no size,
+// and Qt would read it as 0.
 GlyphCacheLimit choose_glyph_cache_limit(const QByteArray& user_value, bool user_set);
 
 // Applies choose_glyph_cache_limit to this process's environment, turns
