@@ -44,7 +44,8 @@ void apply_glyph_cache_limit() {
                 .arg(QLatin1String(GLYPH_SETS_OFF), QString::fromLocal8Bit(qgetenv(GLYPH_SETS_OFF))));
     } else {
         qputenv(GLYPH_SETS_OFF, QByteArrayLiteral("1"));
-        log(QStringLiteral("[MAIN] FreeType glyph sets: off (%1=1), so glyphs above %2 px are drawn")
+        log(QStringLiteral("[MAIN] FreeType glyph sets: off (%1=1), so glyphs above %2 px are "
+                           "drawn; laying out long scripts is slower")
                 .arg(QLatin1String(GLYPH_SETS_OFF))
                 .arg(QT_OWN_GLYPH_CACHE_LIMIT_PX));
     }

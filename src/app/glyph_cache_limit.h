@@ -27,12 +27,13 @@ struct GlyphCacheLimit {
 // be drawn at all.
 bool glyph_sets_must_be_off(int pixels);
 
-// The limit the program runs with. The prompt at 600 % (the external
-// monitor's zoom of 24 pt text) draws glyphs of about 192 px: drawing a full
-// 1920x1080 screen of them afresh, as after a keystroke, took 26 ms from
-// outlines and 7 ms from the cache (512 px: the same 7 ms, with cache images
-// up to four times the size). 256 px covers zooms up to 800 %.
-constexpr int DEFAULT_GLYPH_CACHE_LIMIT_PX = 256;
+// The limit the program runs with: Qt's own. A larger one draws a fresh
+// full-HD prompt screen at 600 % in 7 ms instead of 26, but only with
+// FreeType's glyph sets off, and without them laying out a long script
+// loads every glyph's metrics from the font again: opening a 116 KB script
+// stalled the interface for many seconds. A larger limit the user sets is
+// still honoured, with its text drawn.
+constexpr int DEFAULT_GLYPH_CACHE_LIMIT_PX = 64;
 
 // A whole number the user set (0 included) is kept. Unset, empty or not a
 // number gets the program's limit: an empty or malformed value names no size,

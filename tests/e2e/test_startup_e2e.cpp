@@ -263,14 +263,14 @@ void TestStartupE2E::glyph_cache_limit_in_force_data() {
     QTest::addColumn<QString>("user_value");
     QTest::addColumn<QString>("limit_line");
     QTest::newRow("not set: the program's limit")
-        << false << QString() << QStringLiteral("glyph cache limit: 256 px (program default)");
+        << false << QString() << QStringLiteral("glyph cache limit: 64 px (program default)");
     QTest::newRow("set by the user: kept")
         << true << QStringLiteral("96") << QStringLiteral("glyph cache limit: 96 px (set by the user)");
     // An empty value names no size (Qt would read it as 0).
     QTest::newRow("set but empty: the program's limit")
         << true << QString()
         << QStringLiteral(
-               "glyph cache limit: 256 px (program default, instead of QT_MAX_CACHED_GLYPH_SIZE='')");
+               "glyph cache limit: 64 px (program default, instead of QT_MAX_CACHED_GLYPH_SIZE='')");
 }
 
 void TestStartupE2E::glyph_cache_limit_in_force() {
