@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/command_line.h"
+#include "app/glyph_cache_limit.h"
 #include "app/guarded_application.h"
 #include "app/log.h"
 #include "app/os_check.h"
@@ -98,6 +99,8 @@ int run_steps(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
         qputenv("QT_XCB_GL_INTEGRATION", QByteArrayLiteral("none"));
     }
+    // The prompt's text is larger than the glyphs Qt caches by default.
+    apply_glyph_cache_limit();
 
     // 7: the application object, with the remaining arguments (which Qt keeps
     // pointers to for the life of the application).

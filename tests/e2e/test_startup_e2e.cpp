@@ -24,6 +24,10 @@ private Q_SLOTS:
     void title_bar_is_on_screen_under_a_window_manager();
     void opengl_libraries_only_when_asked_data();
     void opengl_libraries_only_when_asked();
+    void glyph_cache_limit_in_force_data();
+    void glyph_cache_limit_in_force();
+    void large_prompt_text_is_drawn_data();
+    void large_prompt_text_is_drawn();
 
 private:
     QProcessEnvironment env_for(const QString& home) const;
@@ -293,6 +297,149 @@ void TestStartupE2E::opengl_libraries_only_when_asked() {
     // Mesa's driver and, with software rendering, LLVM.
     QCOMPARE(mapped.contains(QStringLiteral("libGLX_mesa")), glx_loaded);
     QCOMPARE(mapped.contains(QStringLiteral("libLLVM")), glx_loaded);
+    QVERIFY(run.running());
+}
+
+void TestStartupE2E::glyph_cache_limit_in_force_data() {
+    QTest::addColumn<bool>("user_set");
+    QTest::addColumn<QString>("user_value");
+    QTest::addColumn<QString>("limit_line");
+    QTest::newRow("not set: the program's limit")
+        << false << QString() << QStringLiteral("glyph cache limit: 64 px (program default)");
+    QTest::newRow("set by the user: kept")
+        << true << QStringLiteral("96") << QStringLiteral("glyph cache limit: 96 px (set by the user)");
+    // An empty value names no size (Qt would read it as 0).
+    QTest::newRow("set but empty: the program's limit")
+        << true << QString()
+        << QStringLiteral(
+               "glyph cache limit: 64 px (program default, instead of QT_MAX_CACHED_GLYPH_SIZE='')");
+}
+
+void TestStartupE2E::glyph_cache_limit_in_force() {
+    QFETCH(bool, user_set);
+    QFETCH(QString, user_value);
+    QFETCH(QString, limit_line);
+    QTemporaryDir home;
+    QProcessEnvironment env = env_for(home.path());
+    env.remove(QStringLiteral("QT_MAX_CACHED_GLYPH_SIZE"));
+    if (user_set) {
+        env.insert(QStringLiteral("QT_MAX_CACHED_GLYPH_SIZE"), user_value);
+    }
+    ProgramRun run(env);
+    QVERIFY(run.start());
+    QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] event loop running")));
+    // The limit is logged as the environment holds it, before the
+    // application object exists, so Qt's first read of it sees that value.
+    const QStringList lines = run.lines();
+    int limit_at = -1, app_at = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(QStringLiteral("[MAIN] glyph cache limit: "))) {
+            QCOMPARE(limit_at, -1);
+            limit_at = i;
+        } else if (lines[i].startsWith(QStringLiteral("Quorvelith: creating QApplication"))) {
+            app_at = i;
+        }
+    }
+    QVERIFY2(limit_at >= 0, qPrintable(lines.join('\n')));
+    QCOMPARE(lines[limit_at], QStringLiteral("[MAIN] ") + limit_line);
+    QVERIFY(app_at > limit_at);
+    QVERIFY(run.running());
+}
+
+namespace {
+
+QRect window_rect(XvfbServer& x, const QString& id) {
+    QMap<QString, int> g;
+    const QString shell = x.run(QStringLiteral("xdotool"),
+                                {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+    for (const QString& kv : shell.split(QLatin1Char('\n'))) {
+        g[kv.section(QLatin1Char('='), 0, 0)] = kv.section(QLatin1Char('='), 1).toInt();
+    }
+    return QRect(g["X"], g["Y"], g["WIDTH"], g["HEIGHT"]);
+}
+
+// Pixels of `area` that are the prompt's white text.
+int white_pixels(const QImage& image, const QRect& area) {
+    int white = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            white += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
+        }
+    }
+    return white;
+}
+
+} // namespace
+
+// Glyphs larger than Qt's own 64 px cache are drawn with the limit the
+// program runs with, whoever set it: the prompt at 500 % shows its text.
+void TestStartupE2E::large_prompt_text_is_drawn_data() {
+    QTest::addColumn<QString>("user_limit"); // empty: not set
+    QTest::newRow("the program's limit") << QString();
+    QTest::newRow("a larger limit set by the user") << QStringLiteral("1024");
+}
+
+void TestStartupE2E::large_prompt_text_is_drawn() {
+    QFETCH(QString, user_limit);
+    QTemporaryDir home;
+    ProgramRun::switch_tour_off(home.path());
+    QProcessEnvironment env = env_for(home.path());
+    env.remove(QStringLiteral("QT_MAX_CACHED_GLYPH_SIZE"));
+    env.remove(QStringLiteral("QT_NO_FT_CACHE"));
+    if (!user_limit.isEmpty()) {
+        env.insert(QStringLiteral("QT_MAX_CACHED_GLYPH_SIZE"), user_limit);
+    }
+    ProgramRun run(env);
+    QVERIFY(run.start());
+    QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] event loop running")));
+    const QString main_id =
+        x_->run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                 QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled$")})
+            .section(QLatin1Char('\n'), 0, 0);
+    const QString prompt_id =
+        x_->run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                 QStringLiteral("^Quorvelith v1\\.1\\.3 Prompt$")})
+            .section(QLatin1Char('\n'), 0, 0);
+    QVERIFY(!main_id.isEmpty() && !prompt_id.isEmpty());
+
+    // 500 % into the toolbar's zoom box, the first box of its first row
+    // (under the menu bar of a window without a frame).
+    const QRect main = window_rect(*x_, main_id);
+    x_->run(QStringLiteral("xdotool"),
+            {QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_id});
+    x_->run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(main.x() + 30),
+             QString::number(main.y() + 50), QStringLiteral("click"), QStringLiteral("--repeat"),
+             QStringLiteral("3"), QStringLiteral("1")});
+    x_->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                        QStringLiteral("ctrl+a")});
+    x_->run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("500")});
+    x_->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY2(run.wait_for_line(QStringLiteral("update_zoom_from_spin: applied zoom=500%")),
+             qPrintable(run.lines().filter(QStringLiteral("zoom")).join('\n')));
+
+    // The sample's first words, about 160 px tall, fill a good part of the
+    // prompt in white; drawn as nothing, only the play marker would be there.
+    const QRect prompt = window_rect(*x_, prompt_id);
+    const int wanted = prompt.width() * prompt.height() / 20;
+    int white = 0;
+    const QString shot = QDir(home.path()).filePath(QStringLiteral("large-text.png"));
+    x_->screenshot_until(shot, [&](const QImage& image) {
+        white = white_pixels(image, prompt);
+        return white > wanted;
+    });
+    if (qEnvironmentVariableIsSet("QV_KEEP_SCREENSHOTS")) {
+        QFile::copy(shot, qEnvironmentVariable("QV_KEEP_SCREENSHOTS") +
+                              QStringLiteral("/large-text-%1.png").arg(QTest::currentDataTag()));
+    }
+    QVERIFY2(white > wanted, qPrintable(QStringLiteral("%1 white pixels in a %2x%3 prompt")
+                                            .arg(white)
+                                            .arg(prompt.width())
+                                            .arg(prompt.height())));
     QVERIFY(run.running());
 }
 
