@@ -11,6 +11,7 @@
 #include "documents/mime_detection.h"
 #include "documents/quorvelith_html/docx_list_conversion.h"
 #include "documents/quorvelith_html/html_sanitizers.h"
+#include "documents/quorvelith_html/office_html_tidy.h"
 #include "documents/quorvelith_html/style_inliner.h"
 #include "documents/recent_files.h"
 #include "documents/script_size.h"
@@ -647,7 +648,8 @@ void DocumentOpener::on_conversion_finished(const std::shared_ptr<ImportRequest>
         // ("p.western { font-size: 12pt }"): inlined before the style sheet
         // goes, or the body would take the editor's 30 pt.
         html = quorvelith_html::sanitize_inline_only_html(
-            quorvelith_html::prepare_imported_html_for_editing(html));
+            quorvelith_html::prepare_imported_html_for_editing(
+                quorvelith_html::tidy_office_html(html)));
     }
     documents_->doc_is_trusted = false;
     start_new_script();

@@ -5,6 +5,7 @@
 #include "bookmarks/bookmark_manager.h"
 #include "editor/color_preview.h"
 #include "editor/editor_clipboard.h"
+#include "editor/list_marker_room.h"
 #include "presidentials/presidential_marker_manager.h"
 #include "prompt/prompt_window.h"
 #include "state/prompt_state.h"
@@ -33,6 +34,7 @@ CustomTextEdit::CustomTextEdit(QWidget* parent) : MomentumScrollTextEdit(parent)
     flash_timer->setInterval(500);
     connect(flash_timer, &QTimer::timeout, this, &CustomTextEdit::toggle_flash);
     clipboard_ = new EditorClipboard(this);
+    new ListMarkerRoom(this);
 }
 
 void CustomTextEdit::copy() {

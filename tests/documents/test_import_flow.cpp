@@ -10,6 +10,8 @@
 #include "docx_fixture.h"
 #include "editor/custom_text_edit.h"
 #include "main_window/teleprompter_app.h"
+#include "prompt/prompt_view.h"
+#include "prompt/prompt_window.h"
 #include "support/document_look.h"
 #include "support/temp_settings.h"
 
@@ -18,8 +20,12 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTextTable>
 #include <QtTest>
 
 using namespace qv;
@@ -67,6 +73,7 @@ private Q_SLOTS:
     void docx_through_the_built_in_reader();
     void import_box_cancel_changes_nothing();
     void paragraph_style_sizes_survive_the_import();
+    void office_layout_survives_the_import();
     void content_decides_under_a_text_name_data();
     void content_decides_under_a_text_name();
 
@@ -95,6 +102,9 @@ void TestImportFlow::initTestCase() {
 TeleprompterApp* TestImportFlow::make_app(ImportChoice answer) {
     app_.reset();
     settings_ = std::make_unique<qvtest::TempSettings>();
+    // The tour's sample must not stand in the prompt for the imported script.
+    QSettings(QStringLiteral("Quorvelith"), QStringLiteral("Quorvelith"))
+        .setValue(QStringLiteral("tour_auto_start_enabled"), false);
     app_ = std::make_unique<TeleprompterApp>();
     boxes_.clear();
     DocumentDialogs& d = app_->document_commands()->dialogs;
@@ -245,6 +255,61 @@ void TestImportFlow::paragraph_style_sizes_survive_the_import() {
     };
     QCOMPARE(size_at(QStringLiteral("Intro words")), 14.0);
     QCOMPARE(size_at(QStringLiteral("Body words")), 12.0);
+}
+
+void TestImportFlow::office_layout_survives_the_import() {
+    // LibreOffice pretty-prints its HTML and sizes a table for a 12 pt page.
+    const QString rtf = dir_.filePath(QStringLiteral("layout.rtf"));
+    {
+        QFile f(rtf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+                "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1"
+                "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+                "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+                "\\pard\\fs24 Intro paragraph.\\par"
+                "\\trowd\\cellx1200\\cellx2400\\intbl Anchor second\\cell Weather forecast\\cell\\row"
+                "\\pard\\ls1\\fi-360\\li720\\fs24 First item\\par"
+                "\\pard\\ls1\\fi-360\\li720\\fs24 Second item\\par"
+                "\\pard\\fs24 Body.\\par}");
+    }
+    TeleprompterApp* app = make_app({true, false});
+    app->prompt_window()->show();
+    app->document_opener()->open_file(rtf);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->document_opener()->import_running(), 120000);
+    QTextDocument* doc = app->html_edit()->document();
+    QVERIFY2(doc->toPlainText().contains(QStringLiteral("First item")),
+             qPrintable(doc->toPlainText()));
+    // No block carries a character in another size than its words: a 30 pt
+    // space after a list item's 12 pt words lifts its number above them.
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            QVERIFY2(it.fragment().charFormat().fontPointSize() == 12.0,
+                     qPrintable(QStringLiteral("'%1' in '%2'")
+                                    .arg(it.fragment().text(), b.text())));
+        }
+    }
+    // On the prompt, at its size, the cells' words break only between words.
+    // A rebuild may put a new view in place: read the one shown each time.
+    auto prompt = [app] { return app->prompt_window()->current_edit; };
+    QTRY_VERIFY2_WITH_TIMEOUT(prompt()->toPlainText().contains(QStringLiteral("Weather")),
+                              qPrintable(prompt()->toPlainText()), 20000);
+    int cells = 0;
+    for (QTextBlock b = prompt()->document()->begin(); b.isValid(); b = b.next()) {
+        if (!QTextCursor(b).currentTable()) {
+            continue;
+        }
+        ++cells;
+        QTextLayout* layout = b.layout();
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int end = line.textStart() + line.textLength();
+            QVERIFY2(b.text().at(end - 1).isSpace() || b.text().at(end).isSpace(),
+                     qPrintable(QStringLiteral("'%1' broken after '%2'")
+                                    .arg(b.text(), b.text().left(end))));
+        }
+    }
+    QVERIFY(cells >= 2);
 }
 
 void TestImportFlow::import_box_cancel_changes_nothing() {
