@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextList>
 #include <QtTest>
 
 #include <csignal>
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void round_trip_data();
     void round_trip();
     void blanks_and_tabs_are_written();
+    void lists_keep_their_numbering_data();
+    void lists_keep_their_numbering();
     void half_points_data();
     void half_points();
     void opens_in_libreoffice();
@@ -225,6 +228,65 @@ void TestDocxExport::round_trip() {
     QCOMPARE(describe(back), expected);
 }
 
+void TestDocxExport::lists_keep_their_numbering_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("numbers") << "<ol><li>a</li><li>b</li><li>c</li></ol>" << "1.,2.,3.";
+    QTest::newRow("letters") << "<ol type=\"a\"><li>a</li><li>b</li></ol>" << "a.,b.";
+    QTest::newRow("capital roman")
+        << "<ol type=\"I\"><li>a</li><li>b</li><li>c</li><li>d</li></ol>" << "I.,II.,III.,IV.";
+    QTest::newRow("bullets") << "<ul><li>a</li><li>b</li></ul>" << "disc,disc";
+    QTest::newRow("each list counts on its own")
+        << "<ol><li>a</li><li>b</li></ol><p>between</p><ol><li>c</li></ol>" << "1.,2.,-,1.";
+    QTest::newRow("a second level")
+        << "<ol><li>top</li><ol type=\"a\"><li>sub</li><li>sub</li></ol></ol>" << "1.,a.,b.";
+    QTest::newRow("prefix and suffix")
+        << "<ol style=\"-qt-list-number-prefix: '('; -qt-list-number-suffix: ')';\">"
+           "<li>a</li><li>b</li></ol>"
+        << "(1),(2)";
+}
+
+void TestDocxExport::lists_keep_their_numbering() {
+    QFETCH(QString, html);
+    QFETCH(QString, expected);
+    // The markers as the editor shows them: the number's text, or the
+    // bullet's shape; "-" for a paragraph outside the lists.
+    auto markers = [](const QTextDocument& doc) {
+        QStringList out;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            const QTextList* list = b.textList();
+            if (!list) {
+                if (!b.text().isEmpty()) {
+                    out << QStringLiteral("-");
+                }
+                continue;
+            }
+            switch (list->format().style()) {
+            case QTextListFormat::ListDisc:
+                out << QStringLiteral("disc");
+                break;
+            case QTextListFormat::ListCircle:
+                out << QStringLiteral("circle");
+                break;
+            case QTextListFormat::ListSquare:
+                out << QStringLiteral("square");
+                break;
+            default:
+                out << list->itemText(b);
+            }
+        }
+        return out.join(QLatin1Char(','));
+    };
+    QTextDocument doc;
+    doc.setHtml(html);
+    QCOMPARE(markers(doc), expected);
+    const QString path = export_of(doc);
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    QTextDocument back;
+    back.setHtml(docx_to_html(path));
+    QCOMPARE(markers(back), expected);
+}
+
 void TestDocxExport::blanks_and_tabs_are_written() {
     QTextDocument doc;
     doc.setPlainText(QStringLiteral("  two  spaces\tand a tab "));
@@ -264,11 +326,12 @@ void TestDocxExport::opens_in_libreoffice() {
     doc.setHtml(QStringLiteral("<p>Good evening, <b>everyone</b>.</p>"
                                "<p><i>Slanted</i> and <span style=\"color:#ff0000\">red</span> and "
                                "<u>underlined</u></p><p>line one<br>line two</p>"
-                               "<p>Caf\u00e9 &amp; cr\u00e8me \u2013 \u65e5\u672c</p>"));
-    // An empty paragraph before the last one.
-    QTextCursor cursor(doc.lastBlock());
+                               "<p>Caf\u00e9 &amp; cr\u00e8me \u2013 \u65e5\u672c</p>"
+                               "<ol type=\"a\"><li>alpha</li><li>beta</li></ol>"));
+    // An empty paragraph before the fourth.
+    QTextCursor cursor(doc.findBlockByNumber(3));
     cursor.insertBlock();
-    QCOMPARE(doc.blockCount(), 5);
+    QCOMPARE(doc.blockCount(), 7);
     const QString path = export_of(doc);
     QVERIFY2(QFile::exists(path), qPrintable(path));
 
@@ -291,12 +354,18 @@ void TestDocxExport::opens_in_libreoffice() {
     while (!lines.isEmpty() && lines.last().isEmpty()) {
         lines.removeLast();
     }
+    // List items come indented, with their numbers.
+    for (QString& line : lines) {
+        line = line.trimmed();
+    }
     const QStringList expected{QStringLiteral("Good evening, everyone."),
                                QStringLiteral("Slanted and red and underlined"),
                                QStringLiteral("line one"),
                                QStringLiteral("line two"),
                                QString(),
-                               QStringLiteral("Caf\u00e9 & cr\u00e8me \u2013 \u65e5\u672c")};
+                               QStringLiteral("Caf\u00e9 & cr\u00e8me \u2013 \u65e5\u672c"),
+                               QStringLiteral("a. alpha"),
+                               QStringLiteral("b. beta")};
     QCOMPARE(lines.join(QLatin1Char('|')), expected.join(QLatin1Char('|')));
 
     // LibreOffice understood the run formatting, not only the text.

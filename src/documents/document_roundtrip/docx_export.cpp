@@ -2,9 +2,11 @@
 
 #include "documents/atomic_file.h"
 
+#include <QHash>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextList>
 
 namespace qv::document_roundtrip {
 
@@ -68,6 +70,45 @@ void append_fragment(DocxParagraph& paragraph, const QTextFragment& fragment,
     }
 }
 
+// How the list shows its items, in the words of Word's numbering.
+DocxListItem list_item_of(const QTextList& list, int index) {
+    const QTextListFormat format = list.format();
+    DocxListItem item;
+    item.list = index;
+    item.level = format.indent() - 1;
+    item.prefix = format.numberPrefix();
+    // Qt shows a full stop after the number unless the list says otherwise.
+    item.suffix = format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix()
+                                                                    : QStringLiteral(".");
+    switch (format.style()) {
+    case QTextListFormat::ListLowerAlpha:
+        item.format = QStringLiteral("lowerLetter");
+        break;
+    case QTextListFormat::ListUpperAlpha:
+        item.format = QStringLiteral("upperLetter");
+        break;
+    case QTextListFormat::ListLowerRoman:
+        item.format = QStringLiteral("lowerRoman");
+        break;
+    case QTextListFormat::ListUpperRoman:
+        item.format = QStringLiteral("upperRoman");
+        break;
+    case QTextListFormat::ListDisc:
+    case QTextListFormat::ListCircle:
+    case QTextListFormat::ListSquare:
+        item.format = QStringLiteral("bullet");
+        item.prefix = format.style() == QTextListFormat::ListDisc     ? QStringLiteral("\u2022")
+                      : format.style() == QTextListFormat::ListCircle ? QStringLiteral("\u25e6")
+                                                                      : QStringLiteral("\u25aa");
+        item.suffix.clear();
+        break;
+    default:
+        item.format = QStringLiteral("decimal");
+        break;
+    }
+    return item;
+}
+
 } // namespace
 
 DocxDefaults docx_defaults_of(const QTextDocument& document) {
@@ -81,8 +122,15 @@ DocxDefaults docx_defaults_of(const QTextDocument& document) {
 std::vector<DocxParagraph> docx_paragraphs_of(const QTextDocument& document,
                                               const DocxDefaults& defaults) {
     std::vector<DocxParagraph> paragraphs;
+    QHash<const QTextList*, int> lists;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         DocxParagraph paragraph;
+        if (const QTextList* list = block.textList()) {
+            const auto known = lists.constFind(list);
+            const int index = known != lists.constEnd() ? *known : int(lists.size());
+            lists.insert(list, index);
+            paragraph.list = list_item_of(*list, index);
+        }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (fragment.isValid()) {

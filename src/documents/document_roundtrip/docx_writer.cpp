@@ -20,6 +20,10 @@ const char* const REL_OFFICE_DOCUMENT =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 const char* const REL_STYLES =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+const char* const REL_NUMBERING =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering";
+const char* const CT_NUMBERING =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml";
 const char* const CT_MAIN =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
 const char* const CT_STYLES =
@@ -29,6 +33,10 @@ const char* const CT_RELS = "application/vnd.openxmlformats-package.relationship
 // Word accepts sizes from 1 to 1638 points.
 constexpr int MIN_HALF_POINTS = 2;
 constexpr int MAX_HALF_POINTS = 3276;
+// Word's list levels, and the indentation of each (twips).
+constexpr int MAX_LIST_LEVEL = 8;
+constexpr int LIST_INDENT_TWIPS = 720;
+constexpr int LIST_HANGING_TWIPS = 360;
 
 const xmlChar* X(const char* s) {
     return reinterpret_cast<const xmlChar*>(s);
@@ -200,6 +208,10 @@ void write_run(XmlOut& x, const DocxRun& run) {
     x.end();
 }
 
+int list_level(const DocxListItem& item) {
+    return std::clamp(item.level, 0, MAX_LIST_LEVEL);
+}
+
 QByteArray document_xml(const std::vector<DocxParagraph>& paragraphs) {
     XmlOut x;
     x.start("w:document");
@@ -208,6 +220,14 @@ QByteArray document_xml(const std::vector<DocxParagraph>& paragraphs) {
     x.start("w:body");
     for (const DocxParagraph& p : paragraphs) {
         x.start("w:p");
+        if (p.list.list >= 0) {
+            x.start("w:pPr");
+            x.start("w:numPr");
+            x.empty("w:ilvl", {{"w:val", QString::number(list_level(p.list))}});
+            x.empty("w:numId", {{"w:val", QString::number(p.list.list + 1)}});
+            x.end();
+            x.end();
+        }
         for (const DocxRun& run : p.runs) {
             write_run(x, run);
         }
@@ -225,6 +245,67 @@ QByteArray document_xml(const std::vector<DocxParagraph>& paragraphs) {
                         {"w:gutter", QStringLiteral("0")}});
     x.end();
     x.end();
+    x.end();
+    return x.finish();
+}
+
+// The level text: the number's placeholder between the list's prefix and
+// suffix, or the bullet. A "%" of the list's own text would read as a
+// placeholder.
+QString level_text(const DocxListItem& item) {
+    auto literal = [](QString text) { return text.remove(QLatin1Char('%')); };
+    if (item.format == QLatin1String("bullet")) {
+        return literal(item.prefix);
+    }
+    return literal(item.prefix) + QStringLiteral("%%1").arg(list_level(item) + 1) +
+           literal(item.suffix);
+}
+
+// One numbering definition per list, holding the levels its paragraphs use,
+// so each list counts from 1 as the editor shows it.
+QByteArray numbering_xml(const std::vector<DocxParagraph>& paragraphs, int lists) {
+    std::vector<std::vector<const DocxListItem*>> levels(
+        size_t(lists), std::vector<const DocxListItem*>(MAX_LIST_LEVEL + 1, nullptr));
+    for (const DocxParagraph& p : paragraphs) {
+        if (p.list.list >= 0 && p.list.list < lists) {
+            const DocxListItem*& slot = levels[size_t(p.list.list)][size_t(list_level(p.list))];
+            if (!slot) {
+                slot = &p.list;
+            }
+        }
+    }
+    XmlOut x;
+    x.start("w:numbering");
+    x.attr("xmlns:w", W_NS);
+    for (int i = 0; i < lists; ++i) {
+        x.start("w:abstractNum");
+        x.attr("w:abstractNumId", QString::number(i));
+        x.empty("w:multiLevelType", {{"w:val", QStringLiteral("multilevel")}});
+        for (int level = 0; level <= MAX_LIST_LEVEL; ++level) {
+            const DocxListItem* item = levels[size_t(i)][size_t(level)];
+            if (!item) {
+                continue;
+            }
+            x.start("w:lvl");
+            x.attr("w:ilvl", QString::number(level));
+            x.empty("w:start", {{"w:val", QStringLiteral("1")}});
+            x.empty("w:numFmt", {{"w:val", item->format}});
+            x.empty("w:lvlText", {{"w:val", level_text(*item)}});
+            x.empty("w:lvlJc", {{"w:val", QStringLiteral("left")}});
+            x.start("w:pPr");
+            x.empty("w:ind", {{"w:left", QString::number(LIST_INDENT_TWIPS * (level + 1))},
+                              {"w:hanging", QString::number(LIST_HANGING_TWIPS)}});
+            x.end();
+            x.end();
+        }
+        x.end();
+    }
+    for (int i = 0; i < lists; ++i) {
+        x.start("w:num");
+        x.attr("w:numId", QString::number(i + 1));
+        x.empty("w:abstractNumId", {{"w:val", QString::number(i)}});
+        x.end();
+    }
     x.end();
     return x.finish();
 }
@@ -257,7 +338,7 @@ QByteArray styles_xml(const DocxDefaults& defaults) {
     return x.finish();
 }
 
-QByteArray content_types_xml() {
+QByteArray content_types_xml(bool numbering) {
     XmlOut x;
     x.start("Types");
     x.attr("xmlns", CT_NS);
@@ -267,15 +348,27 @@ QByteArray content_types_xml() {
             {{"PartName", QStringLiteral("/word/document.xml")}, {"ContentType", CT_MAIN}});
     x.empty("Override",
             {{"PartName", QStringLiteral("/word/styles.xml")}, {"ContentType", CT_STYLES}});
+    if (numbering) {
+        x.empty("Override", {{"PartName", QStringLiteral("/word/numbering.xml")},
+                             {"ContentType", CT_NUMBERING}});
+    }
     x.end();
     return x.finish();
 }
 
-QByteArray relationships_xml(const char* id, const char* type, const char* target) {
+struct Relationship {
+    const char* id;
+    const char* type;
+    const char* target;
+};
+
+QByteArray relationships_xml(std::initializer_list<Relationship> relationships) {
     XmlOut x;
     x.start("Relationships");
     x.attr("xmlns", PKG_REL_NS);
-    x.empty("Relationship", {{"Id", id}, {"Type", type}, {"Target", target}});
+    for (const Relationship& r : relationships) {
+        x.empty("Relationship", {{"Id", r.id}, {"Type", r.type}, {"Target", r.target}});
+    }
     x.end();
     return x.finish();
 }
@@ -365,14 +458,23 @@ int docx_half_points(double size_pt) {
 
 QByteArray build_docx_package(const std::vector<DocxParagraph>& paragraphs,
                               const DocxDefaults& defaults, QString* error) {
+    int lists = 0;
+    for (const DocxParagraph& p : paragraphs) {
+        lists = std::max(lists, p.list.list + 1);
+    }
     std::vector<std::pair<const char*, QByteArray>> entries;
-    entries.emplace_back("[Content_Types].xml", content_types_xml());
+    entries.emplace_back("[Content_Types].xml", content_types_xml(lists > 0));
     entries.emplace_back("_rels/.rels",
-                         relationships_xml("rId1", REL_OFFICE_DOCUMENT, "word/document.xml"));
+                         relationships_xml({{"rId1", REL_OFFICE_DOCUMENT, "word/document.xml"}}));
     entries.emplace_back("word/_rels/document.xml.rels",
-                         relationships_xml("rId1", REL_STYLES, "styles.xml"));
+                         lists > 0 ? relationships_xml({{"rId1", REL_STYLES, "styles.xml"},
+                                                        {"rId2", REL_NUMBERING, "numbering.xml"}})
+                                   : relationships_xml({{"rId1", REL_STYLES, "styles.xml"}}));
     entries.emplace_back("word/document.xml", document_xml(paragraphs));
     entries.emplace_back("word/styles.xml", styles_xml(defaults));
+    if (lists > 0) {
+        entries.emplace_back("word/numbering.xml", numbering_xml(paragraphs, lists));
+    }
     for (const auto& entry : entries) {
         if (entry.second.isEmpty()) {
             *error = QStringLiteral("Could not write the XML part %1")

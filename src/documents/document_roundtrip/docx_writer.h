@@ -21,8 +21,23 @@ struct DocxRun {
     bool break_after = false;
 };
 
+// A paragraph's place in a numbered or bulleted list.
+struct DocxListItem {
+    // Which list, counted from 0 in the order the lists appear; each list
+    // numbers from 1 on its own. -1: the paragraph is in no list.
+    int list = -1;
+    int level = 0; // 0 to 8
+    // The w:numFmt value: decimal, lowerLetter, upperLetter, lowerRoman,
+    // upperRoman or bullet.
+    QString format = QStringLiteral("decimal");
+    // The text around the number ("(" and ")" for "(1)"), or the bullet.
+    QString prefix;
+    QString suffix = QStringLiteral(".");
+};
+
 struct DocxParagraph {
     std::vector<DocxRun> runs;
+    DocxListItem list;
 };
 
 // The document defaults written into the styles part.
