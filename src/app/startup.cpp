@@ -10,6 +10,7 @@
 #include "app/selftest.h"
 #include "app/settings.h"
 #include "app/watchdog.h"
+#include "main_window/standby_wiring.h"
 #include "main_window/teleprompter_app.h"
 #include "platform/thread_stacks.h"
 
@@ -162,8 +163,19 @@ int run_steps(int argc, char** argv) {
     // A recovered script and the file named on the command line load once
     // the loop runs, so their boxes and imports behave as after any command.
     const QString startup_file = startup_file_argument(QCoreApplication::arguments());
-    QTimer::singleShot(0, window.get(), [w = window.get(), startup_file] {
+    const std::optional<StandbyTarget> standby = standby_argument(QCoreApplication::arguments());
+    QTimer::singleShot(0, window.get(), [w = window.get(), startup_file, standby] {
         w->open_startup_documents(startup_file);
+        if (standby) {
+            // The code comes from the environment (a script starting the
+            // standby), else the operator types it.
+            const QString code = qEnvironmentVariable("QUORVELITH_STANDBY_CODE");
+            if (code.isEmpty()) {
+                w->standby()->ask_and_follow();
+            } else {
+                w->standby()->follow(standby->host, standby->port, code);
+            }
+        }
     });
     log_sep(QStringLiteral(" "), QStringLiteral("\n"), true,
             QStringLiteral("Quorvelith: entering Qt event loop"));

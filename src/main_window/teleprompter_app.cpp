@@ -25,6 +25,7 @@
 #include "main_window/presidentials_host.h"
 #include "main_window/reachable_height.h"
 #include "main_window/remote_wiring.h"
+#include "main_window/standby_wiring.h"
 #include "main_window/sample_script.h"
 #include "main_window/settings_wiring.h"
 #include "main_window/tour_wiring.h"
@@ -104,6 +105,7 @@ TeleprompterApp::TeleprompterApp(bool load_sample) : load_sample_(load_sample) {
     load_sample_if_empty();
     wire_documents();
     remote_ = new RemoteWiring(this);
+    standby_ = new StandbyWiring(this);
     wire_editing();
     finish_construction();
 }

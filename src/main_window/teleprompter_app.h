@@ -39,6 +39,7 @@ class DocumentCommands;
 class DocumentOpener;
 class RecentFiles;
 class RemoteWiring;
+class StandbyWiring;
 class EditorPair;
 class FormattingCommands;
 class GdocWiring;
@@ -142,6 +143,7 @@ public:
     SettingsWiring* settings() const { return settings_; }
     // The remote control and the reading time left.
     RemoteWiring* remote() const { return remote_; }
+    StandbyWiring* standby() const { return standby_; }
     // The Google Doc link.
     GdocWiring* gdoc() const { return gdoc_; }
     ScrollControlsPlacement* scroll_controls() const { return scroll_controls_; }
@@ -259,6 +261,7 @@ private:
     HotkeyManager* hotkey_manager_ = nullptr;
     SettingsWiring* settings_ = nullptr;
     RemoteWiring* remote_ = nullptr;
+    StandbyWiring* standby_ = nullptr;
     GdocWiring* gdoc_ = nullptr;
     TourManager* tour_manager_ = nullptr;
     QTimer* line_number_timer_ = nullptr;

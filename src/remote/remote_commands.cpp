@@ -49,6 +49,7 @@ std::optional<RemoteError> RemoteCommands::run(const RemoteCommand& command) {
         break;
     case Kind::Pair:
     case Kind::GetState:
+    case Kind::StandbyFollow:
         return std::nullopt;
     }
     switch (command.kind) {
@@ -110,6 +111,7 @@ std::optional<RemoteError> RemoteCommands::run(const RemoteCommand& command) {
         break;
     case Kind::Pair:
     case Kind::GetState:
+    case Kind::StandbyFollow:
         break;
     }
     return std::nullopt;

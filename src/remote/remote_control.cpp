@@ -13,6 +13,7 @@ const QString KEY_ENABLED = QStringLiteral("remote/enabled");
 const QString KEY_PORT = QStringLiteral("remote/port");
 const QString KEY_ALLOW_NETWORK = QStringLiteral("remote/allow_network");
 const QString KEY_CODE = QStringLiteral("remote/pairing_code");
+const QString KEY_STANDBY = QStringLiteral("remote/standby_allowed");
 } // namespace
 
 RemoteControl::RemoteControl(RemoteCommands* commands, RemoteStatePublisher* publisher,
@@ -28,6 +29,7 @@ RemoteControl::RemoteControl(RemoteCommands* commands, RemoteStatePublisher* pub
     allow_network_ = _coerce_bool(settings->value(KEY_ALLOW_NETWORK), false);
     pairing_ = new RemotePairing(settings->value(KEY_CODE).toString(), this);
     server_ = new RemoteServer(pairing_, this);
+    server_->set_standby_allowed(_coerce_bool(settings->value(KEY_STANDBY), false));
     if (commands) {
         server_->command_handler = [commands](const RemoteCommand& c) { return commands->run(c); };
     }
@@ -38,6 +40,7 @@ RemoteControl::RemoteControl(RemoteCommands* commands, RemoteStatePublisher* pub
     }
     connect(server_, &RemoteServer::listening_changed, this, &RemoteControl::changed);
     connect(server_, &RemoteServer::clients_changed, this, &RemoteControl::changed);
+    connect(server_, &RemoteServer::followers_changed, this, &RemoteControl::changed);
     store();
     if (enabled_) {
         apply();
@@ -50,6 +53,17 @@ void RemoteControl::store() const {
     settings->setValue(KEY_PORT, int(port_));
     settings->setValue(KEY_ALLOW_NETWORK, allow_network_);
     settings->setValue(KEY_CODE, pairing_->code());
+    settings->setValue(KEY_STANDBY, server_->standby_allowed());
+}
+
+bool RemoteControl::standby_allowed() const {
+    return server_->standby_allowed();
+}
+
+void RemoteControl::set_standby_allowed(bool allowed) {
+    server_->set_standby_allowed(allowed);
+    store();
+    Q_EMIT changed();
 }
 
 bool RemoteControl::apply() {
@@ -104,9 +118,16 @@ QString RemoteControl::status_text() const {
         return QStringLiteral("Could not use port %1: %2").arg(port_).arg(server_->error_string());
     }
     const int paired = server_->paired_count();
-    return QStringLiteral("Open %1 — %2 connected.")
-        .arg(server_->page_url())
-        .arg(paired == 1 ? QStringLiteral("1 device") : QStringLiteral("%1 devices").arg(paired));
+    QString text =
+        QStringLiteral("Open %1 — %2 connected.")
+            .arg(server_->page_url())
+            .arg(paired == 1 ? QStringLiteral("1 device") : QStringLiteral("%1 devices").arg(paired));
+    const int followers = server_->follower_count();
+    if (followers > 0) {
+        text += followers == 1 ? QStringLiteral(" A standby follows.")
+                               : QStringLiteral(" %1 standbys follow.").arg(followers);
+    }
+    return text;
 }
 
 } // namespace qv

@@ -34,6 +34,9 @@ public:
     bool set_port(quint16 port);
     bool set_allow_network(bool allow);
     void renew_code();
+    // Whether a standby computer may follow this one (off by default).
+    bool standby_allowed() const;
+    void set_standby_allowed(bool allowed);
 
     // A sentence for the settings dialog: off, the address, or why not.
     QString status_text() const;

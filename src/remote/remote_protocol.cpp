@@ -28,6 +28,7 @@ constexpr CommandName COMMANDS[] = {
     {"black_screen", RemoteCommand::Kind::BlackScreen},
     {"nudge_up", RemoteCommand::Kind::NudgeUp},
     {"nudge_down", RemoteCommand::Kind::NudgeDown},
+    {"standby_follow", RemoteCommand::Kind::StandbyFollow},
 };
 
 RemoteProtocol::Parsed fail(const QString& error, const QString& message,

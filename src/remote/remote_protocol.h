@@ -24,6 +24,8 @@ struct RemoteCommand {
         BlackScreen,
         NudgeUp,
         NudgeDown,
+        // A standby computer asks for the script and the reading position.
+        StandbyFollow,
     };
     Kind kind = Kind::GetState;
     QString name;

@@ -266,6 +266,9 @@ void RemoteServer::on_ws_connection() {
             if (client.paired) {
                 Q_EMIT clients_changed(paired_count());
             }
+            if (client.follower) {
+                Q_EMIT followers_changed(follower_count());
+            }
         });
         const QString key = peer_key(socket->peerAddress(), socket->peerPort());
         const bool has_session = session_upgrades_.remove(key);
@@ -404,7 +407,38 @@ void RemoteServer::on_text(QWebSocket* socket, const QString& text) {
     case RemoteCommand::Kind::GetState:
         send(socket, state_);
         return;
+    case RemoteCommand::Kind::StandbyFollow:
+        if (!standby_allowed_) {
+            send(socket, RemoteProtocol::error_message(
+                             QStringLiteral("standby_off"),
+                             QStringLiteral("This computer does not allow a standby to follow it."),
+                             command.id));
+            return;
+        }
+        if (!it->follower) {
+            it->follower = true;
+            log(QStringLiteral("Standby: %1 follows this computer")
+                    .arg(socket->peerAddress().toString()));
+            Q_EMIT followers_changed(follower_count());
+        }
+        send(socket, RemoteProtocol::ack_message(command));
+        if (follower_welcome) {
+            for (const QJsonObject& message : follower_welcome()) {
+                if (!clients_.contains(socket)) {
+                    break;
+                }
+                send(socket, message);
+            }
+        }
+        return;
     default:
+        if (it->follower) {
+            send(socket, RemoteProtocol::error_message(
+                             QStringLiteral("standby_only"),
+                             QStringLiteral("A standby follows; it cannot command this computer."),
+                             command.id));
+            return;
+        }
         break;
     }
     const std::optional<RemoteError> error =
@@ -435,6 +469,57 @@ void RemoteServer::publish_state(const QJsonObject& state) {
             s->sendTextMessage(text);
         }
     }
+}
+
+void RemoteServer::set_standby_allowed(bool allowed) {
+    if (standby_allowed_ == allowed) {
+        return;
+    }
+    standby_allowed_ = allowed;
+    if (!allowed) {
+        // Followers already connected stop receiving: they are closed (a
+        // copy of the list: closing one takes it out of the map).
+        QList<QPointer<QWebSocket>> followers;
+        for (auto it = clients_.begin(); it != clients_.end(); ++it) {
+            if (it->follower) {
+                followers << QPointer<QWebSocket>(it.key());
+            }
+        }
+        for (const QPointer<QWebSocket>& s : followers) {
+            if (s) {
+                s->close(QWebSocketProtocol::CloseCodeNormal,
+                         QStringLiteral("Standby no longer allowed"));
+            }
+        }
+    }
+}
+
+int RemoteServer::follower_count() const {
+    int n = 0;
+    for (const Client& c : clients_) {
+        n += c.follower ? 1 : 0;
+    }
+    return n;
+}
+
+qint64 RemoteServer::send_to_followers(const QJsonObject& message) {
+    QList<QPointer<QWebSocket>> followers;
+    for (auto it = clients_.begin(); it != clients_.end(); ++it) {
+        if (it->follower) {
+            followers << QPointer<QWebSocket>(it.key());
+        }
+    }
+    if (followers.isEmpty()) {
+        return 0;
+    }
+    const QString text = QString::fromUtf8(RemoteProtocol::to_text(message));
+    qint64 bytes = 0;
+    for (const QPointer<QWebSocket>& s : followers) {
+        if (s && clients_.contains(s)) {
+            bytes += s->sendTextMessage(text);
+        }
+    }
+    return bytes;
 }
 
 void RemoteServer::drop_paired_clients() {

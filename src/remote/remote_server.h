@@ -85,13 +85,26 @@ public:
     // answered here); an error goes back to that client, else an ack.
     std::function<std::optional<RemoteError>(const RemoteCommand&)> command_handler;
 
+    // Standby computers: paired clients that asked to follow. Refused while
+    // standby is not allowed; a follower's other commands are refused, so a
+    // standby cannot drive the prompt it follows.
+    void set_standby_allowed(bool allowed);
+    bool standby_allowed() const { return standby_allowed_; }
+    int follower_count() const;
+    // The messages a follower gets when it joins (the script, the position).
+    std::function<QList<QJsonObject>()> follower_welcome;
+    // Sends to every follower; the bytes it put on the wire.
+    qint64 send_to_followers(const QJsonObject& message);
+
 Q_SIGNALS:
     void listening_changed(bool listening);
     void clients_changed(int paired);
+    void followers_changed(int followers);
 
 private:
     struct Client {
         bool paired = false;
+        bool follower = false;
         QTimer* pairing_timer = nullptr;
     };
     void on_tcp_connection();
@@ -124,6 +137,7 @@ private:
     std::deque<QPointer<QWebSocket>> unpaired_order_;
     QJsonObject state_;
     bool allow_network_ = false;
+    bool standby_allowed_ = false;
     QString error_;
 };
 

@@ -29,6 +29,12 @@ RemoteSettingsPanel::RemoteSettingsPanel(RemoteControl* remote, QWidget* parent)
     network_box->setToolTip(
         QStringLiteral("Off: only this computer can connect. On: any device on the same "
                        "network that knows the pairing code."));
+    standby_box =
+        new QCheckBox(QStringLiteral("Allow a standby computer to follow this one"), this);
+    standby_box->setToolTip(
+        QStringLiteral("A second computer with the pairing code keeps a copy of the script at "
+                       "the same place and can take over if this one fails. It cannot control "
+                       "this computer."));
     code_label = new QLabel(this);
     code_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont big = code_label->font();
@@ -57,6 +63,7 @@ RemoteSettingsPanel::RemoteSettingsPanel(RemoteControl* remote, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(enable_box);
     layout->addWidget(network_box);
+    layout->addWidget(standby_box);
     layout->addLayout(grid);
     layout->addWidget(status_label);
     layout->addWidget(qr_label);
@@ -67,6 +74,10 @@ RemoteSettingsPanel::RemoteSettingsPanel(RemoteControl* remote, QWidget* parent)
     });
     connect(network_box, &QCheckBox::toggled, this, [this](bool on) {
         remote_->set_allow_network(on);
+        refresh();
+    });
+    connect(standby_box, &QCheckBox::toggled, this, [this](bool on) {
+        remote_->set_standby_allowed(on);
         refresh();
     });
     connect(port_box, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int port) {
@@ -82,6 +93,8 @@ void RemoteSettingsPanel::refresh() {
     const QSignalBlocker b1(enable_box);
     const QSignalBlocker b2(network_box);
     const QSignalBlocker b3(port_box);
+    const QSignalBlocker b4(standby_box);
+    standby_box->setChecked(remote_->standby_allowed());
     enable_box->setChecked(remote_->enabled());
     network_box->setChecked(remote_->allow_network());
     port_box->setValue(remote_->port());

@@ -23,6 +23,7 @@ public:
     QCheckBox* enable_box = nullptr;
     QSpinBox* port_box = nullptr;
     QCheckBox* network_box = nullptr;
+    QCheckBox* standby_box = nullptr;
     QLabel* code_label = nullptr;
     QPushButton* renew_button = nullptr;
     QLabel* status_label = nullptr;

@@ -35,6 +35,7 @@
 #include <QTcpSocket>
 #include <QToolButton>
 #include <QWebSocket>
+#include <QTextCursor>
 #include <QtTest>
 
 #include <memory>
@@ -164,6 +165,7 @@ private Q_SLOTS:
     void bad_input_gets_an_error_and_the_program_goes_on();
     void crowd_of_connections();
     void settings_group_switches_and_shows_the_address();
+    void standby_follows_but_cannot_command();
 };
 
 void TestRemoteServer::commands_do_what_the_hotkeys_do_data() {
@@ -547,6 +549,51 @@ void TestRemoteServer::crowd_of_connections() {
     crowd.clear();
     idle.clear();
     QTRY_COMPARE(f.server->client_count(), 1);
+}
+
+void TestRemoteServer::standby_follows_but_cannot_command() {
+    Fixture f;
+    auto client = f.paired_client();
+    QVERIFY(client);
+    // Off by default: asking to follow is refused.
+    client->command(QStringLiteral("standby_follow"));
+    QTRY_VERIFY(!client->of(QStringLiteral("error")).isEmpty());
+    QCOMPARE(client->of(QStringLiteral("error")).last().value("error").toString(),
+             QStringLiteral("standby_off"));
+    QVERIFY(client->of(QStringLiteral("standby_script")).isEmpty());
+
+    f.app.remote()->control()->set_standby_allowed(true);
+    client->command(QStringLiteral("standby_follow"));
+    QTRY_VERIFY(!client->of(QStringLiteral("standby_script")).isEmpty());
+    QTRY_VERIFY(!client->of(QStringLiteral("standby_position")).isEmpty());
+    QVERIFY(client->of(QStringLiteral("standby_script"))
+                .first()
+                .value("text")
+                .toString()
+                .contains(QStringLiteral("Paragraph 100")));
+    QCOMPARE(f.server->follower_count(), 1);
+
+    // A follower's command changes nothing here.
+    const Fixture::Snapshot before = f.snapshot();
+    const int errors = client->of(QStringLiteral("error")).size();
+    client->command(QStringLiteral("play_pause"));
+    QTRY_COMPARE(client->of(QStringLiteral("error")).size(), errors + 1);
+    QCOMPARE(client->of(QStringLiteral("error")).last().value("error").toString(),
+             QStringLiteral("standby_only"));
+    QVERIFY(f.snapshot() == before);
+
+    // An edit arrives as the changed span only.
+    QTextCursor cursor(f.app.html_edit()->document());
+    cursor.insertText(QStringLiteral("Cold open. "));
+    QTRY_VERIFY(!client->of(QStringLiteral("standby_edit")).isEmpty());
+    const QJsonObject edit = client->of(QStringLiteral("standby_edit")).first();
+    QVERIFY2(edit.value("insert").toString().size() < 200,
+             qPrintable(QString::number(edit.value("insert").toString().size())));
+    QCOMPARE(edit.value("revision").toInt(), 2);
+
+    // Withdrawing the permission ends the follower's connection.
+    f.app.remote()->control()->set_standby_allowed(false);
+    QTRY_VERIFY(client->closed);
 }
 
 void TestRemoteServer::settings_group_switches_and_shows_the_address() {
