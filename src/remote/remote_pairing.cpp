@@ -1,5 +1,7 @@
 #include "remote/remote_pairing.h"
 
+#include <QCryptographicHash>
+
 #include "app/clock.h"
 #include "app/log.h"
 
@@ -78,6 +80,22 @@ void RemotePairing::forget_idle_peers(double now) {
 }
 
 RemotePairing::Result RemotePairing::check(const QString& peer, const QString& code) {
+    return attempt(peer, code, code_, QStringLiteral("pairing code"));
+}
+
+QString RemotePairing::api_token() const {
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayLiteral("quorvelith-remote-api-token:") + code_.toUtf8(),
+        QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toHex().left(32));
+}
+
+RemotePairing::Result RemotePairing::check_token(const QString& peer, const QString& token) {
+    return attempt(peer, token, api_token(), QStringLiteral("API token"));
+}
+
+RemotePairing::Result RemotePairing::attempt(const QString& peer, const QString& given,
+                                             const QString& expected, const QString& what) {
     const double now = monotonic();
     forget_idle_peers(now);
     Limiter& mine = peers_[peer];
@@ -86,15 +104,15 @@ RemotePairing::Result RemotePairing::check(const QString& peer, const QString& c
         // Not even looked at: a guess during the wait tells nothing.
         return {Outcome::Limited, blocked_until - now};
     }
-    if (constant_time_equals(code.toUtf8(), code_.toUtf8())) {
+    if (constant_time_equals(given.toUtf8(), expected.toUtf8())) {
         peers_.remove(peer);
         all_ = Limiter{};
         return {Outcome::Accepted, 0.0};
     }
     note_failure(mine, FREE_ATTEMPTS_PER_PEER, now);
     note_failure(all_, FREE_ATTEMPTS_TOTAL, now);
-    log(QStringLiteral("Remote control: wrong pairing code from %1 (%2 in a row)")
-            .arg(peer)
+    log(QStringLiteral("Remote control: wrong %1 from %2 (%3 in a row)")
+            .arg(what, peer)
             .arg(mine.failures));
     return {Outcome::Wrong, std::max(mine.blocked_until, all_.blocked_until) - now};
 }

@@ -45,6 +45,13 @@ public:
     // One attempt from a client address.
     Result check(const QString& peer, const QString& code);
 
+    // The token of the HTTP command API, shown beside the code: derived from
+    // the code, so it lasts exactly as long (New Code renews both) and
+    // nothing more is stored. 32 hexadecimal digits.
+    QString api_token() const;
+    // One request's token, under the same growing waits as wrong codes.
+    Result check_token(const QString& peer, const QString& token);
+
     // A session for a browser that gave the right code (sent as a cookie).
     QString open_session();
     bool session_valid(const QString& token) const;
@@ -58,6 +65,8 @@ private:
         int failures = 0;
         double blocked_until = 0.0;
     };
+    Result attempt(const QString& peer, const QString& given, const QString& expected,
+                   const QString& what);
     static double wait_for(int failures, int free_attempts);
     void note_failure(Limiter& limiter, int free_attempts, double now);
     void forget_idle_peers(double now);

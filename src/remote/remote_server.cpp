@@ -1,6 +1,7 @@
 #include "remote/remote_server.h"
 
 #include "app/log.h"
+#include "remote/remote_api.h"
 #include "remote/remote_pages.h"
 #include "remote/remote_pairing.h"
 
@@ -254,6 +255,18 @@ void RemoteServer::on_http_ready(QTcpSocket* socket) {
         return; // the body is still on its way
     }
     const QByteArray body = seen.mid(head->head_size, head->content_length);
+    if (RemoteApi::handles(*head)) {
+        // A command may end this server (or the program): the answer is
+        // composed first and written only if the socket still exists.
+        QPointer<QTcpSocket> guard(socket);
+        const QByteArray answer = RemoteApi::answer(*head, body, pairing_,
+                                                    socket->peerAddress().toString(), state_,
+                                                    command_handler);
+        if (guard) {
+            finish(answer);
+        }
+        return;
+    }
     finish(RemotePages::answer(*head, body, pairing_, socket->peerAddress().toString()));
 }
 

@@ -41,6 +41,12 @@ RemoteSettingsPanel::RemoteSettingsPanel(RemoteControl* remote, QWidget* parent)
     big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setBold(true);
     code_label->setFont(big);
+    token_label = new QLabel(this);
+    token_label->setObjectName(QStringLiteral("api_token_label"));
+    token_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    token_label->setToolTip(
+        QStringLiteral("For show-control buttons and scripts: send it as \"Authorization: Bearer "
+                       "TOKEN\" to /api/v1/command. New Code renews it."));
     renew_button = new QPushButton(QStringLiteral("New Code"), this);
     renew_button->setAutoDefault(false);
     renew_button->setToolTip(QStringLiteral("A new pairing code; every paired device is dropped"));
@@ -59,6 +65,8 @@ RemoteSettingsPanel::RemoteSettingsPanel(RemoteControl* remote, QWidget* parent)
     code_row->addWidget(renew_button);
     code_row->addStretch(1);
     grid->addLayout(code_row, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("API token:"), this), 2, 0);
+    grid->addWidget(token_label, 2, 1);
     grid->setColumnStretch(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(enable_box);
@@ -100,6 +108,7 @@ void RemoteSettingsPanel::refresh() {
     port_box->setValue(remote_->port());
     const QString code = remote_->pairing()->code();
     code_label->setText(code.left(3) + QLatin1Char(' ') + code.mid(3));
+    token_label->setText(remote_->pairing()->api_token());
     status_label->setText(remote_->status_text());
     const bool show_qr =
         remote_->enabled() && remote_->allow_network() && remote_->server()->is_listening();

@@ -24,6 +24,7 @@ public:
     QSpinBox* port_box = nullptr;
     QCheckBox* network_box = nullptr;
     QCheckBox* standby_box = nullptr;
+    QLabel* token_label = nullptr;
     QLabel* code_label = nullptr;
     QPushButton* renew_button = nullptr;
     QLabel* status_label = nullptr;

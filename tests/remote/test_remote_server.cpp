@@ -166,6 +166,9 @@ private Q_SLOTS:
     void crowd_of_connections();
     void settings_group_switches_and_shows_the_address();
     void standby_follows_but_cannot_command();
+    void http_api_data();
+    void http_api();
+    void http_api_wrong_tokens_wait();
 };
 
 void TestRemoteServer::commands_do_what_the_hotkeys_do_data() {
@@ -594,6 +597,92 @@ void TestRemoteServer::standby_follows_but_cannot_command() {
     // Withdrawing the permission ends the follower's connection.
     f.app.remote()->control()->set_standby_allowed(false);
     QTRY_VERIFY(client->closed);
+}
+
+void TestRemoteServer::http_api_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("token"); // "right", "wrong" or none
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<double>("speed"); // the engine's speed after it
+    QTest::newRow("set speed") << QByteArray("POST") << "/api/v1/command" << "right"
+                               << QByteArray(R"({"command":"set_speed","speed":1.5})") << 200
+                               << 1.5;
+    QTest::newRow("no token") << QByteArray("POST") << "/api/v1/command" << ""
+                              << QByteArray(R"({"command":"set_speed","speed":1.5})") << 401
+                              << 0.0;
+    QTest::newRow("wrong token") << QByteArray("POST") << "/api/v1/command" << "wrong"
+                                 << QByteArray(R"({"command":"set_speed","speed":1.5})") << 401
+                                 << 0.0;
+    QTest::newRow("state") << QByteArray("GET") << "/api/v1/state" << "right" << QByteArray()
+                           << 200 << 0.0;
+    QTest::newRow("state needs the token")
+        << QByteArray("GET") << "/api/v1/state" << "" << QByteArray() << 401 << 0.0;
+    QTest::newRow("not json") << QByteArray("POST") << "/api/v1/command" << "right"
+                              << QByteArray("speed=2") << 400 << 0.0;
+    QTest::newRow("pairing is for the WebSocket")
+        << QByteArray("POST") << "/api/v1/command" << "right"
+        << QByteArray(R"({"command":"pair","code":"123456"})") << 400 << 0.0;
+    QTest::newRow("a command that cannot be done")
+        << QByteArray("POST") << "/api/v1/command" << "right"
+        << QByteArray(R"({"command":"goto_bookmark","number":9})") << 409 << 0.0;
+    QTest::newRow("command by GET") << QByteArray("GET") << "/api/v1/command" << "right"
+                                    << QByteArray() << 405 << 0.0;
+    QTest::newRow("unknown address") << QByteArray("GET") << "/api/v2/state" << "right"
+                                     << QByteArray() << 404 << 0.0;
+}
+
+void TestRemoteServer::http_api() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QString, token);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(double, speed);
+    Fixture f;
+    QNetworkAccessManager net;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(f.server->port()).arg(path)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    if (token == QLatin1String("right")) {
+        request.setRawHeader("Authorization",
+                             "Bearer " + f.app.remote()->control()->pairing()->api_token().toLatin1());
+    } else if (token == QLatin1String("wrong")) {
+        request.setRawHeader("Authorization", "Bearer 0123456789abcdef0123456789abcdef");
+    }
+    QNetworkReply* reply = net.sendCustomRequest(request, method, body);
+    QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000));
+    reply->deleteLater();
+    const QByteArray answer = reply->readAll();
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    QCOMPARE(f.scroll()->scroll_speed_factor, speed);
+    const QJsonObject json = QJsonDocument::fromJson(answer).object();
+    QVERIFY2(!json.isEmpty(), answer.constData());
+    if (path.endsWith(QLatin1String("state")) && status == 200) {
+        QCOMPARE(json.value("type").toString(), QStringLiteral("state"));
+    }
+}
+
+void TestRemoteServer::http_api_wrong_tokens_wait() {
+    Fixture f;
+    QNetworkAccessManager net;
+    QNetworkRequest request(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1/state").arg(f.server->port())));
+    request.setRawHeader("Authorization", "Bearer guess");
+    QList<int> statuses;
+    for (int i = 0; i < RemotePairing::FREE_ATTEMPTS_PER_PEER + 1; ++i) {
+        QNetworkReply* reply = net.get(request);
+        QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000));
+        statuses << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+    }
+    QCOMPARE(statuses.first(), 401);
+    QCOMPARE(statuses.last(), 429);
+    // New Code renews the token too.
+    const QString old_token = f.app.remote()->control()->pairing()->api_token();
+    f.app.remote()->control()->renew_code();
+    QVERIFY(f.app.remote()->control()->pairing()->api_token() != old_token);
+    QCOMPARE(f.app.remote()->control()->pairing()->api_token().size(), 32);
 }
 
 void TestRemoteServer::settings_group_switches_and_shows_the_address() {
