@@ -8,12 +8,14 @@
 namespace qv {
 
 RemoteCommands::RemoteCommands(ScrollManager* scroll, BookmarkManager* bookmarks,
-                               PromptState* state, AppServices* services, QObject* parent)
-    : QObject(parent), scroll_(scroll), bookmarks_(bookmarks), state_(state), services_(services) {}
+                               PromptState* state, AppServices* services, QObject* parent,
+                               const QString& source)
+    : QObject(parent), scroll_(scroll), bookmarks_(bookmarks), state_(state), services_(services),
+      source_(source) {}
 
 void RemoteCommands::log_action(const QString& text) const {
     if (services_) {
-        services_->log_action(text);
+        services_->log_action(text + QStringLiteral(" via ") + source_);
     }
 }
 
@@ -25,6 +27,9 @@ std::optional<RemoteError> RemoteCommands::run(const RemoteCommand& command) {
     };
     switch (command.kind) {
     case Kind::PlayPause:
+    case Kind::Play:
+    case Kind::Pause:
+    case Kind::Nudge:
     case Kind::Faster:
     case Kind::Slower:
     case Kind::SetSpeed:
@@ -54,30 +59,46 @@ std::optional<RemoteError> RemoteCommands::run(const RemoteCommand& command) {
     }
     switch (command.kind) {
     case Kind::PlayPause: {
-        const bool resumed = scroll_->toggle_pause(SOURCE);
-        log_action(QStringLiteral("%1 scrolling via remote")
+        const bool resumed = scroll_->toggle_pause(source_);
+        log_action(QStringLiteral("%1 scrolling")
                        .arg(resumed ? QStringLiteral("Resumed") : QStringLiteral("Paused")));
         break;
     }
+    case Kind::Play:
+    case Kind::Pause: {
+        const bool playing = scroll_->scroll_speed_factor > 0.0;
+        if (playing != (command.kind == Kind::Play)) {
+            const bool resumed = scroll_->toggle_pause(source_);
+            log_action(resumed ? QStringLiteral("Resumed scrolling")
+                               : QStringLiteral("Paused scrolling"));
+        }
+        break;
+    }
+    case Kind::Nudge:
+        if (command.number != 0) {
+            scroll_->nudge_lines(command.number, source_);
+            log_action(QStringLiteral("Nudged prompt %1 lines").arg(command.number));
+        }
+        break;
     case Kind::Faster:
-        scroll_->trigger_action(QStringLiteral("increase"), SOURCE);
-        log_action(QStringLiteral("Increased scroll speed via remote"));
+        scroll_->trigger_action(QStringLiteral("increase"), source_);
+        log_action(QStringLiteral("Increased scroll speed"));
         break;
     case Kind::Slower:
-        scroll_->trigger_action(QStringLiteral("decrease"), SOURCE);
-        log_action(QStringLiteral("Decreased scroll speed via remote"));
+        scroll_->trigger_action(QStringLiteral("decrease"), source_);
+        log_action(QStringLiteral("Decreased scroll speed"));
         break;
     case Kind::SetSpeed:
-        scroll_->set_speed(command.speed, SOURCE);
-        log_action(QStringLiteral("Changed scroll speed to %1 via remote").arg(command.speed));
+        scroll_->set_speed(command.speed, source_);
+        log_action(QStringLiteral("Changed scroll speed to %1").arg(command.speed));
         break;
     case Kind::PreviousBookmark:
         bookmarks_->goto_prev();
-        log_action(QStringLiteral("Navigated to previous bookmark via remote"));
+        log_action(QStringLiteral("Navigated to previous bookmark"));
         break;
     case Kind::NextBookmark:
         bookmarks_->goto_next();
-        log_action(QStringLiteral("Navigated to next bookmark via remote"));
+        log_action(QStringLiteral("Navigated to next bookmark"));
         break;
     case Kind::GotoBookmark:
         if (command.number > bookmarks_->bookmarks.size()) {
@@ -88,26 +109,26 @@ std::optional<RemoteError> RemoteCommands::run(const RemoteCommand& command) {
                                command.id};
         }
         bookmarks_->select_index(command.number - 1);
-        log_action(QStringLiteral("Navigated to bookmark %1 via remote").arg(command.number));
+        log_action(QStringLiteral("Navigated to bookmark %1").arg(command.number));
         break;
     case Kind::Top:
-        scroll_->scroll_to_top(SOURCE);
-        log_action(QStringLiteral("Moved to the top of the script via remote"));
+        scroll_->scroll_to_top(source_);
+        log_action(QStringLiteral("Moved to the top of the script"));
         break;
     case Kind::BlackScreen: {
         const bool on = command.on.value_or(!state_->black_screen());
         state_->set_black_screen(on);
-        log_action(QStringLiteral("Black screen %1 via remote")
+        log_action(QStringLiteral("Black screen %1")
                        .arg(on ? QStringLiteral("enabled") : QStringLiteral("disabled")));
         break;
     }
     case Kind::NudgeUp:
-        scroll_->nudge_lines(-1, SOURCE);
-        log_action(QStringLiteral("Nudged prompt back a line via remote"));
+        scroll_->nudge_lines(-1, source_);
+        log_action(QStringLiteral("Nudged prompt back a line"));
         break;
     case Kind::NudgeDown:
-        scroll_->nudge_lines(1, SOURCE);
-        log_action(QStringLiteral("Nudged prompt on a line via remote"));
+        scroll_->nudge_lines(1, source_);
+        log_action(QStringLiteral("Nudged prompt on a line"));
         break;
     case Kind::Pair:
     case Kind::GetState:

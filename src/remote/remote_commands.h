@@ -22,8 +22,11 @@ public:
     static inline const QString SOURCE = QStringLiteral("remote");
 
     // Any part may be null (then its commands answer that it is missing).
+    // `source` names the way the commands came in the scroll engine and the
+    // log ("remote", "osc").
     RemoteCommands(ScrollManager* scroll, BookmarkManager* bookmarks, PromptState* state,
-                   AppServices* services, QObject* parent = nullptr);
+                   AppServices* services, QObject* parent = nullptr,
+                   const QString& source = SOURCE);
 
     // Runs one command; an error for the client when it could not be done.
     std::optional<RemoteError> run(const RemoteCommand& command);
@@ -34,6 +37,7 @@ private:
     BookmarkManager* bookmarks_;
     PromptState* state_;
     AppServices* services_;
+    QString source_;
 };
 
 } // namespace qv

@@ -29,6 +29,9 @@ constexpr CommandName COMMANDS[] = {
     {"nudge_up", RemoteCommand::Kind::NudgeUp},
     {"nudge_down", RemoteCommand::Kind::NudgeDown},
     {"standby_follow", RemoteCommand::Kind::StandbyFollow},
+    {"play", RemoteCommand::Kind::Play},
+    {"pause", RemoteCommand::Kind::Pause},
+    {"nudge", RemoteCommand::Kind::Nudge},
 };
 
 RemoteProtocol::Parsed fail(const QString& error, const QString& message,
@@ -105,6 +108,17 @@ RemoteProtocol::Parsed RemoteProtocol::parse(const QByteArray& text) {
         if (!number.isDouble() || n < 1 || n > 1e6 || std::floor(n) != n) {
             return fail(QStringLiteral("bad_argument"),
                         QStringLiteral("\"goto_bookmark\" needs a whole \"number\" from 1."), id);
+        }
+        command.number = int(n);
+        break;
+    }
+    case RemoteCommand::Kind::Nudge: {
+        const QJsonValue lines = obj.value(QStringLiteral("lines"));
+        const double n = lines.toDouble(1000);
+        if (!lines.isDouble() || n < -MAX_NUDGE_LINES || n > MAX_NUDGE_LINES ||
+            std::floor(n) != n) {
+            return fail(QStringLiteral("bad_argument"),
+                        QStringLiteral("\"nudge\" needs whole \"lines\" from -100 to 100."), id);
         }
         command.number = int(n);
         break;

@@ -26,12 +26,18 @@ struct RemoteCommand {
         NudgeDown,
         // A standby computer asks for the script and the reading position.
         StandbyFollow,
+        // Scrolling on (at the last speed) or paused, whichever it was.
+        Play,
+        Pause,
+        // `number` lines on (negative: back).
+        Nudge,
     };
     Kind kind = Kind::GetState;
     QString name;
     // SetSpeed: the speed factor, 0..MAX_SPEED.
     double speed = 0.0;
-    // GotoBookmark: the 1-based number shown beside the bookmark.
+    // GotoBookmark: the 1-based number shown beside the bookmark; Nudge:
+    // the lines to move, -100..100.
     int number = 0;
     // BlackScreen: on or off; absent toggles.
     std::optional<bool> on;
@@ -55,6 +61,7 @@ class RemoteProtocol {
 public:
     static constexpr int VERSION = 1;
     static constexpr double MAX_SPEED = 4.5;
+    static constexpr int MAX_NUDGE_LINES = 100;
 
     struct Parsed {
         std::optional<RemoteCommand> command;
