@@ -6,7 +6,7 @@
 #include "editor/custom_text_edit.h"
 #include "find/text_search.h"
 #include "presidentials/presidential_marker_manager.h"
-#include "undo/marker_undo_manager.h"
+#include "markers/marker_undo_manager.h"
 
 #include <QApplication>
 #include <QSettings>

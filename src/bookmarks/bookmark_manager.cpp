@@ -20,18 +20,6 @@
 
 namespace qv {
 
-QString undo_mode_name(UndoMode mode) {
-    switch (mode) {
-    case UndoMode::None:
-        return QStringLiteral("none");
-    case UndoMode::Standalone:
-        return QStringLiteral("standalone");
-    case UndoMode::Pending:
-        return QStringLiteral("pending");
-    }
-    return QStringLiteral("none");
-}
-
 QString cut_bookmark_name(const QString& text, int max_units) {
     if (text.size() <= max_units) {
         return text;
@@ -332,32 +320,11 @@ void BookmarkManager::on_contents_change(int position, int removed, int added) {
         reposition_all_labels();
         return;
     }
-    if (buffer_contents_change) {
-        buffered_changes << BookmarkContentsChange{position, removed, added};
+    if (anchors_.hold(TextChange{position, removed, added})) {
         return;
     }
-    const int end = position + removed;
-    const int delta = added - removed;
-    QList<int> doomed;
-    for (int i = 0; i < bookmarks.size(); ++i) {
-        int& p = bookmarks[i].position;
-        if (removed > 0 && added == 0) {
-            if (p >= position && p < end) {
-                doomed << i;
-            } else if (p >= end) {
-                p = std::max(0, p + delta);
-            }
-        } else if (removed > 0 && added > 0) {
-            if (p >= position && p < end) {
-                // Keeps its offset in the new text, but never past its last character.
-                p = position + std::min(p - position, std::max(0, added - 1));
-            } else if (p >= end) {
-                p = std::max(0, p + delta);
-            }
-        } else if (added > 0 && p >= position) {
-            p += added;
-        }
-    }
+    const QList<int> doomed = TextAnchors::shift(bookmarks, TextChange{position, removed, added},
+                                                 [](Bookmark& b) -> int& { return b.position; });
     for (int k = doomed.size() - 1; k >= 0; --k) {
         delete_bookmark(doomed.at(k), UndoMode::Pending);
     }
@@ -365,23 +332,56 @@ void BookmarkManager::on_contents_change(int position, int removed, int added) {
     log(QStringLiteral("Adjusted bookmarks after content change at position %1").arg(position));
 }
 
-void BookmarkManager::begin_buffer_contents_change() {
-    buffer_contents_change = true;
-    buffered_changes.clear();
+void BookmarkManager::flush_buffered_contents_change() {
+    anchors_.flush(
+        [this](const TextChange& c) { on_contents_change(c.position, c.removed, c.added); });
 }
 
-void BookmarkManager::flush_buffered_contents_change() {
-    if (buffered_changes.isEmpty()) {
+QList<MarkSnapshot> BookmarkManager::undo_snapshot() const {
+    QList<MarkSnapshot> out;
+    for (const Bookmark& b : bookmarks) {
+        out << MarkSnapshot{b.position, b.name, b.is_custom};
+    }
+    return out;
+}
+
+void BookmarkManager::undo_remove(int index) {
+    delete_bookmark(index, UndoMode::None);
+}
+
+void BookmarkManager::undo_recreate(const MarkSnapshot& mark) {
+    create_bookmark_at(mark.pos, mark.name, mark.is_custom, UndoMode::None);
+}
+
+void BookmarkManager::set_marker_undo(MarkerUndoRecorder* recorder) {
+    undo_forward_.history = recorder;
+    if (recorder) {
+        undo_recorder = &undo_forward_;
+    } else if (undo_recorder == &undo_forward_) {
+        undo_recorder = nullptr;
+    }
+}
+
+QMetaObject::Connection BookmarkManager::on_marks_changed(QObject* context,
+                                                          std::function<void()> changed) {
+    return connect(this, &BookmarkManager::bookmarks_changed, context, std::move(changed));
+}
+
+void BookmarkManager::UndoForward::record_op(const BookmarkUndoOp& op, UndoMode mode) {
+    if (!history) {
         return;
     }
-    const bool was = buffer_contents_change;
-    buffer_contents_change = false;
-    const QList<BookmarkContentsChange> queue = buffered_changes;
-    buffered_changes.clear();
-    for (const BookmarkContentsChange& c : queue) {
-        on_contents_change(c.position, c.removed, c.added);
+    MarkerUndoOp out;
+    out.type = op.type;
+    if (op.type != QLatin1String("bookmark_rename")) {
+        out.pos = op.pos;
+        out.name = op.name;
+        out.is_custom = op.is_custom;
     }
-    buffer_contents_change = was;
+    out.old_name = op.old_name;
+    out.new_name = op.new_name;
+    out.label = op.label.data();
+    history->record_marker_op(out, mode);
 }
 
 BookmarkManager::LabelHold::LabelHold(BookmarkManager* manager) : manager_(manager) {

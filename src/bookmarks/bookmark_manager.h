@@ -2,6 +2,8 @@
 
 #include "bookmarks/bookmark_record.h"
 #include "bookmarks/bookmark_undo.h"
+#include "markers/text_anchors.h"
+#include "markers/undoable_marks.h"
 #include "text/text_differ.h"
 
 #include <QFont>
@@ -49,7 +51,7 @@ public:
 // edited, shows each as a numbered button beside its character, tracks the
 // selected one and jumps to it — in the editor, or while editor and prompt
 // are linked, by scrolling the prompt so the words land on the reading line.
-class BookmarkManager : public QObject {
+class BookmarkManager : public QObject, public UndoableMarks {
     Q_OBJECT
 public:
     static constexpr int MAX_NAME_LENGTH = 200;
@@ -64,8 +66,6 @@ public:
     int current_index = -1;
     bool updating_selection = false;
     QPointer<BookmarkDialog> bookmark_dialog;
-    bool buffer_contents_change = false;
-    QList<BookmarkContentsChange> buffered_changes;
     // The unified undo's recorder; null records nothing.
     BookmarkUndoRecorder* undo_recorder = nullptr;
 
@@ -100,8 +100,20 @@ public:
     void toggle_bookmark_dialog();
 
     void on_contents_change(int position, int removed, int added);
-    void begin_buffer_contents_change();
+    void begin_buffer_contents_change() { anchors_.begin_buffer(); }
     void flush_buffered_contents_change();
+    void end_buffer_contents_change() { anchors_.end_buffer(); }
+    bool buffering_contents_change() const { return anchors_.buffering(); }
+    int buffered_change_count() const { return anchors_.held_count(); }
+
+    // The unified undo history's view of the bookmarks.
+    QList<MarkSnapshot> undo_snapshot() const override;
+    void undo_remove(int index) override;
+    void undo_recreate(const MarkSnapshot& mark) override;
+    void set_marker_undo(MarkerUndoRecorder* recorder) override;
+    QMetaObject::Connection on_marks_changed(QObject* context,
+                                             std::function<void()> changed) override;
+    QObject* marks_object() override { return this; }
 
     void reposition_all_labels();
     // While held, no badge is placed; the last release places them all. A
@@ -163,7 +175,16 @@ private:
     void goto_in_prompt(int p, PromptWindow* pw);
     void goto_in_editor(int p);
 
+    // Hands the recorded changes on to the unified undo history.
+    class UndoForward : public BookmarkUndoRecorder {
+    public:
+        MarkerUndoRecorder* history = nullptr;
+        void record_op(const BookmarkUndoOp& op, UndoMode mode) override;
+    };
+
     BookmarkContext context_;
+    TextAnchors anchors_;
+    UndoForward undo_forward_;
     TextDiffer prompt_differ_;
     int label_holds_ = 0;
     bool held_labels_pending_ = false;

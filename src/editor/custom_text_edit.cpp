@@ -8,7 +8,7 @@
 #include "presidentials/presidential_marker_manager.h"
 #include "prompt/prompt_window.h"
 #include "state/prompt_state.h"
-#include "undo/marker_undo_manager.h"
+#include "markers/marker_undo_manager.h"
 
 #include <QAction>
 #include <QApplication>

@@ -46,7 +46,7 @@
 #include "ui/startup_geometry.h"
 #include "ui/widget_position_log.h"
 #include "ui/window_placement.h"
-#include "undo/marker_undo_manager.h"
+#include "markers/marker_undo_manager.h"
 #include "update/update_check.h"
 
 #include <QAbstractButton>

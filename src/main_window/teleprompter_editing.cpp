@@ -16,7 +16,7 @@
 #include "state/app_services.h"
 #include "state/prompt_state.h"
 #include "ui/window_placement.h"
-#include "undo/marker_undo_manager.h"
+#include "markers/marker_undo_manager.h"
 
 #include <QAction>
 #include <QApplication>

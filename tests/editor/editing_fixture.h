@@ -5,7 +5,7 @@
 #include "editor/editor_clipboard.h"
 #include "presidentials/presidential_marker_manager.h"
 #include "support/temp_settings.h"
-#include "undo/marker_undo_manager.h"
+#include "markers/marker_undo_manager.h"
 
 #include <QAction>
 #include <QApplication>
