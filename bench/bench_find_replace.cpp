@@ -48,7 +48,7 @@ struct Scene {
         edit.resize(900, 700);
         edit.setPlainText(script_text());
         bookmarks = new qv::BookmarkManager(&edit);
-        edit.set_bookmarks(bookmarks);
+        edit.add_marks(bookmarks);
         markers = new qv::PresidentialMarkerManager(&edit);
         qv::Preset p = markers->presets.create_preset(
             QStringLiteral("Preset 1"), QMap<int, int>{{1, 6}}, qv::PRESET_STYLE_POOL.at(0));

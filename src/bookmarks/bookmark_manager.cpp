@@ -1,14 +1,12 @@
 #include "bookmarks/bookmark_manager.h"
 
-#include "editor/custom_text_edit.h"
-
 #include "app/log.h"
+#include "bookmarks/bookmark_deletion_rules.h"
 #include "bookmarks/bookmark_dialog.h"
-#include "editor/editor_pair.h"
-#include "editor/formatting_commands.h"
 #include "state/prompt_state.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QJsonArray>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -62,8 +60,7 @@ int BookmarkManager::label_size_px() const {
 }
 
 QWidget* BookmarkManager::label_parent() const {
-    auto* editor = qobject_cast<CustomTextEdit*>(edit);
-    return editor && editor->left_gutter() ? editor->left_gutter() : edit->viewport();
+    return context_.gutter ? context_.gutter : edit->viewport();
 }
 
 int BookmarkManager::clamp_to_document(int pos) const {
@@ -316,7 +313,7 @@ QList<BookmarkClipEntry> BookmarkManager::bookmarks_in_range(int start, int end)
 }
 
 void BookmarkManager::on_contents_change(int position, int removed, int added) {
-    if (context_.editors && context_.editors->in_mirror_sync() && removed == added && removed > 0) {
+    if (context_.in_mirror_sync && context_.in_mirror_sync() && removed == added && removed > 0) {
         reposition_all_labels();
         return;
     }
@@ -365,6 +362,50 @@ void BookmarkManager::set_marker_undo(MarkerUndoRecorder* recorder) {
 QMetaObject::Connection BookmarkManager::on_marks_changed(QObject* context,
                                                           std::function<void()> changed) {
     return connect(this, &BookmarkManager::bookmarks_changed, context, std::move(changed));
+}
+
+QList<int> BookmarkManager::indices_deleted_with(int start, int end) const {
+    QList<int> positions;
+    for (const Bookmark& b : qAsConst(bookmarks)) {
+        positions << b.position;
+    }
+    return bookmarks_removed_by_deletion(edit->document(), positions, start, end);
+}
+
+void BookmarkManager::delete_marks_with_selection(int start, int end) {
+    // Pending: they join the undo step of the text deletion that follows.
+    const QList<int> doomed = indices_deleted_with(start, end);
+    for (int k = doomed.size() - 1; k >= 0; --k) {
+        delete_bookmark(doomed.at(k), UndoMode::Pending);
+    }
+}
+
+bool BookmarkManager::key_on_selected_mark(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Delete && event->key() != Qt::Key_Backspace) {
+        return false;
+    }
+    QTextCursor cursor = edit->textCursor();
+    if (cursor.hasSelection()) {
+        delete_marks_with_selection(std::min(cursor.selectionStart(), cursor.selectionEnd()),
+                                    std::max(cursor.selectionStart(), cursor.selectionEnd()));
+        return false;
+    }
+    if (current_index < 0) {
+        return false;
+    }
+    log(QStringLiteral("%1 pressed with bookmark selected").arg(event->key()));
+    const int position = cursor.position();
+    log(QStringLiteral("Before deletion - Position: %1, Selection: %2")
+            .arg(position)
+            .arg(detail::to_log_text(cursor.hasSelection())));
+    delete_bookmark();
+    cursor.setPosition(std::clamp(position, 0, std::max(0, edit->document()->characterCount() - 1)));
+    edit->setTextCursor(cursor);
+    log(QStringLiteral("After deletion - Position: %1, Selection: %2")
+            .arg(edit->textCursor().position())
+            .arg(detail::to_log_text(edit->textCursor().hasSelection())));
+    event->accept();
+    return true;
 }
 
 void BookmarkManager::UndoForward::record_op(const BookmarkUndoOp& op, UndoMode mode) {

@@ -2,8 +2,8 @@
 
 #include "bookmarks/bookmark_record.h"
 #include "bookmarks/bookmark_undo.h"
+#include "markers/editor_marks.h"
 #include "markers/text_anchors.h"
-#include "markers/undoable_marks.h"
 #include "text/text_differ.h"
 
 #include <QFont>
@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -23,7 +24,6 @@ namespace qv {
 
 class AppServices;
 class BookmarkDialog;
-class EditorPair;
 class PromptState;
 class PromptWindow;
 
@@ -33,8 +33,13 @@ class PromptWindow;
 struct BookmarkContext {
     PromptState* state = nullptr;
     AppServices* services = nullptr;
-    EditorPair* editors = nullptr;
+    // True while the owner copies its secondary editor into this one: an
+    // equal-length replacement then moves no bookmarks.
+    std::function<bool()> in_mirror_sync;
     PromptWindow* prompt = nullptr;
+    // The strip beside the text the badges live in; else the editor's
+    // viewport.
+    QWidget* gutter = nullptr;
     // The operator's window: the dialog's parent, kept clear when placing it.
     QWidget* window = nullptr;
     QFont font;
@@ -51,7 +56,7 @@ public:
 // edited, shows each as a numbered button beside its character, tracks the
 // selected one and jumps to it — in the editor, or while editor and prompt
 // are linked, by scrolling the prompt so the words land on the reading line.
-class BookmarkManager : public QObject, public UndoableMarks {
+class BookmarkManager : public QObject, public EditorMarks {
     Q_OBJECT
 public:
     static constexpr int MAX_NAME_LENGTH = 200;
@@ -115,6 +120,15 @@ public:
                                              std::function<void()> changed) override;
     QObject* marks_object() override { return this; }
 
+    // The script editor's view of the bookmarks.
+    void place_marks() override { reposition_all_labels(); }
+    void delete_marks_with_selection(int start, int end) override;
+    bool key_on_selected_mark(QKeyEvent* event) override;
+    void text_pressed() override {}
+    // Indices (ascending) of the bookmarks whose whole sentence or paragraph
+    // deleting [start, end) removes.
+    QList<int> indices_deleted_with(int start, int end) const;
+
     void reposition_all_labels();
     // While held, no badge is placed; the last release places them all. A
     // file being opened changes fonts and margins after its bookmarks are
@@ -143,9 +157,11 @@ public:
     void set_prompt_window(PromptWindow* prompt) { context_.prompt = prompt; }
 
     // Side of the label buttons.
-    // Where the badges live: the editor's left gutter when it has one, else
-    // its viewport.
+    // Where the badges live: the gutter when there is one, else the
+    // editor's viewport.
     QWidget* label_parent() const;
+    // Badges made from now on go into `gutter`.
+    void set_gutter(QWidget* gutter) { context_.gutter = gutter; }
     int label_size_px() const;
 
 Q_SIGNALS:

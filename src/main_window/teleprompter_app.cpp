@@ -4,6 +4,7 @@
 #include "app/log.h"
 #include "app/settings.h"
 #include "bookmarks/bookmark_dialog.h"
+#include "clipboard/editor_clipboard.h"
 #include "bookmarks/bookmark_manager.h"
 #include "diagnostics/crash_reporter.h"
 #include "diagnostics/diagnostics_event_filter.h"
@@ -251,18 +252,26 @@ void TeleprompterApp::create_marker_managers() {
     BookmarkContext context;
     context.state = state_;
     context.services = services_;
-    context.editors = editors_;
+    QPointer<EditorPair> editors(editors_);
+    context.in_mirror_sync = [editors] { return editors && editors->in_mirror_sync(); };
     context.window = this;
     context.font = standard_font_;
     bookmark_manager_ = new BookmarkManager(html_edit(), context, this);
-    html_edit()->set_bookmarks(bookmark_manager_);
+    html_edit()->add_marks(bookmark_manager_);
     // The badges get a strip of their own beside the text instead of
     // covering its first letters.
     html_edit()->set_left_gutter_width(bookmark_manager_->label_size_px() + 4);
+    bookmark_manager_->set_gutter(html_edit()->left_gutter());
     presidential_marker_manager_ = install_presidential_markers(marker_context());
     undo_manager_ =
         new MarkerUndoManager(html_edit(), bookmark_manager_, presidential_marker_manager_, this);
     html_edit()->set_undo_manager(undo_manager_);
+    // The clipboard carries both kinds of marks and pastes in one undo step.
+    clipboard_ = new EditorClipboard(html_edit());
+    clipboard_->bookmarks = bookmark_manager_;
+    clipboard_->markers = presidential_marker_manager_;
+    clipboard_->undo = undo_manager_;
+    html_edit()->set_clipboard(clipboard_);
 }
 
 // 10
@@ -541,7 +550,14 @@ void TeleprompterApp::wire_link_and_shading() {
         }
     });
     CustomTextEdit* edit = html_edit();
-    edit->set_shade_source(state_, prompt_window_.get());
+    QPointer<PromptWindow> prompt(prompt_window_.get());
+    edit->set_shade_source(state_, [prompt]() -> std::optional<std::pair<int, int>> {
+        if (!prompt || !prompt->isVisible()) {
+            return std::nullopt;
+        }
+        return prompt->get_visible_range();
+    });
+    connect(prompt_sync_, &PromptSync::rebuilt, edit, &CustomTextEdit::update_shading);
     connect(prompt_scrollbar_, &QScrollBar::valueChanged, edit, &CustomTextEdit::update_shading);
     connect(prompt_window_.get(), &PromptWindow::resized, edit, &CustomTextEdit::update_shading);
     connect(state_, &PromptState::indicate_prompt_changed, edit, &CustomTextEdit::update_shading);

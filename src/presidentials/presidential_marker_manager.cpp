@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -442,6 +443,30 @@ void PresidentialMarkerManager::set_marker_undo(MarkerUndoRecorder* recorder) {
         out.widget = op.widget.data();
         recorder->record_marker_op(out, mode);
     };
+}
+
+bool PresidentialMarkerManager::key_on_selected_mark(QKeyEvent* event) {
+    if (current_index < 0) {
+        return false;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        select_index(-1);
+        event->accept();
+        return true;
+    }
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        delete_marker();
+        log(QStringLiteral("%1 pressed with presidential marker selected").arg(event->key()));
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+void PresidentialMarkerManager::text_pressed() {
+    if (current_index >= 0) {
+        select_index(-1);
+    }
 }
 
 QMetaObject::Connection PresidentialMarkerManager::on_marks_changed(QObject* context,

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "markers/editor_marks.h"
 #include "markers/text_anchors.h"
-#include "markers/undoable_marks.h"
 #include "presidentials/marker_text_cache.h"
 #include "presidentials/presets.h"
 #include "presidentials/presidential_marker_widget.h"
@@ -55,7 +55,7 @@ struct PresidentialUndoOp {
 // lays their pills out beside the text, and, while the prompt scrolls, fires
 // the marker the reading line passed last once it has stayed the candidate
 // for MARKER_STABLE_MS.
-class PresidentialMarkerManager : public QObject, public UndoableMarks {
+class PresidentialMarkerManager : public QObject, public EditorMarks {
     Q_OBJECT
 public:
     static constexpr int MARKER_STABLE_MS = 100;
@@ -167,6 +167,15 @@ public:
     QMetaObject::Connection on_marks_changed(QObject* context,
                                              std::function<void()> changed) override;
     QObject* marks_object() override { return this; }
+
+    // The script editor's view of the stand markers: a selected marker takes
+    // Escape (lets go), Delete and Backspace (goes); a press on the text
+    // lets go of it. The markers inside deleted text go with it through
+    // their own tracking.
+    void place_marks() override { reposition_all_markers(); }
+    void delete_marks_with_selection(int, int) override {}
+    bool key_on_selected_mark(QKeyEvent* event) override;
+    void text_pressed() override;
 
     // The reading line in `view`'s viewport and whether the play marker gave
     // it (else 30 % down the view).

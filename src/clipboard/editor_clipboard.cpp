@@ -1,8 +1,8 @@
-#include "editor/editor_clipboard.h"
+#include "clipboard/editor_clipboard.h"
 
 #include "app/log.h"
 #include "bookmarks/bookmark_manager.h"
-#include "editor/marker_clipboard.h"
+#include "clipboard/marker_clipboard.h"
 #include "presidentials/presidential_marker_manager.h"
 #include "markers/marker_undo_manager.h"
 
