@@ -2,7 +2,7 @@
 
 #include "app/log.h"
 #include "diagnostics/diagnostics_manager.h"
-#include "documents/atomic_file.h"
+#include "app/atomic_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "app/settings.h"
 #include "hotkeys/global_hotkey_manager.h"
 #include "hotkeys/hotkey_manager.h"
-#include "hotkeys/in_app_shortcuts.h"
+#include "scroll/in_app_shortcuts.h"
 #include "main_window/remote_wiring.h"
 #include "main_window/teleprompter_app.h"
 #include "platform/accessibility.h"

@@ -20,7 +20,7 @@
 #include "editor/formatting_commands.h"
 #include "find/prompt_hit_scroller.h"
 #include "hotkeys/hotkey_manager.h"
-#include "hotkeys/in_app_shortcuts.h"
+#include "scroll/in_app_shortcuts.h"
 #include "main_window/demo_wiring.h"
 #include "main_window/gdoc_wiring.h"
 #include "main_window/presidentials_host.h"

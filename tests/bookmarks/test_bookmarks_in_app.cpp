@@ -2,7 +2,7 @@
 #include "bookmarks/bookmark_manager.h"
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
-#include "hotkeys/in_app_shortcuts.h"
+#include "scroll/in_app_shortcuts.h"
 #include "main_window/teleprompter_app.h"
 #include "main_window/toolbar.h"
 #include "prompt/prompt_sync.h"

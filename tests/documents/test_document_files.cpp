@@ -3,7 +3,7 @@
 // files. The close question and crash recovery have a file of their own.
 #include "bookmarks/bookmark_manager.h"
 #include "document_recorder.h"
-#include "documents/atomic_file.h"
+#include "app/atomic_file.h"
 #include "documents/crash_recovery.h"
 #include "documents/document_commands.h"
 #include "documents/document_opener.h"

@@ -1,7 +1,7 @@
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
 #include "hotkeys/hotkey_manager.h"
-#include "hotkeys/in_app_shortcuts.h"
+#include "scroll/in_app_shortcuts.h"
 #include "main_window/teleprompter_app.h"
 #include "prompt/prompt_window.h"
 #include "scroll/scroll_manager.h"

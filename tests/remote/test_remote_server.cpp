@@ -2,7 +2,7 @@
 #include "app/settings.h"
 #include "bookmarks/bookmark_manager.h"
 #include "editor/custom_text_edit.h"
-#include "hotkeys/in_app_shortcuts.h"
+#include "scroll/in_app_shortcuts.h"
 #include "main_window/remote_wiring.h"
 #include "main_window/settings_wiring.h"
 #include "main_window/teleprompter_app.h"

@@ -1,4 +1,4 @@
-#include "app/selftest.h"
+#include "entry/selftest.h"
 
 #include "app/clock.h"
 #include "app/log.h"
