@@ -460,28 +460,12 @@ void TeleprompterApp::create_hotkeys() {
 void TeleprompterApp::load_persisted_preferences() {
     auto settings = app_settings();
     QSettings& s = *settings;
-    state_->set_scroll_sensitivity(s.value(QStringLiteral("scroll_speed_magnitude"), 5).toInt());
-    state_->set_margins(
-        {load_persistent_setting(s, QStringLiteral("prompt_left_margin"), 0).toInt(),
-         load_persistent_setting(s, QStringLiteral("prompt_right_margin"), 0).toInt()});
-    state_->set_flips(
-        {load_persistent_setting(s, QStringLiteral("prompt_flip_vertical"), false).toBool(),
-         load_persistent_setting(s, QStringLiteral("prompt_flip_horizontal"), false).toBool()});
+    state_->set_scroll_sensitivity(scroll_sensitivity_from_settings(s));
+    state_->set_margins(Margins::from_settings(s));
+    state_->set_flips(Flips::from_settings(s));
     Eyeline eyeline = state_->eyeline();
-    eyeline.focus = _coerce_bool(s.value(QStringLiteral("eyeline/enabled"), true), true);
-    int transparency = 0;
-    if (!coerce_int(s.value(QStringLiteral("eyeline/transparency"), 0), &transparency)) {
-        transparency = 0;
-    }
-    eyeline.alpha = std::clamp(255 - transparency, 0, 255);
-    eyeline.shape = load_persistent_setting(s, QStringLiteral("eyeline/indicator_shape"),
-                                            QStringLiteral("play_left"))
-                        .toString();
-    eyeline.marker_scale =
-        load_persistent_setting(s, QStringLiteral("eyeline/play_marker_scale"), 100).toInt();
-    eyeline.rect = eyeline_rect_from_percentages(prompt_window_->size(), eyeline.center_x_percent,
-                                                 eyeline.y_slider_value, eyeline.width_percent,
-                                                 eyeline.height_percent);
+    eyeline.read_settings(s);
+    eyeline.rect = eyeline_rect_on(eyeline, prompt_window_->size());
     state_->set_eyeline(eyeline);
     prompt_window_->apply_eyeline(state_->eyeline());
     prompt_sync_->ensure_left_margin_for_play_marker();
@@ -762,8 +746,7 @@ void TeleprompterApp::finish_close_sequence() {
     settings_->shutdown();
     {
         auto settings = app_settings();
-        settings->setValue(QStringLiteral("prompt_left_margin"), state_->margins().left);
-        settings->setValue(QStringLiteral("prompt_right_margin"), state_->margins().right);
+        state_->margins().to_settings(*settings);
         settings->sync();
     }
     services_->log_action(QStringLiteral("Application closing (closing all windows + quitting)"));
@@ -821,9 +804,7 @@ void TeleprompterApp::update_eyeline_on_resize() {
     if (!eyeline.focus || !prompt_window_) {
         return;
     }
-    eyeline.rect = eyeline_rect_from_percentages(prompt_window_->size(), eyeline.center_x_percent,
-                                                 eyeline.y_slider_value, eyeline.width_percent,
-                                                 eyeline.height_percent);
+    eyeline.rect = eyeline_rect_on(eyeline, prompt_window_->size());
     state_->set_eyeline(eyeline);
     for (PromptWindow* pw : prompt_windows_) {
         pw->apply_eyeline(eyeline);
