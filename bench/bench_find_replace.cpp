@@ -5,8 +5,8 @@
 #include "bookmarks/bookmark_manager.h"
 #include "editor/custom_text_edit.h"
 #include "find/text_search.h"
-#include "presidentials/presidential_marker_manager.h"
 #include "markers/marker_undo_manager.h"
+#include "presidentials/presidential_marker_manager.h"
 
 #include <QApplication>
 #include <QSettings>

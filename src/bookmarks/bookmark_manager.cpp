@@ -6,8 +6,8 @@
 #include "state/prompt_state.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -399,7 +399,8 @@ bool BookmarkManager::key_on_selected_mark(QKeyEvent* event) {
             .arg(position)
             .arg(detail::to_log_text(cursor.hasSelection())));
     delete_bookmark();
-    cursor.setPosition(std::clamp(position, 0, std::max(0, edit->document()->characterCount() - 1)));
+    cursor.setPosition(
+        std::clamp(position, 0, std::max(0, edit->document()->characterCount() - 1)));
     edit->setTextCursor(cursor);
     log(QStringLiteral("After deletion - Position: %1, Selection: %2")
             .arg(edit->textCursor().position())

@@ -3,8 +3,8 @@
 #include "app/log.h"
 #include "bookmarks/bookmark_manager.h"
 #include "clipboard/marker_clipboard.h"
-#include "presidentials/presidential_marker_manager.h"
 #include "markers/marker_undo_manager.h"
+#include "presidentials/presidential_marker_manager.h"
 
 #include <QApplication>
 #include <QClipboard>

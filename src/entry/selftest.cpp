@@ -11,8 +11,8 @@
 #include <QComboBox>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTextCursor>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 

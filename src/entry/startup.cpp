@@ -7,9 +7,9 @@
 #include "app/log.h"
 #include "app/os_check.h"
 #include "app/platform_choice.h"
-#include "entry/selftest.h"
 #include "app/settings.h"
 #include "app/watchdog.h"
+#include "entry/selftest.h"
 #include "main_window/teleprompter_app.h"
 #include "platform/thread_stacks.h"
 

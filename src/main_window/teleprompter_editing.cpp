@@ -3,20 +3,20 @@
 #include "main_window/teleprompter_app.h"
 
 #include "app/log.h"
+#include "clipboard/editor_clipboard.h"
 #include "documents/document_commands.h"
 #include "editor/custom_text_edit.h"
-#include "clipboard/editor_clipboard.h"
 #include "editor/editor_pair.h"
 #include "find/find_replace_dialog.h"
 #include "find/prompt_hit_scroller.h"
 #include "main_window/presidentials_host.h"
+#include "markers/marker_undo_manager.h"
 #include "presidentials/presidentials_dialog.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_window.h"
 #include "state/app_services.h"
 #include "state/prompt_state.h"
 #include "ui/window_placement.h"
-#include "markers/marker_undo_manager.h"
 
 #include <QAction>
 #include <QApplication>

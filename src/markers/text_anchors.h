@@ -53,8 +53,7 @@ public:
 
     // Hands the held changes, in order, to `apply` with buffering off for
     // the while; buffering is as before afterwards and nothing stays held.
-    template <typename Apply>
-    void flush(Apply apply) {
+    template <typename Apply> void flush(Apply apply) {
         if (held_.isEmpty()) {
             return;
         }

@@ -92,9 +92,8 @@ void ShortcutSettingsDialog::on_eyeline_changed() {
     context_.state->set_eyeline(e);
     for (PromptWindow* pw : windows) {
         if (enabled) {
-            const QRect r = pw->width() > 0 && pw->height() > 0
-                                ? eyeline_rect_on(e, pw->size())
-                                : e.rect;
+            const QRect r =
+                pw->width() > 0 && pw->height() > 0 ? eyeline_rect_on(e, pw->size()) : e.rect;
             pw->set_eyeline_focus(true, r.x(), r.y(), r.width(), r.height(), e.color, e.alpha);
         } else {
             pw->set_eyeline_focus(false, -1, -1, -1, -1, e.color, e.alpha);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "bookmarks/bookmark_manager.h"
-#include "editor/custom_text_edit.h"
 #include "clipboard/editor_clipboard.h"
+#include "editor/custom_text_edit.h"
+#include "markers/marker_undo_manager.h"
 #include "presidentials/presidential_marker_manager.h"
 #include "support/temp_settings.h"
-#include "markers/marker_undo_manager.h"
 
 #include <QAction>
 #include <QApplication>

@@ -72,10 +72,9 @@ void TestTextAnchors::shift_data() {
         << m << 4 << 5 << 1 << QList<int>{2, 4, 5} << QList<int>{};
     QTest::newRow("edge: a pure format change (equal removed and added) moves nothing")
         << m << 0 << 10 << 10 << QList<int>{2, 5, 9} << QList<int>{};
-    QTest::newRow("edge: a report of nothing moves nothing") << m << 5 << 0 << 0 << m
-                                                              << QList<int>{};
-    QTest::newRow("edge: no marks") << QList<int>{} << 0 << 3 << 1 << QList<int>{}
-                                     << QList<int>{};
+    QTest::newRow("edge: a report of nothing moves nothing")
+        << m << 5 << 0 << 0 << m << QList<int>{};
+    QTest::newRow("edge: no marks") << QList<int>{} << 0 << 3 << 1 << QList<int>{} << QList<int>{};
 }
 
 void TestTextAnchors::shift() {
@@ -102,10 +101,10 @@ void TestTextAnchors::follows_document_edits_data() {
     QTest::addColumn<QString>("expected_words");
 
     // "alpha beta gamma": marks on "beta" (6) and "gamma" (11).
-    QTest::newRow("nominal: typing before both") << 0 << 0 << QStringLiteral("so ")
-                                                 << QStringLiteral("beta|gamma");
-    QTest::newRow("nominal: replacing the word between") << 6 << 10 << QStringLiteral("b")
-                                                         << QStringLiteral("b|gamma");
+    QTest::newRow("nominal: typing before both")
+        << 0 << 0 << QStringLiteral("so ") << QStringLiteral("beta|gamma");
+    QTest::newRow("nominal: replacing the word between")
+        << 6 << 10 << QStringLiteral("b") << QStringLiteral("b|gamma");
     QTest::newRow("robustness: deleting a marked word loses that mark only")
         << 6 << 11 << QString() << QStringLiteral("gamma");
 }

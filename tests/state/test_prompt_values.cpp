@@ -49,17 +49,17 @@ void TestPromptValues::stored_entries_read_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("expected");
 
-    QTest::newRow("nominal: absent margins are none") << QString() << QVariant() << "left"
-                                                      << QVariant(0);
+    QTest::newRow("nominal: absent margins are none")
+        << QString() << QVariant() << "left" << QVariant(0);
     QTest::newRow("nominal: absent eyeline is on, opaque, play marker at 100 %")
         << QString() << QVariant() << "eyeline" << QVariant(QStringLiteral("1/255/play_left/100"));
-    QTest::newRow("nominal: absent sensitivity is 5") << QString() << QVariant() << "sensitivity"
-                                                      << QVariant(5);
+    QTest::newRow("nominal: absent sensitivity is 5")
+        << QString() << QVariant() << "sensitivity" << QVariant(5);
     QTest::newRow("robustness: unreadable margin falls back to none")
         << "prompt_left_margin" << QVariant(QStringLiteral("wide")) << "left" << QVariant(0);
-    QTest::newRow("robustness: flips stored as text") << "prompt_flip_vertical"
-                                                      << QVariant(QStringLiteral("true"))
-                                                      << "vertical" << QVariant(true);
+    QTest::newRow("robustness: flips stored as text")
+        << "prompt_flip_vertical" << QVariant(QStringLiteral("true")) << "vertical"
+        << QVariant(true);
     QTest::newRow("robustness: eyeline switch stored as text")
         << "eyeline/enabled" << QVariant(QStringLiteral("no")) << "eyeline"
         << QVariant(QStringLiteral("0/255/play_left/100"));
