@@ -121,7 +121,6 @@ public:
     QObject* marks_object() override { return this; }
 
     // The script editor's view of the bookmarks.
-    void place_marks() override { reposition_all_labels(); }
     void delete_marks_with_selection(int start, int end) override;
     bool key_on_selected_mark(QKeyEvent* event) override;
     void text_pressed() override {}

@@ -7,13 +7,13 @@ class QKeyEvent;
 namespace qv {
 
 // A kind of mark as the script editor sees it (bookmarks, stand markers):
-// the editor holds a list of these and knows no manager. Each kind shows
-// its badges in the strip beside the text it was given, follows the edits
-// itself, and enters the unified undo history as UndoableMarks.
+// the editor holds a list of these and knows no manager. Each kind places
+// and paints its badges in the strip beside the text it was given (the
+// editor's gutter or lane) and lays them out again when the editor's
+// viewport changes, follows the edits itself, and enters the unified undo
+// history as UndoableMarks; the editor asks it only what follows.
 class EditorMarks : public UndoableMarks {
 public:
-    // Lays the badges out again (the editor's strips changed size).
-    virtual void place_marks() = 0;
     // Deleting [start, end) with a key takes these marks with it first:
     // they go, recorded as Pending, so that they join the deletion's step.
     virtual void delete_marks_with_selection(int start, int end) = 0;

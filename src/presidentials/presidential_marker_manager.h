@@ -172,7 +172,6 @@ public:
     // Escape (lets go), Delete and Backspace (goes); a press on the text
     // lets go of it. The markers inside deleted text go with it through
     // their own tracking.
-    void place_marks() override { reposition_all_markers(); }
     void delete_marks_with_selection(int, int) override {}
     bool key_on_selected_mark(QKeyEvent* event) override;
     void text_pressed() override;
