@@ -5,8 +5,8 @@
 #include "bookmarks/bookmark_manager.h"
 #include "editor/custom_text_edit.h"
 #include "find/text_search.h"
+#include "markers/marker_undo_manager.h"
 #include "presidentials/presidential_marker_manager.h"
-#include "undo/marker_undo_manager.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -48,7 +48,7 @@ struct Scene {
         edit.resize(900, 700);
         edit.setPlainText(script_text());
         bookmarks = new qv::BookmarkManager(&edit);
-        edit.set_bookmarks(bookmarks);
+        edit.add_marks(bookmarks);
         markers = new qv::PresidentialMarkerManager(&edit);
         qv::Preset p = markers->presets.create_preset(
             QStringLiteral("Preset 1"), QMap<int, int>{{1, 6}}, qv::PRESET_STYLE_POOL.at(0));

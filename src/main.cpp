@@ -1,3 +1,3 @@
-#include "app/startup.h"
+#include "entry/startup.h"
 
 int main(int argc, char** argv) { return qv::run_main(argc, argv); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPushButton>
+#include "markers/mark_badge.h"
 
 namespace qv {
 
@@ -9,7 +9,7 @@ class BookmarkManager;
 // The small numbered round button that marks a bookmark at the left of its
 // character in the editor's viewport. A click selects (and jumps to) its
 // bookmark.
-class BookmarkButton : public QPushButton {
+class BookmarkButton : public MarkBadge {
     Q_OBJECT
 public:
     static constexpr int DEFAULT_SIZE_PX = 32;
@@ -18,20 +18,14 @@ public:
     BookmarkButton(int number, BookmarkManager* manager, int size_px, QWidget* parent);
 
     BookmarkManager* manager = nullptr;
-    bool selected = false;
-    bool hovered = false;
     int size_px = DEFAULT_SIZE_PX;
 
-    void set_selected(bool on);
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    void enterEvent(QEnterEvent* event) override;
-#else
-    void enterEvent(QEvent* event) override;
-#endif
-    void leaveEvent(QEvent* event) override;
+    void paint_body(QPainter& p, const QRectF& r) override;
+    QString badge_text(const QRectF&) const override { return text(); }
+    QFont badge_font() const override;
+    // A dark rim keeps the white digits readable on every page colour.
+    double rim_width() const override { return 2.4; }
 };
 
 } // namespace qv

@@ -1,15 +1,13 @@
 #include "bookmarks/bookmark_manager.h"
 
-#include "editor/custom_text_edit.h"
-
 #include "app/log.h"
+#include "bookmarks/bookmark_deletion_rules.h"
 #include "bookmarks/bookmark_dialog.h"
-#include "editor/editor_pair.h"
-#include "editor/formatting_commands.h"
 #include "state/prompt_state.h"
 
 #include <QEvent>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -19,18 +17,6 @@
 #include <utility>
 
 namespace qv {
-
-QString undo_mode_name(UndoMode mode) {
-    switch (mode) {
-    case UndoMode::None:
-        return QStringLiteral("none");
-    case UndoMode::Standalone:
-        return QStringLiteral("standalone");
-    case UndoMode::Pending:
-        return QStringLiteral("pending");
-    }
-    return QStringLiteral("none");
-}
 
 QString cut_bookmark_name(const QString& text, int max_units) {
     if (text.size() <= max_units) {
@@ -74,8 +60,7 @@ int BookmarkManager::label_size_px() const {
 }
 
 QWidget* BookmarkManager::label_parent() const {
-    auto* editor = qobject_cast<CustomTextEdit*>(edit);
-    return editor && editor->left_gutter() ? editor->left_gutter() : edit->viewport();
+    return context_.gutter ? context_.gutter : edit->viewport();
 }
 
 int BookmarkManager::clamp_to_document(int pos) const {
@@ -328,36 +313,15 @@ QList<BookmarkClipEntry> BookmarkManager::bookmarks_in_range(int start, int end)
 }
 
 void BookmarkManager::on_contents_change(int position, int removed, int added) {
-    if (context_.editors && context_.editors->in_mirror_sync() && removed == added && removed > 0) {
+    if (context_.in_mirror_sync && context_.in_mirror_sync() && removed == added && removed > 0) {
         reposition_all_labels();
         return;
     }
-    if (buffer_contents_change) {
-        buffered_changes << BookmarkContentsChange{position, removed, added};
+    if (anchors_.hold(TextChange{position, removed, added})) {
         return;
     }
-    const int end = position + removed;
-    const int delta = added - removed;
-    QList<int> doomed;
-    for (int i = 0; i < bookmarks.size(); ++i) {
-        int& p = bookmarks[i].position;
-        if (removed > 0 && added == 0) {
-            if (p >= position && p < end) {
-                doomed << i;
-            } else if (p >= end) {
-                p = std::max(0, p + delta);
-            }
-        } else if (removed > 0 && added > 0) {
-            if (p >= position && p < end) {
-                // Keeps its offset in the new text, but never past its last character.
-                p = position + std::min(p - position, std::max(0, added - 1));
-            } else if (p >= end) {
-                p = std::max(0, p + delta);
-            }
-        } else if (added > 0 && p >= position) {
-            p += added;
-        }
-    }
+    const QList<int> doomed = TextAnchors::shift(bookmarks, TextChange{position, removed, added},
+                                                 [](Bookmark& b) -> int& { return b.position; });
     for (int k = doomed.size() - 1; k >= 0; --k) {
         delete_bookmark(doomed.at(k), UndoMode::Pending);
     }
@@ -365,23 +329,101 @@ void BookmarkManager::on_contents_change(int position, int removed, int added) {
     log(QStringLiteral("Adjusted bookmarks after content change at position %1").arg(position));
 }
 
-void BookmarkManager::begin_buffer_contents_change() {
-    buffer_contents_change = true;
-    buffered_changes.clear();
+void BookmarkManager::flush_buffered_contents_change() {
+    anchors_.flush(
+        [this](const TextChange& c) { on_contents_change(c.position, c.removed, c.added); });
 }
 
-void BookmarkManager::flush_buffered_contents_change() {
-    if (buffered_changes.isEmpty()) {
+QList<MarkSnapshot> BookmarkManager::undo_snapshot() const {
+    QList<MarkSnapshot> out;
+    for (const Bookmark& b : bookmarks) {
+        out << MarkSnapshot{b.position, b.name, b.is_custom};
+    }
+    return out;
+}
+
+void BookmarkManager::undo_remove(int index) {
+    delete_bookmark(index, UndoMode::None);
+}
+
+void BookmarkManager::undo_recreate(const MarkSnapshot& mark) {
+    create_bookmark_at(mark.pos, mark.name, mark.is_custom, UndoMode::None);
+}
+
+void BookmarkManager::set_marker_undo(MarkerUndoRecorder* recorder) {
+    undo_forward_.history = recorder;
+    if (recorder) {
+        undo_recorder = &undo_forward_;
+    } else if (undo_recorder == &undo_forward_) {
+        undo_recorder = nullptr;
+    }
+}
+
+QMetaObject::Connection BookmarkManager::on_marks_changed(QObject* context,
+                                                          std::function<void()> changed) {
+    return connect(this, &BookmarkManager::bookmarks_changed, context, std::move(changed));
+}
+
+QList<int> BookmarkManager::indices_deleted_with(int start, int end) const {
+    QList<int> positions;
+    for (const Bookmark& b : qAsConst(bookmarks)) {
+        positions << b.position;
+    }
+    return bookmarks_removed_by_deletion(edit->document(), positions, start, end);
+}
+
+void BookmarkManager::delete_marks_with_selection(int start, int end) {
+    // Pending: they join the undo step of the text deletion that follows.
+    const QList<int> doomed = indices_deleted_with(start, end);
+    for (int k = doomed.size() - 1; k >= 0; --k) {
+        delete_bookmark(doomed.at(k), UndoMode::Pending);
+    }
+}
+
+bool BookmarkManager::key_on_selected_mark(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Delete && event->key() != Qt::Key_Backspace) {
+        return false;
+    }
+    QTextCursor cursor = edit->textCursor();
+    if (cursor.hasSelection()) {
+        delete_marks_with_selection(std::min(cursor.selectionStart(), cursor.selectionEnd()),
+                                    std::max(cursor.selectionStart(), cursor.selectionEnd()));
+        return false;
+    }
+    if (current_index < 0) {
+        return false;
+    }
+    log(QStringLiteral("%1 pressed with bookmark selected").arg(event->key()));
+    const int position = cursor.position();
+    log(QStringLiteral("Before deletion - Position: %1, Selection: %2")
+            .arg(position)
+            .arg(detail::to_log_text(cursor.hasSelection())));
+    delete_bookmark();
+    cursor.setPosition(
+        std::clamp(position, 0, std::max(0, edit->document()->characterCount() - 1)));
+    edit->setTextCursor(cursor);
+    log(QStringLiteral("After deletion - Position: %1, Selection: %2")
+            .arg(edit->textCursor().position())
+            .arg(detail::to_log_text(edit->textCursor().hasSelection())));
+    event->accept();
+    return true;
+}
+
+void BookmarkManager::UndoForward::record_op(const BookmarkUndoOp& op, UndoMode mode) {
+    if (!history) {
         return;
     }
-    const bool was = buffer_contents_change;
-    buffer_contents_change = false;
-    const QList<BookmarkContentsChange> queue = buffered_changes;
-    buffered_changes.clear();
-    for (const BookmarkContentsChange& c : queue) {
-        on_contents_change(c.position, c.removed, c.added);
+    MarkerUndoOp out;
+    out.type = op.type;
+    if (op.type != QLatin1String("bookmark_rename")) {
+        out.pos = op.pos;
+        out.name = op.name;
+        out.is_custom = op.is_custom;
     }
-    buffer_contents_change = was;
+    out.old_name = op.old_name;
+    out.new_name = op.new_name;
+    out.label = op.label.data();
+    history->record_marker_op(out, mode);
 }
 
 BookmarkManager::LabelHold::LabelHold(BookmarkManager* manager) : manager_(manager) {

@@ -2,6 +2,8 @@
 
 #include "bookmarks/bookmark_record.h"
 #include "bookmarks/bookmark_undo.h"
+#include "markers/editor_marks.h"
+#include "markers/text_anchors.h"
 #include "text/text_differ.h"
 
 #include <QFont>
@@ -10,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -21,7 +24,6 @@ namespace qv {
 
 class AppServices;
 class BookmarkDialog;
-class EditorPair;
 class PromptState;
 class PromptWindow;
 
@@ -31,8 +33,13 @@ class PromptWindow;
 struct BookmarkContext {
     PromptState* state = nullptr;
     AppServices* services = nullptr;
-    EditorPair* editors = nullptr;
+    // True while the owner copies its secondary editor into this one: an
+    // equal-length replacement then moves no bookmarks.
+    std::function<bool()> in_mirror_sync;
     PromptWindow* prompt = nullptr;
+    // The strip beside the text the badges live in; else the editor's
+    // viewport.
+    QWidget* gutter = nullptr;
     // The operator's window: the dialog's parent, kept clear when placing it.
     QWidget* window = nullptr;
     QFont font;
@@ -49,7 +56,7 @@ public:
 // edited, shows each as a numbered button beside its character, tracks the
 // selected one and jumps to it — in the editor, or while editor and prompt
 // are linked, by scrolling the prompt so the words land on the reading line.
-class BookmarkManager : public QObject {
+class BookmarkManager : public QObject, public EditorMarks {
     Q_OBJECT
 public:
     static constexpr int MAX_NAME_LENGTH = 200;
@@ -64,8 +71,6 @@ public:
     int current_index = -1;
     bool updating_selection = false;
     QPointer<BookmarkDialog> bookmark_dialog;
-    bool buffer_contents_change = false;
-    QList<BookmarkContentsChange> buffered_changes;
     // The unified undo's recorder; null records nothing.
     BookmarkUndoRecorder* undo_recorder = nullptr;
 
@@ -100,8 +105,28 @@ public:
     void toggle_bookmark_dialog();
 
     void on_contents_change(int position, int removed, int added);
-    void begin_buffer_contents_change();
+    void begin_buffer_contents_change() { anchors_.begin_buffer(); }
     void flush_buffered_contents_change();
+    void end_buffer_contents_change() { anchors_.end_buffer(); }
+    bool buffering_contents_change() const { return anchors_.buffering(); }
+    int buffered_change_count() const { return anchors_.held_count(); }
+
+    // The unified undo history's view of the bookmarks.
+    QList<MarkSnapshot> undo_snapshot() const override;
+    void undo_remove(int index) override;
+    void undo_recreate(const MarkSnapshot& mark) override;
+    void set_marker_undo(MarkerUndoRecorder* recorder) override;
+    QMetaObject::Connection on_marks_changed(QObject* context,
+                                             std::function<void()> changed) override;
+    QObject* marks_object() override { return this; }
+
+    // The script editor's view of the bookmarks.
+    void delete_marks_with_selection(int start, int end) override;
+    bool key_on_selected_mark(QKeyEvent* event) override;
+    void text_pressed() override {}
+    // Indices (ascending) of the bookmarks whose whole sentence or paragraph
+    // deleting [start, end) removes.
+    QList<int> indices_deleted_with(int start, int end) const;
 
     void reposition_all_labels();
     // While held, no badge is placed; the last release places them all. A
@@ -131,9 +156,11 @@ public:
     void set_prompt_window(PromptWindow* prompt) { context_.prompt = prompt; }
 
     // Side of the label buttons.
-    // Where the badges live: the editor's left gutter when it has one, else
-    // its viewport.
+    // Where the badges live: the gutter when there is one, else the
+    // editor's viewport.
     QWidget* label_parent() const;
+    // Badges made from now on go into `gutter`.
+    void set_gutter(QWidget* gutter) { context_.gutter = gutter; }
     int label_size_px() const;
 
 Q_SIGNALS:
@@ -163,7 +190,16 @@ private:
     void goto_in_prompt(int p, PromptWindow* pw);
     void goto_in_editor(int p);
 
+    // Hands the recorded changes on to the unified undo history.
+    class UndoForward : public BookmarkUndoRecorder {
+    public:
+        MarkerUndoRecorder* history = nullptr;
+        void record_op(const BookmarkUndoOp& op, UndoMode mode) override;
+    };
+
     BookmarkContext context_;
+    TextAnchors anchors_;
+    UndoForward undo_forward_;
     TextDiffer prompt_differ_;
     int label_holds_ = 0;
     bool held_labels_pending_ = false;

@@ -24,13 +24,6 @@ struct BookmarkClipEntry {
     bool is_custom = false;
 };
 
-// A text change of the editor's document, as reported by contentsChange.
-struct BookmarkContentsChange {
-    int position = 0;
-    int removed = 0;
-    int added = 0;
-};
-
 // `text` cut to at most `max_units` UTF-16 units without splitting a
 // surrogate pair.
 QString cut_bookmark_name(const QString& text, int max_units);

@@ -1,18 +1,12 @@
 #pragma once
 
 #include "bookmarks/bookmark_button.h"
+#include "markers/undo_mode.h"
 
 #include <QPointer>
 #include <QString>
 
 namespace qv {
-
-// How a bookmark change enters the unified undo history: not at all, as a
-// step of its own, or attached to the text step the editor adds next (or
-// the one held open during a paste).
-enum class UndoMode { None, Standalone, Pending };
-
-QString undo_mode_name(UndoMode mode);
 
 // One recorded bookmark change. `type` is "bookmark_add", "bookmark_delete"
 // or "bookmark_rename"; the label identifies the bookmark as it was then.

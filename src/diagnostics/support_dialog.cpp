@@ -1,8 +1,8 @@
 #include "diagnostics/support_dialog.h"
 
+#include "app/atomic_file.h"
 #include "app/log.h"
 #include "diagnostics/diagnostics_manager.h"
-#include "documents/atomic_file.h"
 
 #include <QDir>
 #include <QFile>

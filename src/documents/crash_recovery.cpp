@@ -1,7 +1,7 @@
 #include "documents/crash_recovery.h"
 
+#include "app/atomic_file.h"
 #include "app/log.h"
-#include "documents/atomic_file.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "documents/document_commands.h"
 
 #include "app/app_info.h"
+#include "app/atomic_file.h"
 #include "app/log.h"
 #include "bookmarks/bookmark_manager.h"
-#include "documents/atomic_file.h"
 #include "documents/recent_files.h"
 #include "documents/script_file_format.h"
 #include "editor/custom_text_edit.h"

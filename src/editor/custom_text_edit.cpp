@@ -1,15 +1,12 @@
 #include "editor/custom_text_edit.h"
 
 #include "app/log.h"
-#include "bookmarks/bookmark_deletion_rules.h"
-#include "bookmarks/bookmark_manager.h"
+#include "editor/clipboard_handler.h"
 #include "editor/color_preview.h"
-#include "editor/editor_clipboard.h"
 #include "editor/list_marker_room.h"
-#include "presidentials/presidential_marker_manager.h"
-#include "prompt/prompt_window.h"
+#include "markers/editor_marks.h"
+#include "markers/marker_undo_manager.h"
 #include "state/prompt_state.h"
-#include "undo/marker_undo_manager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,27 +30,39 @@ CustomTextEdit::CustomTextEdit(QWidget* parent) : MomentumScrollTextEdit(parent)
     flash_timer = new QTimer(this);
     flash_timer->setInterval(500);
     connect(flash_timer, &QTimer::timeout, this, &CustomTextEdit::toggle_flash);
-    clipboard_ = new EditorClipboard(this);
     new ListMarkerRoom(this);
 }
 
 void CustomTextEdit::copy() {
-    clipboard_->copy();
+    if (clipboard_) {
+        clipboard_->copy();
+    } else {
+        QTextEdit::copy();
+    }
 }
 
 void CustomTextEdit::cut() {
-    clipboard_->cut();
+    if (clipboard_) {
+        clipboard_->cut();
+    } else {
+        QTextEdit::cut();
+    }
 }
 
 QMimeData* CustomTextEdit::createMimeDataFromSelection() const {
-    if (QMimeData* data = clipboard_->mime_for_selection()) {
+    if (QMimeData* data = clipboard_ ? clipboard_->mime_for_selection() : nullptr) {
         return data;
     }
     return MomentumScrollTextEdit::createMimeDataFromSelection();
 }
 
 void CustomTextEdit::insertFromMimeData(const QMimeData* source) {
-    clipboard_->paste(source);
+    if (clipboard_) {
+        clipboard_->paste(source);
+    } else if (source && source->hasText()) {
+        // Without the owner's clipboard no outside formatting enters either.
+        insertPlainText(source->text());
+    }
 }
 
 namespace {
@@ -102,7 +111,6 @@ void CustomTextEdit::dropEvent(QDropEvent* event) {
 
 void CustomTextEdit::set_undo_manager(MarkerUndoManager* undo) {
     undo_ = undo;
-    clipboard_->undo = undo;
 }
 
 std::optional<std::pair<int, int>> CustomTextEdit::selection_bounds() const {
@@ -112,32 +120,6 @@ std::optional<std::pair<int, int>> CustomTextEdit::selection_bounds() const {
     }
     return std::make_pair(std::min(c.selectionStart(), c.selectionEnd()),
                           std::max(c.selectionStart(), c.selectionEnd()));
-}
-
-bool CustomTextEdit::selection_contains_bookmarks() const {
-    return !selection_contains_bookmarks_metadata().isEmpty();
-}
-
-QList<BookmarkClipEntry> CustomTextEdit::selection_contains_bookmarks_metadata() const {
-    const auto bounds = selection_bounds();
-    BookmarkManager* manager = bookmarks_.data();
-    if (!bounds || !manager) {
-        return {};
-    }
-    return manager->bookmarks_in_range(bounds->first, bounds->second);
-}
-
-QList<int> CustomTextEdit::bookmark_indices_to_delete_for_selection(int sel_start,
-                                                                    int sel_end) const {
-    BookmarkManager* manager = bookmarks_.data();
-    if (!manager) {
-        return {};
-    }
-    QList<int> positions;
-    for (const Bookmark& b : qAsConst(manager->bookmarks)) {
-        positions << b.position;
-    }
-    return bookmarks_removed_by_deletion(document(), positions, sel_start, sel_end);
 }
 
 QList<QTextEdit::ExtraSelection> CustomTextEdit::shade_selections(int start, int end) const {
@@ -175,18 +157,29 @@ QList<QTextEdit::ExtraSelection> CustomTextEdit::shade_selections(int start, int
     return selections;
 }
 
-void CustomTextEdit::set_shade_source(PromptState* state, PromptWindow* prompt) {
+void CustomTextEdit::set_shade_source(PromptState* state, ShownRange shown_range) {
     state_ = state;
-    prompt_ = prompt;
+    shown_range_ = std::move(shown_range);
 }
 
 void CustomTextEdit::set_color_preview(ColorPreview* preview) {
     color_preview_ = preview;
 }
 
-void CustomTextEdit::set_bookmarks(BookmarkManager* bookmarks) {
-    bookmarks_ = bookmarks;
-    clipboard_->bookmarks = bookmarks;
+void CustomTextEdit::add_marks(EditorMarks* marks) {
+    if (marks) {
+        marks_ << Marks{marks, marks->marks_object()};
+    }
+}
+
+QList<EditorMarks*> CustomTextEdit::marks() const {
+    QList<EditorMarks*> out;
+    for (const Marks& m : marks_) {
+        if (m.alive) {
+            out << m.marks;
+        }
+    }
+    return out;
 }
 
 void CustomTextEdit::show_selections(const QList<QTextEdit::ExtraSelection>& selections) {
@@ -198,9 +191,9 @@ void CustomTextEdit::show_selections(const QList<QTextEdit::ExtraSelection>& sel
 }
 
 void CustomTextEdit::update_shading() {
-    PromptWindow* pw = prompt_;
-    const bool wanted = state_ && state_->indicate_prompt() && pw && pw->isVisible();
-    if (!wanted) {
+    const std::optional<std::pair<int, int>> range =
+        state_ && state_->indicate_prompt() && shown_range_ ? shown_range_() : std::nullopt;
+    if (!range) {
         // Runs on every prompt scroll step: clear only a shade that is shown.
         if (shade_shown_) {
             show_selections({});
@@ -216,9 +209,8 @@ void CustomTextEdit::update_shading() {
         flash_timer->start();
         flashing = true;
     }
-    const auto range = pw->get_visible_range();
     shade_shown_ = true;
-    show_selections(flash_visible ? shade_selections(range.first, range.second)
+    show_selections(flash_visible ? shade_selections(range->first, range->second)
                                   : QList<QTextEdit::ExtraSelection>());
 }
 
@@ -231,34 +223,10 @@ void CustomTextEdit::keyPressEvent(QKeyEvent* event) {
     if (handle_clipboard_key(event)) {
         return;
     }
-    if (handle_marker_key(event)) {
-        return;
-    }
-    BookmarkManager* bookmarks = bookmarks_.data();
-
-    if (bookmarks && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
-        if (const auto bounds = selection_bounds()) {
-            // Pending: they join the undo step of the text deletion that follows.
-            const QList<int> doomed =
-                bookmark_indices_to_delete_for_selection(bounds->first, bounds->second);
-            for (int k = doomed.size() - 1; k >= 0; --k) {
-                bookmarks->delete_bookmark(doomed.at(k), UndoMode::Pending);
-            }
-        } else if (bookmarks->current_index >= 0) {
-            log(QStringLiteral("%1 pressed with bookmark selected").arg(event->key()));
-            QTextCursor cursor = textCursor();
-            const int position = cursor.position();
-            log(QStringLiteral("Before deletion - Position: %1, Selection: %2")
-                    .arg(position)
-                    .arg(detail::to_log_text(cursor.hasSelection())));
-            bookmarks->delete_bookmark();
-            cursor.setPosition(
-                std::clamp(position, 0, std::max(0, document()->characterCount() - 1)));
-            setTextCursor(cursor);
-            log(QStringLiteral("After deletion - Position: %1, Selection: %2")
-                    .arg(textCursor().position())
-                    .arg(detail::to_log_text(textCursor().hasSelection())));
-            event->accept();
+    // The kind added last sits nearest the text and is asked first.
+    const QList<EditorMarks*> kinds = marks();
+    for (int i = kinds.size() - 1; i >= 0; --i) {
+        if (kinds.at(i)->key_on_selected_mark(event)) {
             return;
         }
     }
@@ -305,28 +273,9 @@ bool CustomTextEdit::handle_clipboard_key(QKeyEvent* event) {
     return true;
 }
 
-bool CustomTextEdit::handle_marker_key(QKeyEvent* event) {
-    PresidentialMarkerManager* markers = presidential_marker_manager;
-    if (!markers || markers->current_index < 0) {
-        return false;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        markers->select_index(-1);
-        event->accept();
-        return true;
-    }
-    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
-        markers->delete_marker();
-        log(QStringLiteral("%1 pressed with presidential marker selected").arg(event->key()));
-        event->accept();
-        return true;
-    }
-    return false;
-}
-
 void CustomTextEdit::mousePressEvent(QMouseEvent* event) {
-    if (presidential_marker_manager && presidential_marker_manager->current_index >= 0) {
-        presidential_marker_manager->select_index(-1);
+    for (EditorMarks* kind : marks()) {
+        kind->text_pressed();
     }
     MomentumScrollTextEdit::mousePressEvent(event);
 }

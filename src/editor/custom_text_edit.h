@@ -1,11 +1,12 @@
 #pragma once
 
-#include "bookmarks/bookmark_record.h"
-#include "scroll/momentum_scroll_text_edit.h"
+#include "views/momentum_scroll_text_edit.h"
 
+#include <QList>
 #include <QPointer>
 #include <QTextEdit>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -13,13 +14,11 @@ class QTimer;
 
 namespace qv {
 
-class PresidentialMarkerManager;
-class BookmarkManager;
-class EditorClipboard;
-class MarkerUndoManager;
+class ClipboardHandler;
 class ColorPreview;
+class EditorMarks;
+class MarkerUndoManager;
 class PromptState;
-class PromptWindow;
 
 // The script editor the operator types into; the prompt is built from its HTML.
 class CustomTextEdit : public MomentumScrollTextEdit {
@@ -39,20 +38,19 @@ public:
     QList<QTextEdit::ExtraSelection> shade_selections(int start, int end) const;
     std::optional<std::pair<int, int>> selection_bounds() const;
 
-    // Whether the selection [start, end) holds bookmarks, and those bookmarks
-    // relative to its start (what the clipboard carries).
-    bool selection_contains_bookmarks() const;
-    QList<BookmarkClipEntry> selection_contains_bookmarks_metadata() const;
-    // Indices (ascending) of the bookmarks whose whole sentence or paragraph
-    // deleting the range removes.
-    QList<int> bookmark_indices_to_delete_for_selection(int sel_start, int sel_end) const;
-
-    // The shade follows what `prompt` shows while the state asks for it; the
-    // colour preview paints the extra selections (it keeps its own on top).
-    void set_shade_source(PromptState* state, PromptWindow* prompt);
+    // The script range [start, end) a prompt shows, or nothing while none
+    // is shown.
+    using ShownRange = std::function<std::optional<std::pair<int, int>>()>;
+    // The shade follows what the prompt shows while the state asks for it;
+    // the colour preview paints the extra selections (it keeps its own on
+    // top).
+    void set_shade_source(PromptState* state, ShownRange shown_range);
     void set_color_preview(ColorPreview* preview);
-    // Bookmarks deleted with the text they sit in.
-    void set_bookmarks(BookmarkManager* bookmarks);
+    // A kind of marks beside the text (bookmarks, stand markers). Keys and
+    // presses ask the kind added last first; each must be a QObject-backed
+    // kind (marks_object) and is forgotten when that object goes.
+    void add_marks(EditorMarks* marks);
+    QList<EditorMarks*> marks() const;
 
     // A strip left of the text for marks such as the bookmark badges, level
     // with the viewport. It takes its room from the viewport, so the document
@@ -65,19 +63,17 @@ public:
     void set_marker_lane_width(int px);
     QWidget* marker_lane();
 
-    // Cut, copy and paste carry the bookmarks and stand markers inside the
-    // selection (Qt's own paste, drop and drag go through here as well).
+    // Cut, copy and paste go through the owner's clipboard, which carries
+    // the marks inside the selection (Qt's own paste, drop and drag go
+    // through here as well).
+    void set_clipboard(ClipboardHandler* clipboard) { clipboard_ = clipboard; }
+    ClipboardHandler* clipboard() const { return clipboard_; }
     void copy();
     void cut();
-    EditorClipboard* clipboard() const { return clipboard_; }
 
     // Undo and Redo keys go to the one history of text and markers.
     void set_undo_manager(MarkerUndoManager* undo);
     MarkerUndoManager* undo_manager() const { return undo_; }
-
-    // Set by the owner; Escape, Delete, Backspace and mouse presses act on a
-    // selected marker first.
-    PresidentialMarkerManager* presidential_marker_manager = nullptr;
 
 Q_SIGNALS:
     // The editor took the focus (the floating panel re-stacks above it).
@@ -102,19 +98,22 @@ protected:
 private:
     void show_selections(const QList<QTextEdit::ExtraSelection>& selections);
     QPointer<PromptState> state_;
-    QPointer<PromptWindow> prompt_;
+    ShownRange shown_range_;
     QPointer<ColorPreview> color_preview_;
-    QPointer<BookmarkManager> bookmarks_;
+    struct Marks {
+        EditorMarks* marks = nullptr;
+        QPointer<QObject> alive;
+    };
+    QList<Marks> marks_;
     // Owned by the window, which outlives its editor.
     MarkerUndoManager* undo_ = nullptr;
-    EditorClipboard* clipboard_ = nullptr;
+    ClipboardHandler* clipboard_ = nullptr;
     bool shade_shown_ = false;
     QWidget* gutter_ = nullptr;
     QWidget* lane_ = nullptr;
     int gutter_px_ = 0;
     int lane_px_ = 0;
     void place_gutter();
-    bool handle_marker_key(QKeyEvent* event);
     bool handle_clipboard_key(QKeyEvent* event);
 };
 

@@ -3,7 +3,6 @@
 #include "app/log.h"
 #include "bookmarks/bookmark_manager.h"
 #include "editor/custom_text_edit.h"
-#include "editor/editor_clipboard.h"
 #include "editor/editor_pair.h"
 #include "presidentials/presidential_marker_manager.h"
 #include "state/app_services.h"
@@ -48,8 +47,7 @@ PresidentialMarkerManager* install_presidential_markers(const MarkerContext& con
         edit->set_marker_lane_width(std::min(px, std::max(0, cap)));
     });
     manager->set_pill_lane(edit->marker_lane());
-    edit->presidential_marker_manager = manager;
-    edit->clipboard()->markers = manager;
+    edit->add_marks(manager);
     return manager;
 }
 

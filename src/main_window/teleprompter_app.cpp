@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "bookmarks/bookmark_dialog.h"
 #include "bookmarks/bookmark_manager.h"
+#include "clipboard/editor_clipboard.h"
 #include "diagnostics/crash_reporter.h"
 #include "diagnostics/diagnostics_event_filter.h"
 #include "diagnostics/diagnostics_manager.h"
@@ -19,7 +20,6 @@
 #include "editor/formatting_commands.h"
 #include "find/prompt_hit_scroller.h"
 #include "hotkeys/hotkey_manager.h"
-#include "hotkeys/in_app_shortcuts.h"
 #include "main_window/demo_wiring.h"
 #include "main_window/gdoc_wiring.h"
 #include "main_window/presidentials_host.h"
@@ -30,6 +30,7 @@
 #include "main_window/settings_wiring.h"
 #include "main_window/tour_wiring.h"
 #include "main_window/window_stacking.h"
+#include "markers/marker_undo_manager.h"
 #include "presidentials/presidential_marker_manager.h"
 #include "presidentials/zivadirivav_controller.h"
 #include "prompt/display_manager.h"
@@ -39,6 +40,7 @@
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
 #include "scroll/custom_scrollbar.h"
+#include "scroll/in_app_shortcuts.h"
 #include "scroll/scroll_controls_dialog.h"
 #include "scroll/scroll_controls_placement.h"
 #include "scroll/scroll_manager.h"
@@ -47,7 +49,6 @@
 #include "ui/startup_geometry.h"
 #include "ui/widget_position_log.h"
 #include "ui/window_placement.h"
-#include "undo/marker_undo_manager.h"
 #include "update/update_check.h"
 
 #include <QAbstractButton>
@@ -253,18 +254,26 @@ void TeleprompterApp::create_marker_managers() {
     BookmarkContext context;
     context.state = state_;
     context.services = services_;
-    context.editors = editors_;
+    QPointer<EditorPair> editors(editors_);
+    context.in_mirror_sync = [editors] { return editors && editors->in_mirror_sync(); };
     context.window = this;
     context.font = standard_font_;
     bookmark_manager_ = new BookmarkManager(html_edit(), context, this);
-    html_edit()->set_bookmarks(bookmark_manager_);
+    html_edit()->add_marks(bookmark_manager_);
     // The badges get a strip of their own beside the text instead of
     // covering its first letters.
     html_edit()->set_left_gutter_width(bookmark_manager_->label_size_px() + 4);
+    bookmark_manager_->set_gutter(html_edit()->left_gutter());
     presidential_marker_manager_ = install_presidential_markers(marker_context());
     undo_manager_ =
         new MarkerUndoManager(html_edit(), bookmark_manager_, presidential_marker_manager_, this);
     html_edit()->set_undo_manager(undo_manager_);
+    // The clipboard carries both kinds of marks and pastes in one undo step.
+    clipboard_ = new EditorClipboard(html_edit());
+    clipboard_->bookmarks = bookmark_manager_;
+    clipboard_->markers = presidential_marker_manager_;
+    clipboard_->undo = undo_manager_;
+    html_edit()->set_clipboard(clipboard_);
 }
 
 // 10
@@ -453,28 +462,12 @@ void TeleprompterApp::create_hotkeys() {
 void TeleprompterApp::load_persisted_preferences() {
     auto settings = app_settings();
     QSettings& s = *settings;
-    state_->set_scroll_sensitivity(s.value(QStringLiteral("scroll_speed_magnitude"), 5).toInt());
-    state_->set_margins(
-        {load_persistent_setting(s, QStringLiteral("prompt_left_margin"), 0).toInt(),
-         load_persistent_setting(s, QStringLiteral("prompt_right_margin"), 0).toInt()});
-    state_->set_flips(
-        {load_persistent_setting(s, QStringLiteral("prompt_flip_vertical"), false).toBool(),
-         load_persistent_setting(s, QStringLiteral("prompt_flip_horizontal"), false).toBool()});
+    state_->set_scroll_sensitivity(scroll_sensitivity_from_settings(s));
+    state_->set_margins(Margins::from_settings(s));
+    state_->set_flips(Flips::from_settings(s));
     Eyeline eyeline = state_->eyeline();
-    eyeline.focus = _coerce_bool(s.value(QStringLiteral("eyeline/enabled"), true), true);
-    int transparency = 0;
-    if (!coerce_int(s.value(QStringLiteral("eyeline/transparency"), 0), &transparency)) {
-        transparency = 0;
-    }
-    eyeline.alpha = std::clamp(255 - transparency, 0, 255);
-    eyeline.shape = load_persistent_setting(s, QStringLiteral("eyeline/indicator_shape"),
-                                            QStringLiteral("play_left"))
-                        .toString();
-    eyeline.marker_scale =
-        load_persistent_setting(s, QStringLiteral("eyeline/play_marker_scale"), 100).toInt();
-    eyeline.rect = eyeline_rect_from_percentages(prompt_window_->size(), eyeline.center_x_percent,
-                                                 eyeline.y_slider_value, eyeline.width_percent,
-                                                 eyeline.height_percent);
+    eyeline.read_settings(s);
+    eyeline.rect = eyeline_rect_on(eyeline, prompt_window_->size());
     state_->set_eyeline(eyeline);
     prompt_window_->apply_eyeline(state_->eyeline());
     prompt_sync_->ensure_left_margin_for_play_marker();
@@ -543,7 +536,14 @@ void TeleprompterApp::wire_link_and_shading() {
         }
     });
     CustomTextEdit* edit = html_edit();
-    edit->set_shade_source(state_, prompt_window_.get());
+    QPointer<PromptWindow> prompt(prompt_window_.get());
+    edit->set_shade_source(state_, [prompt]() -> std::optional<std::pair<int, int>> {
+        if (!prompt || !prompt->isVisible()) {
+            return std::nullopt;
+        }
+        return prompt->get_visible_range();
+    });
+    connect(prompt_sync_, &PromptSync::rebuilt, edit, &CustomTextEdit::update_shading);
     connect(prompt_scrollbar_, &QScrollBar::valueChanged, edit, &CustomTextEdit::update_shading);
     connect(prompt_window_.get(), &PromptWindow::resized, edit, &CustomTextEdit::update_shading);
     connect(state_, &PromptState::indicate_prompt_changed, edit, &CustomTextEdit::update_shading);
@@ -748,8 +748,7 @@ void TeleprompterApp::finish_close_sequence() {
     settings_->shutdown();
     {
         auto settings = app_settings();
-        settings->setValue(QStringLiteral("prompt_left_margin"), state_->margins().left);
-        settings->setValue(QStringLiteral("prompt_right_margin"), state_->margins().right);
+        state_->margins().to_settings(*settings);
         settings->sync();
     }
     services_->log_action(QStringLiteral("Application closing (closing all windows + quitting)"));
@@ -807,9 +806,7 @@ void TeleprompterApp::update_eyeline_on_resize() {
     if (!eyeline.focus || !prompt_window_) {
         return;
     }
-    eyeline.rect = eyeline_rect_from_percentages(prompt_window_->size(), eyeline.center_x_percent,
-                                                 eyeline.y_slider_value, eyeline.width_percent,
-                                                 eyeline.height_percent);
+    eyeline.rect = eyeline_rect_on(eyeline, prompt_window_->size());
     state_->set_eyeline(eyeline);
     for (PromptWindow* pw : prompt_windows_) {
         pw->apply_eyeline(eyeline);

@@ -27,6 +27,7 @@ namespace qv {
 class AppServices;
 class BookmarkDialog;
 class BookmarkManager;
+class EditorClipboard;
 class PresidentialMarkerManager;
 class PresidentialsDialog;
 class PresidentialsHost;
@@ -111,6 +112,7 @@ public:
     PresidentialsDialog* presidentials_dialog() const;
     PresidentialsHost* presidentials_host() const { return presidentials_host_; }
     MarkerUndoManager* undo_manager() const { return undo_manager_; }
+    EditorClipboard* clipboard() const { return clipboard_; }
 
     // ---- the Edit menu's commands ----
     // Undo and Redo go through the one history of text and markers.
@@ -241,6 +243,7 @@ private:
     PresidentialMarkerManager* presidential_marker_manager_ = nullptr;
     PresidentialsHost* presidentials_host_ = nullptr;
     MarkerUndoManager* undo_manager_ = nullptr;
+    EditorClipboard* clipboard_ = nullptr;
     std::unique_ptr<PromptHitScroller> prompt_hit_scroller_;
     QWidget* toolbar_area_ = nullptr;
     QFrame* google_doc_update_banner_ = nullptr;

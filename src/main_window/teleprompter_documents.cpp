@@ -42,9 +42,7 @@ void TeleprompterApp::wire_documents() {
     };
     parts.apply_eyeline = [this](const Eyeline& wanted) {
         Eyeline eyeline = wanted;
-        eyeline.rect = eyeline_rect_from_percentages(
-            prompt_window_->size(), eyeline.center_x_percent, eyeline.y_slider_value,
-            eyeline.width_percent, eyeline.height_percent);
+        eyeline.rect = eyeline_rect_on(eyeline, prompt_window_->size());
         state_->set_eyeline(eyeline);
         for (PromptWindow* pw : prompt_windows_) {
             pw->apply_eyeline(eyeline);

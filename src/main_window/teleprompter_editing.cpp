@@ -3,20 +3,20 @@
 #include "main_window/teleprompter_app.h"
 
 #include "app/log.h"
+#include "clipboard/editor_clipboard.h"
 #include "documents/document_commands.h"
 #include "editor/custom_text_edit.h"
-#include "editor/editor_clipboard.h"
 #include "editor/editor_pair.h"
 #include "find/find_replace_dialog.h"
 #include "find/prompt_hit_scroller.h"
 #include "main_window/presidentials_host.h"
+#include "markers/marker_undo_manager.h"
 #include "presidentials/presidentials_dialog.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_window.h"
 #include "state/app_services.h"
 #include "state/prompt_state.h"
 #include "ui/window_placement.h"
-#include "undo/marker_undo_manager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +37,7 @@ void TeleprompterApp::wire_editing() {
     // history; the text steps would point at entries that are gone.
     connect(editors_, &EditorPair::mirrored, this, &TeleprompterApp::reset_unified_undo);
 
-    EditorClipboard* clipboard = html_edit()->clipboard();
+    EditorClipboard* clipboard = clipboard_;
     clipboard->trusted = [this] { return document_commands_->doc_is_trusted; };
     connect(clipboard, &EditorClipboard::presets_pasted, this, [this] {
         if (PresidentialsDialog* panel = presidentials_dialog()) {

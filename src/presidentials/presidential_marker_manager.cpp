@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -394,32 +395,12 @@ void PresidentialMarkerManager::on_contents_change(int position, int removed, in
         reposition_all_markers();
         return;
     }
-    if (buffer_contents_change_) {
-        buffered_changes_ << MarkerContentsChange{position, removed, added};
+    if (anchors_.hold(TextChange{position, removed, added})) {
         return;
     }
-    const int end = position + removed;
-    const int delta = added - removed;
-    QList<int> doomed;
-    for (int i = 0; i < markers.size(); ++i) {
-        int& p = markers[i].pos;
-        if (removed > 0 && added == 0) {
-            if (p >= position && p < end) {
-                doomed << i;
-            } else if (p >= end) {
-                p = std::max(0, p + delta);
-            }
-        } else if (removed > 0 && added > 0) {
-            if (p >= position && p < end) {
-                // Keeps its offset in the new text, but never past its last character.
-                p = position + std::min(p - position, std::max(0, added - 1));
-            } else if (p >= end) {
-                p = std::max(0, p + delta);
-            }
-        } else if (added > 0 && p >= position) {
-            p += added;
-        }
-    }
+    const QList<int> doomed =
+        TextAnchors::shift(markers, TextChange{position, removed, added},
+                           [](PresidentialMarker& m) -> int& { return m.pos; });
     for (int k = doomed.size() - 1; k >= 0; --k) {
         // Pending: undoing the text deletion brings them back.
         delete_marker(doomed.at(k), UndoMode::Pending);
@@ -427,24 +408,70 @@ void PresidentialMarkerManager::on_contents_change(int position, int removed, in
     reposition_all_markers();
 }
 
-void PresidentialMarkerManager::begin_buffer_contents_change() {
-    buffer_contents_change_ = true;
-    buffered_changes_.clear();
+void PresidentialMarkerManager::flush_buffered_contents_change() {
+    anchors_.flush(
+        [this](const TextChange& c) { on_contents_change(c.position, c.removed, c.added); });
 }
 
-void PresidentialMarkerManager::flush_buffered_contents_change() {
-    if (buffered_changes_.isEmpty()) {
+QList<MarkSnapshot> PresidentialMarkerManager::undo_snapshot() const {
+    QList<MarkSnapshot> out;
+    for (const PresidentialMarker& m : markers) {
+        out << MarkSnapshot{m.pos, m.preset_id, false};
+    }
+    return out;
+}
+
+void PresidentialMarkerManager::undo_remove(int index) {
+    delete_marker(index, UndoMode::None);
+}
+
+void PresidentialMarkerManager::undo_recreate(const MarkSnapshot& mark) {
+    // A preset deleted since is drawn as missing rather than lost.
+    add_marker_at(mark.pos, mark.name, UndoMode::None, true);
+}
+
+void PresidentialMarkerManager::set_marker_undo(MarkerUndoRecorder* recorder) {
+    if (!recorder) {
+        undo_recorder = nullptr;
         return;
     }
-    const bool was = buffer_contents_change_;
-    buffer_contents_change_ = false;
-    const QList<MarkerContentsChange> queue = buffered_changes_;
-    buffered_changes_.clear();
-    for (const MarkerContentsChange& c : queue) {
-        on_contents_change(c.position, c.removed, c.added);
+    undo_recorder = [recorder](const PresidentialUndoOp& op, UndoMode mode) {
+        MarkerUndoOp out;
+        out.type = op.type;
+        out.pos = op.pos;
+        out.preset_id = op.preset_id;
+        out.widget = op.widget.data();
+        recorder->record_marker_op(out, mode);
+    };
+}
+
+bool PresidentialMarkerManager::key_on_selected_mark(QKeyEvent* event) {
+    if (current_index < 0) {
+        return false;
     }
-    buffer_contents_change_ = was;
-    buffered_changes_.clear();
+    if (event->key() == Qt::Key_Escape) {
+        select_index(-1);
+        event->accept();
+        return true;
+    }
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        delete_marker();
+        log(QStringLiteral("%1 pressed with presidential marker selected").arg(event->key()));
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+void PresidentialMarkerManager::text_pressed() {
+    if (current_index >= 0) {
+        select_index(-1);
+    }
+}
+
+QMetaObject::Connection PresidentialMarkerManager::on_marks_changed(QObject* context,
+                                                                    std::function<void()> changed) {
+    return connect(this, &PresidentialMarkerManager::markers_changed, context, std::move(changed));
 }
 
 bool PresidentialMarkerManager::eventFilter(QObject* watched, QEvent* event) {

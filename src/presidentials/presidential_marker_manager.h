@@ -1,6 +1,7 @@
 #pragma once
 
-#include "bookmarks/bookmark_undo.h"
+#include "markers/editor_marks.h"
+#include "markers/text_anchors.h"
 #include "presidentials/marker_text_cache.h"
 #include "presidentials/presets.h"
 #include "presidentials/presidential_marker_widget.h"
@@ -49,18 +50,12 @@ struct PresidentialUndoOp {
     QPointer<PresidentialMarkerWidget> widget;
 };
 
-struct MarkerContentsChange {
-    int position = 0;
-    int removed = 0;
-    int added = 0;
-};
-
 // Owns the stand markers of the script editor and the preset list: adds and
 // deletes them, keeps them on their characters while the text is edited,
 // lays their pills out beside the text, and, while the prompt scrolls, fires
 // the marker the reading line passed last once it has stayed the candidate
 // for MARKER_STABLE_MS.
-class PresidentialMarkerManager : public QObject {
+class PresidentialMarkerManager : public QObject, public EditorMarks {
     Q_OBJECT
 public:
     static constexpr int MARKER_STABLE_MS = 100;
@@ -159,10 +154,27 @@ public:
     };
 
     void on_contents_change(int position, int removed, int added);
-    void begin_buffer_contents_change();
+    void begin_buffer_contents_change() { anchors_.begin_buffer(); }
     void flush_buffered_contents_change();
-    void end_buffer_contents_change() { buffer_contents_change_ = false; }
-    bool buffering_contents_change() const { return buffer_contents_change_; }
+    void end_buffer_contents_change() { anchors_.end_buffer(); }
+    bool buffering_contents_change() const { return anchors_.buffering(); }
+
+    // The unified undo history's view of the stand markers.
+    QList<MarkSnapshot> undo_snapshot() const override;
+    void undo_remove(int index) override;
+    void undo_recreate(const MarkSnapshot& mark) override;
+    void set_marker_undo(MarkerUndoRecorder* recorder) override;
+    QMetaObject::Connection on_marks_changed(QObject* context,
+                                             std::function<void()> changed) override;
+    QObject* marks_object() override { return this; }
+
+    // The script editor's view of the stand markers: a selected marker takes
+    // Escape (lets go), Delete and Backspace (goes); a press on the text
+    // lets go of it. The markers inside deleted text go with it through
+    // their own tracking.
+    void delete_marks_with_selection(int, int) override {}
+    bool key_on_selected_mark(QKeyEvent* event) override;
+    void text_pressed() override;
 
     // The reading line in `view`'s viewport and whether the play marker gave
     // it (else 30 % down the view).
@@ -198,8 +210,7 @@ private:
     void request_lane_width(bool allow_shrink);
     void notify_markers_changed();
 
-    bool buffer_contents_change_ = false;
-    QList<MarkerContentsChange> buffered_changes_;
+    TextAnchors anchors_;
     QPointer<QWidget> lane_;
     bool laying_out_ = false;
     int layout_holds_ = 0;

@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +15,8 @@ PresidentialMarkerWidget::PresidentialMarkerWidget(const QString& id, int size,
                                                    PresidentialMarkerManager* owner,
                                                    QWidget* parent,
                                                    const std::optional<PresetStyle>& style)
-    : QPushButton(parent), manager(owner), preset_id(id), size_px(size), style_(style) {
+    : MarkBadge(parent), manager(owner), preset_id(id), size_px(size), style_(style) {
     setObjectName(QStringLiteral("presidential_marker"));
-    setFlat(true);
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("border: none; background-color: transparent; color: white;"));
     QFont f = parent ? parent->font() : font();
     f.setBold(true);
@@ -38,13 +34,6 @@ void PresidentialMarkerWidget::set_style(const std::optional<PresetStyle>& style
     style_ = style;
     update_tooltip();
     update();
-}
-
-void PresidentialMarkerWidget::set_selected(bool on) {
-    if (selected != on) {
-        selected = on;
-        update();
-    }
 }
 
 PresetStyle PresidentialMarkerWidget::style_in_effect() const {
@@ -117,22 +106,7 @@ void PresidentialMarkerWidget::mousePressEvent(QMouseEvent* event) {
     QPushButton::mousePressEvent(event);
 }
 
-void PresidentialMarkerWidget::enterEvent(QEvent* event) {
-    hovered = true;
-    update();
-    QPushButton::enterEvent(event);
-}
-
-void PresidentialMarkerWidget::leaveEvent(QEvent* event) {
-    hovered = false;
-    update();
-    QPushButton::leaveEvent(event);
-}
-
-void PresidentialMarkerWidget::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+void PresidentialMarkerWidget::paint_body(QPainter& p, const QRectF& r) {
     const QColor base = base_color();
     QColor fill = base;
     fill.setAlpha(fill_alpha());
@@ -142,23 +116,13 @@ void PresidentialMarkerWidget::paintEvent(QPaintEvent*) {
     p.setBrush(fill);
     const double radius = r.height() / 2.6;
     p.drawRoundedRect(r, radius, radius);
+}
 
-    const QFont f = label_font();
-    const QFontMetrics fm(f);
-    const QString text =
-        elided_.isEmpty() ? fm.elidedText(label_text(), Qt::ElideRight, int(r.width())) : elided_;
-    const QRect bounds = fm.boundingRect(text);
-    const double x = r.center().x() - bounds.width() / 2.0 - bounds.left();
-    const double y = r.center().y() + bounds.height() / 2.0 - fm.descent();
-    QPainterPath path;
-    path.addText(QPointF(x, y), f, text);
-    // The dark rim keeps the white name readable on every preset colour.
-    p.setPen(QPen(Qt::black, 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawPath(path);
+QString PresidentialMarkerWidget::badge_text(const QRectF& r) const {
+    if (!elided_.isEmpty()) {
+        return elided_;
+    }
+    return QFontMetrics(label_font()).elidedText(label_text(), Qt::ElideRight, int(r.width()));
 }
 
 } // namespace qv

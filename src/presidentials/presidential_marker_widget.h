@@ -2,8 +2,9 @@
 
 #include "presidentials/presidential_poles.h"
 
+#include "markers/mark_badge.h"
+
 #include <QPointer>
-#include <QPushButton>
 
 #include <optional>
 
@@ -14,7 +15,7 @@ class PresidentialMarkerManager;
 // The pill that shows one stand marker beside the script: a translucent
 // rounded rectangle in its preset's colour with the preset's name in white
 // with a dark outline. Its manager places it; a click or press selects it.
-class PresidentialMarkerWidget : public QPushButton {
+class PresidentialMarkerWidget : public MarkBadge {
     Q_OBJECT
 public:
     static constexpr int EDIT_PILL_FILL_ALPHA = 55;
@@ -32,13 +33,9 @@ public:
     int stand_id = 1;
     int height_in = 0;
     int size_px = 32;
-    bool selected = false;
-    bool hovered = false;
 
     void set_style(const std::optional<PresetStyle>& style);
     const std::optional<PresetStyle>& style() const { return style_; }
-    void set_selected(bool on);
-
     void update_tooltip();
     void update_label_geometry();
 
@@ -51,10 +48,12 @@ public:
     int fill_alpha() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paint_body(QPainter& p, const QRectF& r) override;
+    QString badge_text(const QRectF& r) const override;
+    QFont badge_font() const override { return label_font(); }
+    // The dark rim keeps the white name readable on every preset colour.
+    double rim_width() const override { return 3.0; }
     void mousePressEvent(QMouseEvent* event) override;
-    void enterEvent(QEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     std::optional<PresetStyle> style_;

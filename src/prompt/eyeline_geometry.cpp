@@ -113,4 +113,9 @@ int required_left_margin_for_play_marker(int scale_percent) {
     return std::clamp(4 + size.width + 10, 0, 200);
 }
 
+QRect eyeline_rect_on(const Eyeline& e, const QSize& window) {
+    return eyeline_rect_from_percentages(window, e.center_x_percent, e.y_slider_value,
+                                         e.width_percent, e.height_percent);
+}
+
 } // namespace qv

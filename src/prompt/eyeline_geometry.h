@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/prompt_values.h"
+
 #include <QPoint>
 #include <QPolygon>
 #include <QRect>
@@ -35,6 +37,10 @@ QRect first_eyeline_rect(const QSize& window);
 QRect eyeline_rect_from_percentages(const QSize& window, double center_x_percent,
                                     double y_slider_value, double width_percent,
                                     double height_percent);
+
+// Where `eyeline`'s percent rectangle lands on a window of `window`'s size:
+// the one placement every window and dialog uses.
+QRect eyeline_rect_on(const Eyeline& eyeline, const QSize& window);
 
 struct EyelinePercentages {
     double center_x;

@@ -348,7 +348,7 @@ void PromptSync::rebuild(bool allow_patch) {
                 shown->findBlock(patch.first_block_position));
             old_view->hold_tiles(false);
             old_view->invalidate_tiles_below(int(std::floor(first_changed.top())));
-            editors_->html_edit()->update_shading();
+            Q_EMIT rebuilt();
             old_view->setUpdatesEnabled(true);
             old_view->viewport()->update();
             return;
@@ -462,7 +462,7 @@ void PromptSync::rebuild(bool allow_patch) {
                     .arg(bar->value()));
         }
     }
-    editors_->html_edit()->update_shading();
+    Q_EMIT rebuilt();
     old_view->setUpdatesEnabled(true);
     view->viewport()->update();
 }

@@ -88,6 +88,11 @@ public:
     // Editor-to-prompt screen-density factor from two device pixel ratios.
     static double density_factor(double editor_ratio, double prompt_ratio);
 
+Q_SIGNALS:
+    // The prompt shows newly built or patched text, placed and about to be
+    // drawn (the editor's shade follows it).
+    void rebuilt();
+
 private:
     bool demo_typing_active_ = false;
     void rebuild(bool allow_patch);

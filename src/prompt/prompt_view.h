@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scroll/momentum_scroll_text_edit.h"
+#include "views/momentum_scroll_text_edit.h"
 
 #include <QHash>
 #include <QPixmap>

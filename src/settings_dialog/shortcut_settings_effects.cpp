@@ -86,18 +86,14 @@ void ShortcutSettingsDialog::on_eyeline_changed() {
     const QList<PromptWindow*> windows = prompt_windows();
     for (PromptWindow* pw : windows) {
         if (enabled && pw->width() > 0 && pw->height() > 0) {
-            e.rect = eyeline_rect_from_percentages(pw->size(), e.center_x_percent, e.y_slider_value,
-                                                   e.width_percent, e.height_percent);
+            e.rect = eyeline_rect_on(e, pw->size());
         }
     }
     context_.state->set_eyeline(e);
     for (PromptWindow* pw : windows) {
         if (enabled) {
-            const QRect r = pw->width() > 0 && pw->height() > 0
-                                ? eyeline_rect_from_percentages(pw->size(), e.center_x_percent,
-                                                                e.y_slider_value, e.width_percent,
-                                                                e.height_percent)
-                                : e.rect;
+            const QRect r =
+                pw->width() > 0 && pw->height() > 0 ? eyeline_rect_on(e, pw->size()) : e.rect;
             pw->set_eyeline_focus(true, r.x(), r.y(), r.width(), r.height(), e.color, e.alpha);
         } else {
             pw->set_eyeline_focus(false, -1, -1, -1, -1, e.color, e.alpha);
@@ -130,7 +126,7 @@ bool ShortcutSettingsDialog::apply_settings() {
 
     state->set_scroll_sensitivity(sensitivity->value());
     auto store = app_settings();
-    store->setValue(QStringLiteral("scroll_speed_magnitude"), sensitivity->value());
+    scroll_sensitivity_to_settings(*store, sensitivity->value());
 
     switch_global_hotkeys(global_switch->isChecked(), true);
 
@@ -140,10 +136,7 @@ bool ShortcutSettingsDialog::apply_settings() {
     e.alpha = std::clamp(255 - transparency->value(), 0, 255);
     e.shape = current_shape();
     e.marker_scale = indicator_size->value();
-    store->setValue(QStringLiteral("eyeline/indicator_shape"), e.shape);
-    store->setValue(QStringLiteral("eyeline/play_marker_scale"), e.marker_scale);
-    store->setValue(QStringLiteral("eyeline/enabled"), e.focus);
-    store->setValue(QStringLiteral("eyeline/transparency"), transparency->value());
+    e.write_settings(*store);
 
     const QList<PromptWindow*> windows = prompt_windows();
     if (!windows.isEmpty()) {
@@ -198,10 +191,8 @@ void ShortcutSettingsDialog::on_apply_clicked(bool close_after) {
     }
     {
         auto store = app_settings();
-        store->setValue(QStringLiteral("prompt_left_margin"), left_margin->value());
-        store->setValue(QStringLiteral("prompt_right_margin"), right_margin->value());
-        store->setValue(QStringLiteral("prompt_flip_vertical"), flip_vertical->isChecked());
-        store->setValue(QStringLiteral("prompt_flip_horizontal"), flip_horizontal->isChecked());
+        Margins{left_margin->value(), right_margin->value()}.to_settings(*store);
+        Flips{flip_vertical->isChecked(), flip_horizontal->isChecked()}.to_settings(*store);
     }
     take_snapshot();
     if (close_after) {
@@ -227,8 +218,7 @@ void ShortcutSettingsDialog::restore_live_values() {
     e.alpha = live_.eyeline.alpha;
     for (PromptWindow* pw : prompt_windows()) {
         if (e.focus && pw->width() > 0 && pw->height() > 0) {
-            e.rect = eyeline_rect_from_percentages(pw->size(), e.center_x_percent, e.y_slider_value,
-                                                   e.width_percent, e.height_percent);
+            e.rect = eyeline_rect_on(e, pw->size());
         }
     }
     state->set_eyeline(e);

@@ -403,12 +403,12 @@ void TestBookmarkManager::buffered_changes_replay_in_order() {
     c.setPosition(12, QTextCursor::KeepAnchor);
     c.removeSelectedText();
     QCOMPARE(f.positions(), QList<int>{8});
-    QCOMPARE(f.manager.buffered_changes.size(), 2);
+    QCOMPARE(f.manager.buffered_change_count(), 2);
     f.manager.flush_buffered_contents_change();
     // Shifted to 11 by the insert, then removed with its character.
     QVERIFY(f.positions().isEmpty());
-    QVERIFY(f.manager.buffer_contents_change);
-    QVERIFY(f.manager.buffered_changes.isEmpty());
+    QVERIFY(f.manager.buffering_contents_change());
+    QCOMPARE(f.manager.buffered_change_count(), 0);
 }
 
 void TestBookmarkManager::out_of_range_indices_ignored() {

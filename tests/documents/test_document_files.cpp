@@ -1,9 +1,9 @@
 // Saving and opening script files inside the real main window: the round
 // trip of every saved field, the refusals, write faults, bad files, recent
 // files. The close question and crash recovery have a file of their own.
+#include "app/atomic_file.h"
 #include "bookmarks/bookmark_manager.h"
 #include "document_recorder.h"
-#include "documents/atomic_file.h"
 #include "documents/crash_recovery.h"
 #include "documents/document_commands.h"
 #include "documents/document_opener.h"

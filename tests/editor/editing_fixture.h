@@ -1,11 +1,11 @@
 #pragma once
 
 #include "bookmarks/bookmark_manager.h"
+#include "clipboard/editor_clipboard.h"
 #include "editor/custom_text_edit.h"
-#include "editor/editor_clipboard.h"
+#include "markers/marker_undo_manager.h"
 #include "presidentials/presidential_marker_manager.h"
 #include "support/temp_settings.h"
-#include "undo/marker_undo_manager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +28,7 @@ struct EditingFixture {
     qv::CustomTextEdit edit;
     qv::BookmarkManager* bookmarks = nullptr;
     qv::PresidentialMarkerManager* markers = nullptr;
+    qv::EditorClipboard* clipboard = nullptr;
     std::unique_ptr<qv::MarkerUndoManager> undo;
     QAction undo_action{QStringLiteral("Undo"), nullptr};
     QAction redo_action{QStringLiteral("Redo"), nullptr};
@@ -36,18 +37,22 @@ struct EditingFixture {
         edit.resize(600, 400);
         edit.setPlainText(text);
         bookmarks = new qv::BookmarkManager(&edit);
-        edit.set_bookmarks(bookmarks);
+        edit.add_marks(bookmarks);
+        clipboard = new qv::EditorClipboard(&edit);
+        clipboard->bookmarks = bookmarks;
+        edit.set_clipboard(clipboard);
         markers = new qv::PresidentialMarkerManager(&edit);
         markers->presets.presets = {
             markers->presets.create_preset(QStringLiteral("Intro"), QMap<int, int>{{1, 10}, {2, 4}},
                                            qv::PRESET_STYLE_POOL.at(0), PRESET_A),
             markers->presets.create_preset(QStringLiteral("Speech"), QMap<int, int>{{1, 12}},
                                            qv::PRESET_STYLE_POOL.at(1), PRESET_B)};
-        edit.presidential_marker_manager = markers;
-        edit.clipboard()->markers = markers;
+        edit.add_marks(markers);
+        clipboard->markers = markers;
         undo = std::make_unique<qv::MarkerUndoManager>(&edit, bookmarks, markers);
         undo->set_actions(&undo_action, &redo_action);
         edit.set_undo_manager(undo.get());
+        clipboard->undo = undo.get();
         edit.show();
     }
 
@@ -77,7 +82,7 @@ struct EditingFixture {
     // Ctrl+V; a paste with markers finishes them after the event that
     // pasted, which this waits for.
     bool press_paste(bool with_markers) {
-        QSignalSpy finished(edit.clipboard(), &qv::EditorClipboard::paste_finalised);
+        QSignalSpy finished(clipboard, &qv::EditorClipboard::paste_finalised);
         QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
         return !with_markers || finished.wait(5000);
     }

@@ -1,6 +1,6 @@
 #include "editing_fixture.h"
 
-#include "editor/marker_clipboard.h"
+#include "clipboard/marker_clipboard.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -165,7 +165,7 @@ void TestMarkerClipboard::trusted_copy_keeps_formatting() {
     for (const bool trusted : {true, false}) {
         EditingFixture f{QString()};
         f.edit.setHtml(QStringLiteral("<p><b>Bold</b> plain</p>"));
-        f.edit.clipboard()->trusted = [trusted] { return trusted; };
+        f.clipboard->trusted = [trusted] { return trusted; };
         f.select(0, 10);
         f.edit.copy();
         QCOMPARE(QApplication::clipboard()->mimeData()->hasFormat(MIME_TRUSTED_HTML), trusted);
@@ -302,7 +302,7 @@ void TestMarkerClipboard::stand_marker_travels_with_its_preset() {
     f.edit.copy();
     // The preset is deleted before the paste: it comes back from the clipboard.
     f.markers->delete_preset(PRESET_B);
-    QSignalSpy presets(f.edit.clipboard(), &EditorClipboard::presets_pasted);
+    QSignalSpy presets(f.clipboard, &EditorClipboard::presets_pasted);
     f.place_cursor(TEXT.size());
     QVERIFY(f.press_paste(true));
     QCOMPARE(presets.size(), 1);

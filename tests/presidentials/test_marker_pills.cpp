@@ -243,7 +243,7 @@ void TestMarkerPills::editor_keys_act_on_a_selected_marker() {
     CustomTextEdit edit;
     edit.setPlainText(QStringLiteral("Hello world"));
     PresidentialMarkerManager m(&edit);
-    edit.presidential_marker_manager = &m;
+    edit.add_marks(&m);
     Presets::add(m, QStringLiteral("p"), QStringLiteral("Intro"), QStringLiteral("#1E88E5"));
     edit.show();
     QVERIFY(QTest::qWaitForWindowExposed(&edit));

@@ -39,7 +39,7 @@ void TestMarkersInApp::mark_at_cursor_from_the_stands_panel() {
     PresidentialMarkerManager* manager = app.presidential_marker_manager();
     QVERIFY(manager);
     QCOMPARE(manager->presets.presets.size(), 2);
-    QCOMPARE(app.html_edit()->presidential_marker_manager, manager);
+    QVERIFY(app.html_edit()->marks().contains(static_cast<EditorMarks*>(manager)));
 
     QTextCursor c = app.html_edit()->textCursor();
     c.setPosition(12);

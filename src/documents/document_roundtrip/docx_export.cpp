@@ -1,6 +1,6 @@
 #include "documents/document_roundtrip/docx_export.h"
 
-#include "documents/atomic_file.h"
+#include "app/atomic_file.h"
 
 #include <QHash>
 #include <QTextBlock>

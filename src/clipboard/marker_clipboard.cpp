@@ -1,4 +1,4 @@
-#include "editor/marker_clipboard.h"
+#include "clipboard/marker_clipboard.h"
 
 #include "app/log.h"
 

@@ -1,7 +1,6 @@
-#include "undo/marker_undo_manager.h"
+#include "markers/marker_undo_manager.h"
 
 #include "app/log.h"
-#include "bookmarks/bookmark_manager.h"
 
 #include <QAction>
 #include <QTextCursor>
@@ -13,50 +12,21 @@
 
 namespace qv {
 
-MarkerUndoOp MarkerUndoOp::from(const BookmarkUndoOp& op) {
-    MarkerUndoOp out;
-    out.type = op.type;
-    if (op.type != QLatin1String("bookmark_rename")) {
-        out.pos = op.pos;
-        out.name = op.name;
-        out.is_custom = op.is_custom;
-    }
-    out.old_name = op.old_name;
-    out.new_name = op.new_name;
-    out.label = op.label;
-    return out;
-}
-
-MarkerUndoOp MarkerUndoOp::from(const PresidentialUndoOp& op) {
-    MarkerUndoOp out;
-    out.type = op.type;
-    out.pos = op.pos;
-    out.preset_id = op.preset_id;
-    out.widget = op.widget;
-    return out;
-}
-
-MarkerUndoManager::MarkerUndoManager(QTextEdit* edit, BookmarkManager* bookmarks,
-                                     PresidentialMarkerManager* markers, QObject* parent)
-    : QObject(parent), edit_(edit), doc_(edit ? edit->document() : nullptr),
-      bookmark_mgr_(bookmarks), pres_mgr_(markers) {
-    if (bookmarks) {
-        bookmarks->undo_recorder = this;
+MarkerUndoManager::MarkerUndoManager(QTextEdit* edit, UndoableMarks* bookmarks,
+                                     UndoableMarks* markers, QObject* parent)
+    : QObject(parent), edit_(edit), doc_(edit ? edit->document() : nullptr) {
+    auto take = [this](Marks* slot, UndoableMarks* marks) {
+        if (!marks) {
+            return;
+        }
+        *slot = Marks{marks, marks->marks_object()};
+        marks->set_marker_undo(this);
         // Changes made outside the history (a load, a change made with no
         // undo) stay through undo and redo: they become part of this place.
-        connect(bookmarks, &BookmarkManager::bookmarks_changed, this,
-                &MarkerUndoManager::note_state);
-    }
-    if (markers) {
-        connect(markers, &PresidentialMarkerManager::markers_changed, this,
-                &MarkerUndoManager::note_state);
-        QPointer<MarkerUndoManager> self(this);
-        markers->undo_recorder = [self](const PresidentialUndoOp& op, UndoMode mode) {
-            if (self) {
-                self->record_op(op, mode);
-            }
-        };
-    }
+        marks->on_marks_changed(this, [this] { note_state(); });
+    };
+    take(&bookmark_mgr_, bookmarks);
+    take(&pres_mgr_, markers);
     if (doc_) {
         connect(doc_, &QTextDocument::undoCommandAdded, this,
                 &MarkerUndoManager::on_qt_undo_command_added);
@@ -76,11 +46,10 @@ MarkerUndoManager::MarkerUndoManager(QTextEdit* edit, BookmarkManager* bookmarks
 }
 
 MarkerUndoManager::~MarkerUndoManager() {
-    if (bookmark_mgr_ && bookmark_mgr_->undo_recorder == this) {
-        bookmark_mgr_->undo_recorder = nullptr;
-    }
-    if (pres_mgr_) {
-        pres_mgr_->undo_recorder = nullptr;
+    for (const Marks* m : {&bookmark_mgr_, &pres_mgr_}) {
+        if (UndoableMarks* marks = m->get()) {
+            marks->set_marker_undo(nullptr);
+        }
     }
 }
 
@@ -90,15 +59,7 @@ void MarkerUndoManager::set_actions(QAction* undo_action, QAction* redo_action) 
     sync_actions();
 }
 
-void MarkerUndoManager::record_op(const BookmarkUndoOp& op, UndoMode mode) {
-    record_op(MarkerUndoOp::from(op), mode);
-}
-
-void MarkerUndoManager::record_op(const PresidentialUndoOp& op, UndoMode mode) {
-    record_op(MarkerUndoOp::from(op), mode);
-}
-
-void MarkerUndoManager::record_op(const MarkerUndoOp& op, UndoMode mode) {
+void MarkerUndoManager::record_marker_op(const MarkerUndoOp& op, UndoMode mode) {
     if (in_undo_redo_ || mode == UndoMode::None) {
         return;
     }
@@ -176,15 +137,11 @@ void MarkerUndoManager::close_open_step() {
 
 MarkerState MarkerUndoManager::live_state() const {
     MarkerState s;
-    if (bookmark_mgr_) {
-        for (const Bookmark& b : bookmark_mgr_->bookmarks) {
-            s.bookmarks << MarkerState::Mark{b.position, b.name, b.is_custom};
-        }
+    if (UndoableMarks* bookmarks = bookmark_mgr_.get()) {
+        s.bookmarks = bookmarks->undo_snapshot();
     }
-    if (pres_mgr_) {
-        for (const PresidentialMarker& m : pres_mgr_->markers) {
-            s.markers << MarkerState::Mark{m.pos, m.preset_id, false};
-        }
+    if (UndoableMarks* markers = pres_mgr_.get()) {
+        s.markers = markers->undo_snapshot();
     }
     return s;
 }
@@ -332,34 +289,33 @@ void MarkerUndoManager::restore(const MarkerState& target) {
         // in the wanted order: each added entry goes first among its equals,
         // so they are added last to first.
         const bool rebuild = attempt == 1;
-        if (bookmark_mgr_ && now.bookmarks != target.bookmarks) {
+        UndoableMarks* bookmarks = bookmark_mgr_.get();
+        UndoableMarks* markers = pres_mgr_.get();
+        if (bookmarks && now.bookmarks != target.bookmarks) {
             QList<bool> wanted_found;
             QList<bool> kept = kept_entries(now.bookmarks, target.bookmarks, &wanted_found);
             for (int i = now.bookmarks.size() - 1; i >= 0; --i) {
                 if (rebuild || !kept.at(i)) {
-                    bookmark_mgr_->delete_bookmark(i, UndoMode::None);
+                    bookmarks->undo_remove(i);
                 }
             }
             for (int j = target.bookmarks.size() - 1; j >= 0; --j) {
                 if (rebuild || !wanted_found.at(j)) {
-                    const MarkerState::Mark& b = target.bookmarks.at(j);
-                    bookmark_mgr_->create_bookmark_at(b.pos, b.name, b.is_custom, UndoMode::None);
+                    bookmarks->undo_recreate(target.bookmarks.at(j));
                 }
             }
         }
-        if (pres_mgr_ && now.markers != target.markers) {
+        if (markers && now.markers != target.markers) {
             QList<bool> wanted_found;
             QList<bool> kept = kept_entries(now.markers, target.markers, &wanted_found);
             for (int i = now.markers.size() - 1; i >= 0; --i) {
                 if (rebuild || !kept.at(i)) {
-                    pres_mgr_->delete_marker(i, UndoMode::None);
+                    markers->undo_remove(i);
                 }
             }
             for (int j = target.markers.size() - 1; j >= 0; --j) {
                 if (rebuild || !wanted_found.at(j)) {
-                    const MarkerState::Mark& m = target.markers.at(j);
-                    // A preset deleted since is drawn as missing rather than lost.
-                    pres_mgr_->add_marker_at(m.pos, m.name, UndoMode::None, true);
+                    markers->undo_recreate(target.markers.at(j));
                 }
             }
         }

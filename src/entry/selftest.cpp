@@ -1,4 +1,4 @@
-#include "app/selftest.h"
+#include "entry/selftest.h"
 
 #include "app/clock.h"
 #include "app/log.h"
@@ -11,8 +11,8 @@
 #include <QComboBox>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTextCursor>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 

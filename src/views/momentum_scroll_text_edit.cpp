@@ -1,4 +1,4 @@
-#include "scroll/momentum_scroll_text_edit.h"
+#include "views/momentum_scroll_text_edit.h"
 
 #include "app/clock.h"
 

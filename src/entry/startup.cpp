@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "entry/startup.h"
 
 #include "app/app_info.h"
 #include "app/command_line.h"
@@ -7,9 +7,9 @@
 #include "app/log.h"
 #include "app/os_check.h"
 #include "app/platform_choice.h"
-#include "app/selftest.h"
 #include "app/settings.h"
 #include "app/watchdog.h"
+#include "entry/selftest.h"
 #include "main_window/standby_wiring.h"
 #include "main_window/teleprompter_app.h"
 #include "platform/thread_stacks.h"

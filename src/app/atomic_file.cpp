@@ -1,4 +1,4 @@
-#include "documents/atomic_file.h"
+#include "app/atomic_file.h"
 
 #include <QSaveFile>
 

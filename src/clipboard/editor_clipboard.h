@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/clipboard_handler.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -20,7 +22,7 @@ class PresidentialMarkerManager;
 // offsets inside the pasted text, in the paste's one undo step. A trusted
 // document's copy also carries its exact HTML; anything from outside the
 // program arrives as plain text.
-class EditorClipboard : public QObject {
+class EditorClipboard : public QObject, public ClipboardHandler {
     Q_OBJECT
 public:
     explicit EditorClipboard(QTextEdit* edit);
@@ -33,10 +35,10 @@ public:
     std::function<bool()> trusted;
 
     // The selection with its markers in every format, or null without one.
-    QMimeData* mime_for_selection() const;
-    void copy();
-    void cut();
-    void paste(const QMimeData* source);
+    QMimeData* mime_for_selection() const override;
+    void copy() override;
+    void cut() override;
+    void paste(const QMimeData* source) override;
 
 Q_SIGNALS:
     // A paste added presets: the stands panel shows them.

@@ -1,10 +1,10 @@
-#include "editor/editor_clipboard.h"
+#include "clipboard/editor_clipboard.h"
 
 #include "app/log.h"
 #include "bookmarks/bookmark_manager.h"
-#include "editor/marker_clipboard.h"
+#include "clipboard/marker_clipboard.h"
+#include "markers/marker_undo_manager.h"
 #include "presidentials/presidential_marker_manager.h"
-#include "undo/marker_undo_manager.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -230,7 +230,7 @@ void EditorClipboard::finalise_paste(const PasteResult& r) {
         Q_EMIT presets_pasted();
     }
     if (bookmarks) {
-        bookmarks->buffer_contents_change = false;
+        bookmarks->end_buffer_contents_change();
     }
     if (markers) {
         markers->end_buffer_contents_change();

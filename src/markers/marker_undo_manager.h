@@ -1,7 +1,6 @@
 #pragma once
 
-#include "bookmarks/bookmark_undo.h"
-#include "presidentials/presidential_marker_manager.h"
+#include "markers/undoable_marks.h"
 
 #include <QList>
 #include <QObject>
@@ -15,28 +14,6 @@ class QTextDocument;
 class QTextEdit;
 
 namespace qv {
-
-class BookmarkManager;
-
-// One recorded marker change, bookmark or stand marker. `type` is
-// "bookmark_add", "bookmark_delete", "bookmark_rename", "pres_add" or
-// "pres_delete"; the label or widget is the object's identity at the time and
-// is replaced when undo or redo recreates the object.
-struct MarkerUndoOp {
-    QString type;
-    // Renames carry no position.
-    std::optional<int> pos;
-    QString name;
-    std::optional<bool> is_custom;
-    QString old_name;
-    QString new_name;
-    QPointer<BookmarkButton> label;
-    QString preset_id;
-    QPointer<PresidentialMarkerWidget> widget;
-
-    static MarkerUndoOp from(const BookmarkUndoOp& op);
-    static MarkerUndoOp from(const PresidentialUndoOp& op);
-};
 
 // One step of the history: a text step stands for one entry of the
 // document's own undo history plus the marker changes that belong to it; a
@@ -55,14 +32,7 @@ struct UndoAction {
 // preset), in order: what one place in the history looks like beside the
 // text.
 struct MarkerState {
-    struct Mark {
-        int pos = 0;
-        QString name; // a bookmark's name or a stand marker's preset
-        bool is_custom = false;
-        bool operator==(const Mark& o) const {
-            return pos == o.pos && name == o.name && is_custom == o.is_custom;
-        }
-    };
+    using Mark = MarkSnapshot;
     QList<Mark> bookmarks;
     QList<Mark> markers;
     bool operator==(const MarkerState& o) const {
@@ -77,17 +47,16 @@ struct MarkerState {
 // with Qt's history and then bring the markers to exactly that state, so
 // names, hand-named flags and places come back however the steps between
 // recreated or moved them.
-class MarkerUndoManager : public QObject, public BookmarkUndoRecorder {
+class MarkerUndoManager : public QObject, public MarkerUndoRecorder {
     Q_OBJECT
 public:
-    // Registers itself as both managers' recorder; `markers` may be null.
-    MarkerUndoManager(QTextEdit* edit, BookmarkManager* bookmarks,
-                      PresidentialMarkerManager* markers, QObject* parent = nullptr);
+    // Registers itself as the recorder of both kinds of marks (the
+    // bookmarks and the stand markers); either may be null.
+    MarkerUndoManager(QTextEdit* edit, UndoableMarks* bookmarks, UndoableMarks* markers,
+                      QObject* parent = nullptr);
     ~MarkerUndoManager() override;
 
-    void record_op(const BookmarkUndoOp& op, UndoMode mode) override;
-    void record_op(const PresidentialUndoOp& op, UndoMode mode);
-    void record_op(const MarkerUndoOp& op, UndoMode mode);
+    void record_marker_op(const MarkerUndoOp& op, UndoMode mode) override;
 
     // Holds the next text step open for the marker changes that arrive after
     // it was added (the paste's recreated markers). `reason` is only logged.
@@ -127,8 +96,14 @@ private:
 
     QPointer<QTextEdit> edit_;
     QPointer<QTextDocument> doc_;
-    QPointer<BookmarkManager> bookmark_mgr_;
-    QPointer<PresidentialMarkerManager> pres_mgr_;
+    // A kind of marks whose object is gone counts as absent.
+    struct Marks {
+        UndoableMarks* marks = nullptr;
+        QPointer<QObject> alive;
+        UndoableMarks* get() const { return alive ? marks : nullptr; }
+    };
+    Marks bookmark_mgr_;
+    Marks pres_mgr_;
     QPointer<QAction> undo_action_;
     QPointer<QAction> redo_action_;
     QList<UndoAction> stack_;

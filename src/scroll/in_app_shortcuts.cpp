@@ -1,4 +1,4 @@
-#include "hotkeys/in_app_shortcuts.h"
+#include "scroll/in_app_shortcuts.h"
 
 #include "app/log.h"
 #include "hotkeys/hotkey_manager.h"
