@@ -43,7 +43,7 @@ bench: build
 # The libFuzzer targets, in a clang build folder of their own; `make fuzz-run`
 # then runs each for FUZZ_SECONDS on a scratch copy of its seed corpus.
 FUZZ_TARGETS = fuzz_script_reader fuzz_docx_reader fuzz_style_inliner fuzz_gdoc_normaliser \
-	fuzz_remote_protocol fuzz_rx_lines fuzz_import_html
+	fuzz_remote_protocol fuzz_rx_lines fuzz_import_html fuzz_osc
 FUZZ_SECONDS ?= 60
 
 fuzz: deps

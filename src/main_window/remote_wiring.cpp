@@ -4,6 +4,7 @@
 #include "remote/remote_commands.h"
 #include "remote/remote_control.h"
 #include "remote/remote_state_publisher.h"
+#include "showcontrol/osc_control.h"
 #include "remote/time_left_estimator.h"
 #include "scroll/scroll_controls_placement.h"
 
@@ -19,6 +20,10 @@ RemoteWiring::RemoteWiring(TeleprompterApp* app) : QObject(app) {
     publisher_ = new RemoteStatePublisher(app->scroll_manager(), app->bookmark_manager(),
                                           app->state(), time_left_, this);
     control_ = new RemoteControl(commands_, publisher_, this);
+    osc_commands_ = new RemoteCommands(app->scroll_manager(), app->bookmark_manager(),
+                                       app->state(), app->services(), this,
+                                       QStringLiteral("osc"));
+    osc_ = new OscControl(osc_commands_, this);
 }
 
 } // namespace qv

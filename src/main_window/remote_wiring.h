@@ -4,6 +4,7 @@
 
 namespace qv {
 
+class OscControl;
 class RemoteCommands;
 class RemoteControl;
 class RemoteStatePublisher;
@@ -11,8 +12,8 @@ class TeleprompterApp;
 class TimeLeftEstimator;
 
 // The main window's side of the remote control: builds the time-left
-// estimate (shown in the scroll-controls panel) and the remote control
-// with the parts its commands drive.
+// estimate (shown in the scroll-controls panel), the remote control with
+// the parts its commands drive, and OSC in with the same commands.
 class RemoteWiring : public QObject {
     Q_OBJECT
 public:
@@ -21,12 +22,15 @@ public:
     RemoteControl* control() const { return control_; }
     TimeLeftEstimator* time_left() const { return time_left_; }
     RemoteStatePublisher* publisher() const { return publisher_; }
+    OscControl* osc() const { return osc_; }
 
 private:
     TimeLeftEstimator* time_left_ = nullptr;
     RemoteCommands* commands_ = nullptr;
     RemoteStatePublisher* publisher_ = nullptr;
     RemoteControl* control_ = nullptr;
+    RemoteCommands* osc_commands_ = nullptr;
+    OscControl* osc_ = nullptr;
 };
 
 } // namespace qv

@@ -12,6 +12,7 @@
 #include "prompt/prompt_window.h"
 #include "remote/remote_settings_panel.h"
 #include "scroll/in_app_shortcuts.h"
+#include "showcontrol/osc_settings_panel.h"
 #include "settings_dialog/shortcut_settings_dialog.h"
 #include "state/app_services.h"
 #include "state/prompt_state.h"
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <exception>
 
@@ -119,7 +121,16 @@ void SettingsWiring::open_shortcut_settings() {
     context.open_accessibility_preferences = [this] { open_accessibility_preferences(); };
     if (RemoteWiring* remote = app_->remote()) {
         context.build_remote_panel = [remote](QWidget* parent) -> QWidget* {
-            return new RemoteSettingsPanel(remote->control(), parent);
+            // The remote control and, under it, OSC in: the ways other
+            // equipment drives the prompt.
+            auto* both = new QWidget(parent);
+            auto* layout = new QVBoxLayout(both);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new RemoteSettingsPanel(remote->control(), both));
+            if (remote->osc()) {
+                layout->addWidget(new OscSettingsPanel(remote->osc(), both));
+            }
+            return both;
         };
     }
     try {
