@@ -6,6 +6,7 @@
 // QT_QPA_PLATFORM=offscreen.
 #include "bookmarks/bookmark_manager.h"
 #include "documents/document_commands.h"
+#include "documents/document_dialogs.h"
 #include "documents/document_opener.h"
 #include "editor/custom_text_edit.h"
 #include "main_window/teleprompter_app.h"
@@ -52,6 +53,15 @@ struct Scene {
             qFatal("unexpected box %s: %s", qPrintable(t), qPrintable(x));
         };
         dc->dialogs.info = dc->dialogs.warn;
+        // The script is past the size Open asks about: the answer is yes, or
+        // the benchmark would time the question instead of the open.
+        dc->dialogs.confirm = [](const QString& title, const QString&,
+                                 qv::DocumentDialogs::Reply<bool> answered) {
+            if (title != QLatin1String("Large File")) {
+                qFatal("unexpected question %s", qPrintable(title));
+            }
+            answered(true);
+        };
         app->show();
         app->html_edit()->setHtml(script_html());
         QTextDocument* doc = app->html_edit()->document();
@@ -92,8 +102,17 @@ Scene& scene() {
 
 void BM_open_script_file(benchmark::State& state) {
     Scene& s = scene();
+    int loaded = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        s.app->document_opener(), &qv::DocumentOpener::document_loaded, [&loaded] { ++loaded; });
+    int iterations = 0;
     for (auto _ : state) {
         s.app->document_opener()->open_file(s.path);
+        ++iterations;
+    }
+    QObject::disconnect(counting);
+    if (loaded != iterations) {
+        state.SkipWithError("the file was not opened each time");
     }
     if (s.app->bookmark_manager()->bookmarks.size() != BOOKMARKS ||
         s.app->presidential_marker_manager()->markers.size() != MARKERS) {
