@@ -230,6 +230,11 @@ void PromptWindow::setHtml(const QString& html, bool centre_pending) {
 }
 
 void PromptWindow::set_document(std::unique_ptr<QTextDocument> doc, bool centre_pending) {
+    if (state_) {
+        // The margins before the view lays the document out: set after, they
+        // would lay the whole script out a second time.
+        set_root_margins(doc.get(), state_->margins().left, state_->margins().right);
+    }
     load([&doc](NonScrollableTextEdit* view) { view->adopt_document(std::move(doc)); },
          centre_pending);
 }
@@ -280,10 +285,9 @@ void PromptWindow::load(const std::function<void(NonScrollableTextEdit*)>& fill,
     bar->setValue(int(old_ratio * bar->maximum()));
 }
 
-void PromptWindow::apply_document_margins(int left_px, int right_px) {
+void PromptWindow::set_root_margins(QTextDocument* doc, int left_px, int right_px) {
     const int left = std::clamp(left_px, 0, 200);
     const int right = std::clamp(right_px, 0, 200);
-    QTextDocument* doc = current_edit->document();
     QTextFrameFormat format = doc->rootFrame()->frameFormat();
     // A frame format change lays the whole script out again: only a real
     // change of the margins pays for it.
@@ -292,6 +296,10 @@ void PromptWindow::apply_document_margins(int left_px, int right_px) {
         format.setRightMargin(right);
         doc->rootFrame()->setFrameFormat(format);
     }
+}
+
+void PromptWindow::apply_document_margins(int left_px, int right_px) {
+    set_root_margins(current_edit->document(), left_px, right_px);
     apply_end_room();
 }
 

@@ -79,6 +79,9 @@ public:
     // The same double-buffered load of a document built elsewhere; the view
     // takes it over.
     void set_document(std::unique_ptr<QTextDocument> doc, bool centre_pending = false);
+    // The margins of a document's root frame (0 to 200 px), changed only
+    // when they differ.
+    static void set_root_margins(QTextDocument* doc, int left_px, int right_px);
     void apply_document_margins(int left_px, int right_px);
     void connect_screen_changed();
 
