@@ -1,6 +1,7 @@
 #include "remote/remote_control.h"
 
 #include "app/settings.h"
+#include "net/listener_choice.h"
 #include "remote/remote_commands.h"
 #include "remote/remote_pairing.h"
 #include "remote/remote_server.h"
@@ -9,9 +10,7 @@
 namespace qv {
 
 namespace {
-const QString KEY_ENABLED = QStringLiteral("remote/enabled");
-const QString KEY_PORT = QStringLiteral("remote/port");
-const QString KEY_ALLOW_NETWORK = QStringLiteral("remote/allow_network");
+const QString GROUP = QStringLiteral("remote");
 const QString KEY_CODE = QStringLiteral("remote/pairing_code");
 const QString KEY_STANDBY = QStringLiteral("remote/standby_allowed");
 } // namespace
@@ -20,13 +19,10 @@ RemoteControl::RemoteControl(RemoteCommands* commands, RemoteStatePublisher* pub
                              QObject* parent)
     : QObject(parent) {
     auto settings = app_settings();
-    enabled_ = _coerce_bool(settings->value(KEY_ENABLED), false);
-    int port = 0;
-    if (!coerce_int(settings->value(KEY_PORT), &port) || port < 1024 || port > 65535) {
-        port = RemoteServer::DEFAULT_PORT;
-    }
-    port_ = quint16(port);
-    allow_network_ = _coerce_bool(settings->value(KEY_ALLOW_NETWORK), false);
+    const ListenerChoice choice = ListenerChoice::read(GROUP, RemoteServer::DEFAULT_PORT);
+    enabled_ = choice.enabled;
+    port_ = choice.port;
+    allow_network_ = choice.allow_network;
     pairing_ = new RemotePairing(settings->value(KEY_CODE).toString(), this);
     server_ = new RemoteServer(pairing_, this);
     server_->set_standby_allowed(_coerce_bool(settings->value(KEY_STANDBY), false));
@@ -48,10 +44,8 @@ RemoteControl::RemoteControl(RemoteCommands* commands, RemoteStatePublisher* pub
 }
 
 void RemoteControl::store() const {
+    ListenerChoice{enabled_, port_, allow_network_}.write(GROUP);
     auto settings = app_settings();
-    settings->setValue(KEY_ENABLED, enabled_);
-    settings->setValue(KEY_PORT, int(port_));
-    settings->setValue(KEY_ALLOW_NETWORK, allow_network_);
     settings->setValue(KEY_CODE, pairing_->code());
     settings->setValue(KEY_STANDBY, server_->standby_allowed());
 }

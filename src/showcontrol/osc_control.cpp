@@ -1,24 +1,19 @@
 #include "showcontrol/osc_control.h"
 
-#include "app/settings.h"
+#include "net/listener_choice.h"
 #include "showcontrol/osc_receiver.h"
 
 namespace qv {
 
 namespace {
-const QString KEY_ENABLED = QStringLiteral("osc/enabled");
-const QString KEY_PORT = QStringLiteral("osc/port");
-const QString KEY_ALLOW_NETWORK = QStringLiteral("osc/allow_network");
+const QString GROUP = QStringLiteral("osc");
 } // namespace
 
 OscControl::OscControl(RemoteCommands* commands, QObject* parent) : QObject(parent) {
-    auto settings = app_settings();
-    enabled_ = _coerce_bool(settings->value(KEY_ENABLED), false);
-    int port = 0;
-    if (coerce_int(settings->value(KEY_PORT), &port) && port >= 1024 && port <= 65535) {
-        port_ = quint16(port);
-    }
-    allow_network_ = _coerce_bool(settings->value(KEY_ALLOW_NETWORK), false);
+    const ListenerChoice choice = ListenerChoice::read(GROUP, DEFAULT_PORT);
+    enabled_ = choice.enabled;
+    port_ = choice.port;
+    allow_network_ = choice.allow_network;
     receiver_ = new OscReceiver(commands, this);
     connect(receiver_, &OscReceiver::listening_changed, this, &OscControl::changed);
     store();
@@ -28,10 +23,7 @@ OscControl::OscControl(RemoteCommands* commands, QObject* parent) : QObject(pare
 }
 
 void OscControl::store() const {
-    auto settings = app_settings();
-    settings->setValue(KEY_ENABLED, enabled_);
-    settings->setValue(KEY_PORT, int(port_));
-    settings->setValue(KEY_ALLOW_NETWORK, allow_network_);
+    ListenerChoice{enabled_, port_, allow_network_}.write(GROUP);
 }
 
 bool OscControl::apply() {

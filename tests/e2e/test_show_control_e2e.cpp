@@ -2,6 +2,7 @@
 // oscsend, the HTTP command API from curl, and a flood of OSC datagrams
 // that must not hold the interface.
 #include "remote/remote_pairing.h"
+#include "support/free_port.h"
 #include "support/program_run.h"
 #include "support/sample_scripts.h"
 #include "support/xvfb_server.h"
@@ -9,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -23,12 +23,6 @@ using namespace qvtest;
 namespace {
 
 const QString CODE = QStringLiteral("482913");
-
-quint16 free_port() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // An OSC message with one float argument, as the wire carries it.
 QByteArray osc_float(const QByteArray& path, float value) {
@@ -84,8 +78,8 @@ void TestShowControlE2E::initTestCase() {
     x_ = std::make_unique<XvfbServer>();
     QVERIFY2(x_->ok(), "Xvfb did not start");
     ProgramRun::switch_tour_off(home_.path());
-    osc_port_ = free_port();
-    remote_port_ = free_port();
+    osc_port_ = free_local_port();
+    remote_port_ = free_local_port();
     QSettings store(home_.path() + QStringLiteral("/config/MyCompany/Quorvelith.conf"),
                     QSettings::IniFormat);
     store.setValue(QStringLiteral("osc/enabled"), true);

@@ -1,13 +1,13 @@
 // Hot standby between two real programs on two X servers, over loopback:
 // the standby follows the primary's words, gets its edits, and takes over
 // when the primary dies or freezes for longer than the heartbeat allows.
+#include "support/free_port.h"
 #include "support/program_run.h"
 #include "support/sample_scripts.h"
 #include "support/xvfb_server.h"
 
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,12 +19,6 @@ using namespace qvtest;
 namespace {
 
 const QString CODE = QStringLiteral("482913");
-
-quint16 free_port() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // "Standby: primary at character X, here at Y (lag L ms)" lines from `from`.
 struct Sample {
@@ -91,7 +85,7 @@ void TestStandbyE2E::init() {
     standby_home_ = std::make_unique<QTemporaryDir>();
     ProgramRun::switch_tour_off(primary_home_->path());
     ProgramRun::switch_tour_off(standby_home_->path());
-    port_ = free_port();
+    port_ = free_local_port();
     QSettings store(primary_home_->path() + QStringLiteral("/config/MyCompany/Quorvelith.conf"),
                     QSettings::IniFormat);
     store.setValue(QStringLiteral("remote/enabled"), true);

@@ -1,6 +1,7 @@
 #include "documents/app_data.h"
 #include "documents/script_file_format.h"
 #include "remote/remote_server.h"
+#include "support/free_port.h"
 #include "support/program_run.h"
 #include "support/xvfb_server.h"
 
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebSocket>
 #include <QtTest>
@@ -53,12 +53,6 @@ QString write_script(const QString& dir) {
     return path;
 }
 
-quint16 free_port() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 } // namespace
 
 // The real program with the remote control on, driven from Debian's
@@ -75,7 +69,7 @@ void TestRemoteBrowserE2E::phone_page_drives_the_prompt() {
     XvfbServer x(QStringLiteral("1600x1000x24"));
     QVERIFY2(x.ok(), "Xvfb did not start");
     QTemporaryDir home;
-    const quint16 port = free_port();
+    const quint16 port = free_local_port();
     {
         QDir().mkpath(home.path() + QStringLiteral("/config/MyCompany"));
         QSettings store(home.path() + QStringLiteral("/config/MyCompany/Quorvelith.conf"),
