@@ -109,6 +109,8 @@ ScriptModel build_script_model(const QString& text, const ModelLocation& locatio
         model.error = QStringLiteral("no word of the script is in the dictionary");
         return model;
     }
+    // Trigrams with a discount of 0.5 recognised the most words of the
+    // candidates measured (bigrams, discounts 0.1 to 0.8).
     model.arpa = write_arpa(known_sentences);
     return model;
 }
