@@ -1,5 +1,7 @@
 #include "voice/aligner.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace qv {
@@ -47,6 +49,16 @@ Aligner::Aligner(QStringList script, std::vector<bool> known)
 Aligner::Aligner(QStringList script, std::vector<bool> known, const Config& config)
     : script_(std::move(script)), known_(std::move(known)), config_(config) {
     known_.resize(script_.size(), true);
+    QHash<QString, int> counts;
+    for (const QString& w : script_) {
+        ++counts[w];
+    }
+    distinctive_.reserve(script_.size());
+    const double limit = config_.common_share * script_.size();
+    for (const QString& w : script_) {
+        // In a short script every word is rare enough to count.
+        distinctive_.push_back(counts.value(w) < std::max(limit, 4.0));
+    }
 }
 
 void Aligner::set_position(int word) {
@@ -86,7 +98,7 @@ Aligner::Step Aligner::feed(const QString& heard) {
         const int next = find_continuation(run, heard);
         if (next >= 0) {
             run.last = next;
-            ++run.matches;
+            run.matches += distinctive_[next] ? 1 : 0;
             run.misses = 0;
         } else if (++run.misses > 1) {
             continue;
@@ -97,7 +109,7 @@ Aligner::Step Aligner::feed(const QString& heard) {
     const int from = std::max(0, position_ - config_.behind);
     const int to = std::min(int(script_.size()) - 1, position_ + config_.relocate_range);
     for (int i = from; i <= to; ++i) {
-        if (!known_[i] || !words_match(script_.at(i), heard)) {
+        if (!known_[i] || !distinctive_[i] || !words_match(script_.at(i), heard)) {
             continue;
         }
         const bool taken = std::any_of(kept.begin(), kept.end(),
@@ -114,6 +126,12 @@ Aligner::Step Aligner::feed(const QString& heard) {
                            [](const Run& a, const Run& b) { return a.last == b.last; }),
                kept.end());
 
+    // While the speaker is being followed (a run that confirmed the position
+    // goes on), phrases that recur further ahead are no reason to jump.
+    const bool tracking = std::any_of(kept.begin(), kept.end(), [this](const Run& r) {
+        return r.last >= position_ && r.first <= position_ + config_.ahead &&
+               r.matches >= config_.confirm_matches;
+    });
     const Run* winner = nullptr;
     bool relocate = false;
     for (const Run& run : kept) {
@@ -121,6 +139,9 @@ Aligner::Step Aligner::feed(const QString& heard) {
             continue;
         }
         const bool near = run.first <= position_ + config_.ahead;
+        if (!near && tracking) {
+            continue;
+        }
         const int needed = near ? config_.confirm_matches : config_.relocate_matches;
         if (run.matches >= needed) {
             winner = &run; // sorted by end: the first qualifying is the nearest

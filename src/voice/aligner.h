@@ -21,12 +21,17 @@ bool words_match(const QString& script_word, const QString& heard);
 //   one recognised word that fits nowhere (an insertion), not two in a row;
 // - a run starting within [position - behind, position + ahead] confirms a
 //   position after `confirm_matches` matches; one starting further ahead,
-//   up to `relocate_range` words, after `relocate_matches` (a re-locate);
+//   up to `relocate_range` words, after `relocate_matches` (a re-locate),
+//   and only once the speaker is no longer followed where they were (no run
+//   of `confirm_matches` near the position is still matching);
 // - when several runs qualify, the one ending first ahead wins (a phrase that
 //   repeats is taken at its next occurrence);
 // - the position never moves backwards: a speaker repeating earlier words
 //   keeps it where it is;
-// - script words without a pronunciation (`known` false) are skipped over.
+// - script words without a pronunciation (`known` false) are skipped over;
+// - only distinctive words count as matches: a word making up
+//   `common_share` or more of the script ("the", "and", "said") keeps a run
+//   going but neither starts nor confirms one, since it matches everywhere.
 class Aligner {
 public:
     struct Config {
@@ -36,6 +41,7 @@ public:
         int confirm_matches = 3;
         int relocate_matches = 4;
         int max_gap = 2;
+        double common_share = 0.02;
     };
     enum class Move { None, Advanced, Relocated };
     struct Step {
@@ -69,6 +75,7 @@ private:
 
     QStringList script_;
     std::vector<bool> known_;
+    std::vector<bool> distinctive_;
     Config config_;
     int position_ = -1;
     std::vector<Run> runs_;

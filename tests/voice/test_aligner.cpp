@@ -123,7 +123,7 @@ void TestAligner::follows_data() {
         << -1 << read(0, 2) + read(4, 6) << last_of(6) << 0 << QList<int>{};
     QTest::newRow("nominal: skip beyond the near window is a re-locate")
         << -1 << read(0, 1) + read(9, 10) << last_of(10) << 0
-        << QList<int>{first_of(9) + 3};
+        << QList<int>{first_of(9) + 4}; // "after that the planning group": "the" does not count
     QTest::newRow("nominal: ad-lib then carry on")
         << -1 << read(0, 2) + AD_LIB + read(3, 4) << last_of(4) << 0 << QList<int>{};
     QTest::newRow("nominal: a repeated phrase goes to its next occurrence")
@@ -137,6 +137,9 @@ void TestAligner::follows_data() {
     QTest::newRow("edge: stop mid-sentence")
         << -1 << read(0, 2) + words_of(SENTENCES.at(3)).mid(0, 6) << first_of(3) + 5 << 0
         << QList<int>{};
+    QTest::newRow("nominal: reading on past a phrase that recurs further ahead")
+        << last_of(11) << read(12, 12) + words_of("Once again thank you all") << first_of(13) + 4
+        << 0 << QList<int>{};
     QTest::newRow("edge: going back over read words never moves back")
         << -1 << read(0, 5) + read(1, 2) << last_of(5) << 0 << QList<int>{};
     QTest::newRow("edge: two words are not enough to confirm")
