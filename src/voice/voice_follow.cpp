@@ -10,6 +10,7 @@
 #include "voice/wav_file_source.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -266,11 +267,38 @@ void VoiceFollow::set_active(bool on) {
     speed_px_s_ = 0;
     since_steer_.start();
     steer_timer_.start();
+    watch_prompt_input(true);
     log(QStringLiteral("Voice follow: on (device %1)").arg(source_->description()));
     Q_EMIT active_changed(true, QString());
 }
 
+void VoiceFollow::watch_prompt_input(bool on) {
+    for (PromptWindow* pw : prompts_) {
+        if (!pw) {
+            continue;
+        }
+        for (NonScrollableTextEdit* view : {pw->text_edit_a, pw->text_edit_b}) {
+            if (!view) {
+                continue;
+            }
+            if (on) {
+                view->viewport()->installEventFilter(this);
+            } else {
+                view->viewport()->removeEventFilter(this);
+            }
+        }
+    }
+}
+
+bool VoiceFollow::eventFilter(QObject* watched, QEvent* event) {
+    if (active_ && (event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress)) {
+        detach(event->type() == QEvent::Wheel ? QStringLiteral("wheel") : QStringLiteral("drag"));
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void VoiceFollow::stop_source() {
+    watch_prompt_input(false);
     steer_timer_.stop();
     if (source_) {
         source_->stop();
@@ -280,6 +308,12 @@ void VoiceFollow::stop_source() {
 }
 
 void VoiceFollow::detach(const QString& by) {
+    // A wheel or a drag moves the text but sets no speed: the speed voice
+    // follow set would carry on under the operator's hand.
+    if (driving_ && (by == QLatin1String("wheel") || by == QLatin1String("drag"))) {
+        active_ = false;
+        scroll_->stop_scrolling(SOURCE);
+    }
     active_ = false;
     driving_ = false;
     stop_source();

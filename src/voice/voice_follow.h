@@ -58,6 +58,10 @@ public:
     void set_settings(const VoiceSettings& settings);
     int words() const { return int(model_ ? model_->words.size() : 0); }
 
+protected:
+    // A wheel turn or a drag on a prompt view is the operator scrolling.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     void active_changed(bool on, const QString& reason);
     void unavailable(const QString& reason);
@@ -72,6 +76,7 @@ private:
     void steer();
     void detach(const QString& by);
     void stop_source();
+    void watch_prompt_input(bool on);
     int word_at_reading_line() const;
     PromptWindow* prompt() const;
     std::unique_ptr<AudioSource> make_source() const;

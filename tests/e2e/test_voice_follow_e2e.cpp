@@ -2,6 +2,7 @@
 // through QUORVELITH_VOICE_INPUT (paragraphs 3-5, an ad-lib, paragraph 9),
 // the prompt following, stopping for the ad-lib and re-locating for the skip.
 #include "../voice/speech_fixture.h"
+#include "support/desktop_driver.h"
 #include "support/program_run.h"
 #include "support/sample_scripts.h"
 #include "support/xvfb_server.h"
@@ -45,6 +46,8 @@ class TestVoiceFollowE2E : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void follows_skips_and_stops_for_an_ad_lib();
+    void wheel_detaches();
+    void explains_a_missing_microphone();
 };
 
 void TestVoiceFollowE2E::follows_skips_and_stops_for_an_ad_lib() {
@@ -136,6 +139,60 @@ void TestVoiceFollowE2E::follows_skips_and_stops_for_an_ad_lib() {
              qPrintable(QStringLiteral("%1, paragraph 9 ends at %2").arg(last_stop).arg(words[9].second)));
     QVERIFY2(std::abs(distance) <= line_height, qPrintable(last_stop));
     QVERIFY(lines.filter(QStringLiteral("[STALL]")).isEmpty());
+}
+
+void TestVoiceFollowE2E::wheel_detaches() {
+    XvfbServer x;
+    QVERIFY2(x.ok(), "Xvfb did not start");
+    DesktopDriver d(&x);
+    QTemporaryDir home;
+    ProgramRun::switch_tour_off(home.path());
+    const QString script = spoken_prose_script(20000);
+    const QString path = home.filePath(QStringLiteral("show.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(script.toUtf8());
+    file.close();
+    const QString wav = home.filePath(QStringLiteral("speech.wav"));
+    QString error;
+    QVERIFY2(speak_to_wav(script.section(QLatin1Char('\n'), 0, 1), wav, &error), qPrintable(error));
+    QProcessEnvironment env = ProgramRun::environment_for(x.display(), home.path());
+    env.insert(QStringLiteral("QUORVELITH_VOICE_INPUT"), wav);
+    ProgramRun run(env);
+    QVERIFY(run.start({path, QStringLiteral("--follow-voice")}));
+    QVERIFY(run.wait_for_line(QStringLiteral("Voice follow: on (device file "), 60000));
+    QVERIFY(run.wait_for_line(QStringLiteral("Voice follow: word "), 60000));
+    const QString prompt = d.window(QStringLiteral("^Quorvelith v1\\.1\\.3 Prompt$"));
+    QVERIFY(!prompt.isEmpty());
+    const int from = run.lines().size();
+    d.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), prompt, QStringLiteral("100"),
+               QStringLiteral("100")});
+    d.xdotool({QStringLiteral("click"), QStringLiteral("5")});
+    QVERIFY(run.wait_for_line(QStringLiteral("Voice follow: detached by wheel"), 20000, from));
+    // Detached, it no longer follows: no word is confirmed after the wheel.
+    const int detached = run.lines().size();
+    QVERIFY(run.wait_for_line(QStringLiteral("Voice follow: audio ended"), 120000) ||
+            run.lines().size() > detached);
+    QVERIFY(run.lines().mid(detached).filter(QStringLiteral("Voice follow: word ")).isEmpty());
+}
+
+void TestVoiceFollowE2E::explains_a_missing_microphone() {
+    // No sound server and no test source: the program starts, and asking
+    // for voice follow says what is missing instead.
+    XvfbServer x;
+    QVERIFY2(x.ok(), "Xvfb did not start");
+    DesktopDriver d(&x);
+    QTemporaryDir home;
+    ProgramRun::switch_tour_off(home.path());
+    QProcessEnvironment env = ProgramRun::environment_for(x.display(), home.path());
+    env.insert(QStringLiteral("PULSE_SERVER"), home.filePath(QStringLiteral("no-such-server")));
+    env.remove(QStringLiteral("QUORVELITH_VOICE_INPUT"));
+    ProgramRun run(env);
+    QVERIFY(run.start({QStringLiteral("--follow-voice")}));
+    QVERIFY(run.wait_for_line(QStringLiteral("[MAIN] event loop running")));
+    QVERIFY(run.wait_for_line(QStringLiteral("Voice follow: unavailable: No microphone"), 60000));
+    QVERIFY(!d.window(QStringLiteral("^Follow Voice$")).isEmpty());
+    QVERIFY(run.running());
 }
 
 QTEST_GUILESS_MAIN(TestVoiceFollowE2E)
