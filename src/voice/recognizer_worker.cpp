@@ -64,6 +64,8 @@ bool RecognizerWorker::create_decoder(const RecognizerModel& model, QString* err
     }
     decoder_ = decoder;
     config_ = config;
+    // The decoder counts frames from its start, across utterances.
+    stream_start_ = samples_;
     return true;
 }
 
@@ -137,7 +139,7 @@ void RecognizerWorker::end_utterance() {
 
 QVector<RecognizedWord> RecognizerWorker::current_words() const {
     QVector<RecognizedWord> words;
-    const double offset = double(utterance_start_) / SAMPLE_RATE;
+    const double offset = double(stream_start_) / SAMPLE_RATE;
     for (ps_seg_t* seg = ps_seg_iter(decoder_); seg; seg = ps_seg_next(seg)) {
         const char* text = ps_seg_word(seg);
         if (!is_word(text)) {

@@ -43,6 +43,7 @@ private:
     quint64 utterance_ = 0;
     qint64 utterance_start_ = 0; // sample index where the utterance began
     qint64 samples_ = 0;
+    qint64 stream_start_ = 0; // sample index where the decoder began
     QString last_hypothesis_;
     int model_generation_ = 0;
     double stats_cpu_ = 0.0;

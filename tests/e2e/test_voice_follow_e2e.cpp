@@ -1,7 +1,7 @@
 // Voice follow in the real program: the 116 KB script, speech played in
 // through QUORVELITH_VOICE_INPUT (paragraphs 3-5, an ad-lib, paragraph 9),
 // the prompt following, stopping for the ad-lib and re-locating for the skip.
-#include "../voice/speech_fixture.h"
+#include "support/speech_fixture.h"
 #include "support/desktop_driver.h"
 #include "support/program_run.h"
 #include "support/sample_scripts.h"

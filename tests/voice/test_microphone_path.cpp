@@ -2,7 +2,7 @@
 // a null sink whose monitor is the default source, paplay playing speech into
 // it, and the program's microphone source (Qt Multimedia) feeding the
 // recogniser.
-#include "speech_fixture.h"
+#include "support/speech_fixture.h"
 #include "support/sample_scripts.h"
 #include "voice/microphone_source.h"
 #include "voice/recognizer.h"

@@ -1,7 +1,7 @@
 // The recogniser on its worker with synthetic speech: the script's own model
 // against the stock English one, words missing from the dictionary, a model
 // changed while audio keeps coming, and the WAV source's pace.
-#include "speech_fixture.h"
+#include "support/speech_fixture.h"
 #include "support/sample_scripts.h"
 #include "voice/recognizer.h"
 #include "voice/script_model.h"

@@ -1,4 +1,4 @@
-#include "speech_fixture.h"
+#include "support/speech_fixture.h"
 
 #include <QFileInfo>
 #include <QProcess>
