@@ -67,10 +67,9 @@ VoiceFollow::VoiceFollow(ScrollManager* scroll, const QList<PromptWindow*>& prom
     });
 }
 
-VoiceFollow::~VoiceFollow() {
-    stop_source();
-    build_.waitForFinished();
-}
+// A model still being built finishes on its own: the task holds copies of
+// what it uses, not this object.
+VoiceFollow::~VoiceFollow() { stop_source(); }
 
 void VoiceFollow::set_settings(const VoiceSettings& settings) {
     const bool model_changed = settings.model_folder != settings_.model_folder;
@@ -273,18 +272,25 @@ void VoiceFollow::set_active(bool on) {
 }
 
 void VoiceFollow::watch_prompt_input(bool on) {
+    // Only what was watched is let go: at shutdown the prompt windows may
+    // already be gone.
+    for (const QPointer<QWidget>& viewport : watched_viewports_) {
+        if (viewport) {
+            viewport->removeEventFilter(this);
+        }
+    }
+    watched_viewports_.clear();
+    if (!on) {
+        return;
+    }
     for (PromptWindow* pw : prompts_) {
         if (!pw) {
             continue;
         }
         for (NonScrollableTextEdit* view : {pw->text_edit_a, pw->text_edit_b}) {
-            if (!view) {
-                continue;
-            }
-            if (on) {
+            if (view) {
                 view->viewport()->installEventFilter(this);
-            } else {
-                view->viewport()->removeEventFilter(this);
+                watched_viewports_ << QPointer<QWidget>(view->viewport());
             }
         }
     }

@@ -16,6 +16,7 @@
 #include <optional>
 
 class QTextDocument;
+class QWidget;
 
 namespace qv {
 
@@ -107,6 +108,7 @@ private:
     quint64 utterance_ = 0;
     QStringList fed_;
 
+    QList<QPointer<QWidget>> watched_viewports_;
     QTimer steer_timer_;
     QElapsedTimer since_advance_;
     QElapsedTimer since_steer_;
