@@ -32,8 +32,16 @@ VoiceWiring::VoiceWiring(TeleprompterApp* app) : QObject(app), app_(app) {
         show_state(follow_->active(), QString());
     });
 
-    QMenu* menu = app->menuBar()->addMenu(QStringLiteral("Voice"));
+    auto* menu = new QMenu(QStringLiteral("Voice"), app->menuBar());
     menu->setObjectName(QStringLiteral("voice_menu"));
+    // Before Help, which stays last.
+    QAction* before = nullptr;
+    for (QAction* a : app->menuBar()->actions()) {
+        if (a->text() == QLatin1String("Help")) {
+            before = a;
+        }
+    }
+    app->menuBar()->insertMenu(before, menu);
     menu->addAction(toggle_);
     QAction* settings = menu->addAction(QStringLiteral("Voice Follow Settings…"));
     connect(settings, &QAction::triggered, this, [this] {
