@@ -1,6 +1,7 @@
 #include "main_window/voice_wiring.h"
 
 #include "app/log.h"
+#include "bookmarks/bookmark_manager.h"
 #include "hotkeys/hotkey_manager.h"
 #include "main_window/flow_layout.h"
 #include "main_window/teleprompter_app.h"
@@ -65,6 +66,10 @@ VoiceWiring::VoiceWiring(TeleprompterApp* app) : QObject(app), app_(app) {
         QStringLiteral("follow_voice"), QKeySequence(chord | Qt::Key_V),
         [this] { toggle_->trigger(); }, app, Qt::ApplicationShortcut);
 
+    if (BookmarkManager* bookmarks = app->bookmark_manager()) {
+        connect(bookmarks, &BookmarkManager::bookmark_selected, this,
+                [this] { follow_->detach_by(QStringLiteral("bookmark")); });
+    }
     connect(follow_, &VoiceFollow::active_changed, this, &VoiceWiring::show_state);
     connect(follow_, &VoiceFollow::unavailable, this, &VoiceWiring::explain);
     if (QCoreApplication::arguments().contains(QStringLiteral("--follow-voice"))) {

@@ -58,6 +58,13 @@ public:
     const VoiceSettings& settings() const { return settings_; }
     void set_settings(const VoiceSettings& settings);
     int words() const { return int(model_ ? model_->words.size() : 0); }
+    // Another input moved the prompt (a bookmark jump): voice follow lets go
+    // until it is switched on again.
+    void detach_by(const QString& input) {
+        if (active_) {
+            detach(input);
+        }
+    }
 
 protected:
     // A wheel turn or a drag on a prompt view is the operator scrolling.
