@@ -108,8 +108,7 @@ void BM_RecognitionRealTime(benchmark::State& state) {
     }
     std::sort(delays.begin(), delays.end());
     state.counters["cpu_per_audio_s"] = cpu_total / state.iterations() / audio_s;
-    state.counters["word_delay_median_ms"] =
-        delays.empty() ? 0 : 1000 * delays[delays.size() / 2];
+    state.counters["word_delay_median_ms"] = delays.empty() ? 0 : 1000 * delays[delays.size() / 2];
     state.counters["word_delay_p90_ms"] =
         delays.empty() ? 0 : 1000 * delays[delays.size() * 9 / 10];
 }

@@ -138,7 +138,8 @@ QString write_arpa(const std::vector<QStringList>& sentences, const ArpaOptions&
             lines[Gram{bos}] = 0.0;
         }
         for (const auto& [gram, p] : lines) {
-            s << log10_text(p) << ' ' << QStringList(gram.begin(), gram.end()).join(QLatin1Char(' '));
+            s << log10_text(p) << ' '
+              << QStringList(gram.begin(), gram.end()).join(QLatin1Char(' '));
             if (n < order) {
                 auto bow = backoff[n].find(gram);
                 if (bow != backoff[n].end()) {

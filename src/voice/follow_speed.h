@@ -14,11 +14,11 @@ namespace qv {
 //   so the prompt glides rather than lurches; stopping is never slower than
 //   the silence rule asks.
 struct FollowInput {
-    double distance_px = 0;       // word's line below the reading line (> 0: below)
-    double since_advance_s = 0;   // time since the last confirmed word
+    double distance_px = 0;     // word's line below the reading line (> 0: below)
+    double since_advance_s = 0; // time since the last confirmed word
     double line_height_px = 40;
-    double current_px_s = 0;      // speed now
-    double dt_s = 0.05;           // time since the last step
+    double current_px_s = 0; // speed now
+    double dt_s = 0.05;      // time since the last step
 };
 
 constexpr double CATCH_UP_S = 0.8;

@@ -8,7 +8,9 @@ namespace qv {
 MicrophoneSource::MicrophoneSource(const QString& device_name, QObject* parent)
     : AudioSource(parent), device_name_(device_name) {}
 
-MicrophoneSource::~MicrophoneSource() { stop(); }
+MicrophoneSource::~MicrophoneSource() {
+    stop();
+}
 
 QStringList MicrophoneSource::device_names() {
     QStringList names;
@@ -49,7 +51,8 @@ bool MicrophoneSource::start(QString* error) {
     format.setByteOrder(QAudioFormat::LittleEndian);
     format.setCodec(QStringLiteral("audio/pcm"));
     if (!info.isFormatSupported(format)) {
-        *error = QStringLiteral("the microphone \"%1\" cannot record 16 kHz mono").arg(info.deviceName());
+        *error = QStringLiteral("the microphone \"%1\" cannot record 16 kHz mono")
+                     .arg(info.deviceName());
         return false;
     }
     chosen_ = info.deviceName();
@@ -80,9 +83,9 @@ void MicrophoneSource::stop() {
 }
 
 QString MicrophoneSource::description() const {
-    return chosen_.isEmpty() ? (device_name_.isEmpty() ? QStringLiteral("default microphone")
-                                                       : device_name_)
-                             : chosen_;
+    return chosen_.isEmpty()
+               ? (device_name_.isEmpty() ? QStringLiteral("default microphone") : device_name_)
+               : chosen_;
 }
 
 void MicrophoneSource::read_available() {

@@ -32,8 +32,8 @@ struct RecognizerModel {
 
 // Statistics of the work done so far, for the log and the benchmark.
 struct RecognizerStats {
-    qint64 samples = 0;      // audio samples decoded
-    double cpu_seconds = 0;  // CPU time the decoding thread spent
+    qint64 samples = 0;     // audio samples decoded
+    double cpu_seconds = 0; // CPU time the decoding thread spent
 };
 
 class RecognizerWorker;

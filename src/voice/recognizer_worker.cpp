@@ -59,7 +59,8 @@ bool RecognizerWorker::create_decoder(const RecognizerModel& model, QString* err
     ps_decoder_t* decoder = ps_init(config);
     if (!decoder) {
         cmd_ln_free_r(config);
-        *error = QStringLiteral("the recogniser could not load the model in %1").arg(model.acoustic);
+        *error =
+            QStringLiteral("the recogniser could not load the model in %1").arg(model.acoustic);
         return false;
     }
     decoder_ = decoder;

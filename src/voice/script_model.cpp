@@ -9,7 +9,9 @@
 
 namespace qv {
 
-QString default_model_folder() { return QStringLiteral("/usr/share/pocketsphinx/model/en-us"); }
+QString default_model_folder() {
+    return QStringLiteral("/usr/share/pocketsphinx/model/en-us");
+}
 
 ModelLocation find_model(const QString& folder, QString* error) {
     ModelLocation found;
@@ -23,19 +25,21 @@ ModelLocation find_model(const QString& folder, QString* error) {
     if (QFileInfo::exists(dir.filePath(QStringLiteral("mdef")))) {
         found.acoustic = dir.absolutePath();
     } else {
-        for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        for (const QFileInfo& sub :
+             dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
             if (QFileInfo::exists(QDir(sub.absoluteFilePath()).filePath(QStringLiteral("mdef")))) {
                 found.acoustic = sub.absoluteFilePath();
                 break;
             }
         }
     }
-    const QFileInfoList dicts = dir.entryInfoList({QStringLiteral("*.dict")}, QDir::Files, QDir::Name);
+    const QFileInfoList dicts =
+        dir.entryInfoList({QStringLiteral("*.dict")}, QDir::Files, QDir::Name);
     if (!dicts.isEmpty()) {
         found.dictionary = dicts.first().absoluteFilePath();
     }
-    const QFileInfoList lms = dir.entryInfoList({QStringLiteral("*.lm.bin"), QStringLiteral("*.lm")},
-                                                QDir::Files, QDir::Name);
+    const QFileInfoList lms = dir.entryInfoList(
+        {QStringLiteral("*.lm.bin"), QStringLiteral("*.lm")}, QDir::Files, QDir::Name);
     for (const QFileInfo& lm : lms) {
         // en-us-phone.lm.bin is a phone-loop model, not a word model.
         if (!lm.fileName().contains(QLatin1String("phone"))) {
@@ -127,7 +131,8 @@ bool write_script_model(const ScriptModel& model, const QString& folder, QString
                                                  {dict, dictionary_text(model.pronunciations)}};
     for (const auto& [path, content] : files) {
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0 || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0 ||
+            !file.commit()) {
             *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
             return false;
         }

@@ -34,13 +34,13 @@ enum class MissingWords {
 
 // A language model and dictionary built from one script.
 struct ScriptModel {
-    std::vector<SpokenWord> words;  // every spoken word of the script, in order
-    std::vector<bool> known;        // per word: in the dictionary the model uses
-    QString arpa;                   // the n-gram model's text
-    Pronunciations pronunciations;  // the restricted dictionary
-    QStringList missing;            // distinct words the dictionary lacked
-    QStringList pronounced;         // of those, the ones espeak-ng gave phones for
-    QString error;                  // set when no model could be built
+    std::vector<SpokenWord> words; // every spoken word of the script, in order
+    std::vector<bool> known;       // per word: in the dictionary the model uses
+    QString arpa;                  // the n-gram model's text
+    Pronunciations pronunciations; // the restricted dictionary
+    QStringList missing;           // distinct words the dictionary lacked
+    QStringList pronounced;        // of those, the ones espeak-ng gave phones for
+    QString error;                 // set when no model could be built
 };
 
 // Builds the model of `text` (pure apart from reading the dictionary and,

@@ -32,12 +32,14 @@ void below_thousand(int n, QStringList& out) {
     }
 }
 
-bool is_word_char(QChar c) { return c.isLetter() || c.isDigit(); }
+bool is_word_char(QChar c) {
+    return c.isLetter() || c.isDigit();
+}
 
 bool ends_sentence(QChar c) {
     return c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('?') ||
-           c == QLatin1Char('\n') || c == QChar::ParagraphSeparator ||
-           c == QChar::LineSeparator || c == QChar(0x2026);
+           c == QLatin1Char('\n') || c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
+           c == QChar(0x2026);
 }
 
 } // namespace
@@ -76,7 +78,7 @@ QStringList spell_number(const QString& digits, bool as_year) {
     }
     int groups[5] = {};
     qlonglong rest = value;
-    for (int &group : groups) {
+    for (int& group : groups) {
         group = int(rest % 1000);
         rest /= 1000;
     }
@@ -144,9 +146,9 @@ std::vector<SpokenWord> spoken_words(const QString& text) {
                 if (text.at(j).isDigit()) {
                     digits += text.at(j);
                     ++j;
-                } else if (text.at(j) == QLatin1Char(',') && j + 3 < n && text.at(j + 1).isDigit() &&
-                           text.at(j + 2).isDigit() && text.at(j + 3).isDigit() &&
-                           (j + 4 >= n || !text.at(j + 4).isDigit())) {
+                } else if (text.at(j) == QLatin1Char(',') && j + 3 < n &&
+                           text.at(j + 1).isDigit() && text.at(j + 2).isDigit() &&
+                           text.at(j + 3).isDigit() && (j + 4 >= n || !text.at(j + 4).isDigit())) {
                     j += 1;
                 } else {
                     break;

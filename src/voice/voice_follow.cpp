@@ -40,7 +40,8 @@ void VoiceSettings::save() const {
     store->setValue(QStringLiteral("voice_follow/model_folder"), model_folder);
 }
 
-VoiceFollow::VoiceFollow(ScrollManager* scroll, const QList<PromptWindow*>& prompts, QObject* parent)
+VoiceFollow::VoiceFollow(ScrollManager* scroll, const QList<PromptWindow*>& prompts,
+                         QObject* parent)
     : QObject(parent), scroll_(scroll), prompts_(prompts), settings_(VoiceSettings::load()) {
     poll_timer_.setInterval(POLL_MS);
     connect(&poll_timer_, &QTimer::timeout, this, &VoiceFollow::poll_prompt);
@@ -69,7 +70,9 @@ VoiceFollow::VoiceFollow(ScrollManager* scroll, const QList<PromptWindow*>& prom
 
 // A model still being built finishes on its own: the task holds copies of
 // what it uses, not this object.
-VoiceFollow::~VoiceFollow() { stop_source(); }
+VoiceFollow::~VoiceFollow() {
+    stop_source();
+}
 
 void VoiceFollow::set_settings(const VoiceSettings& settings) {
     const bool model_changed = settings.model_folder != settings_.model_folder;
@@ -374,7 +377,9 @@ void VoiceFollow::feed(const QString& word) {
         target_word_ = step.to;
     }
     since_advance_.start();
-    log(QStringLiteral("Voice follow: word %1 of %2 at the reading line").arg(target_word_ + 1).arg(total));
+    log(QStringLiteral("Voice follow: word %1 of %2 at the reading line")
+            .arg(target_word_ + 1)
+            .arg(total));
 }
 
 void VoiceFollow::steer() {
@@ -410,8 +415,8 @@ void VoiceFollow::steer() {
     // more than a few per cent.
     const double factor = speed / height;
     const double now = scroll_->scroll_speed_factor;
-    const bool change = (factor == 0.0) != (now == 0.0) ||
-                        std::abs(factor - now) > 0.05 * std::max(now, 0.01);
+    const bool change =
+        (factor == 0.0) != (now == 0.0) || std::abs(factor - now) > 0.05 * std::max(now, 0.01);
     if (change && (driving_ || factor > 0.0)) {
         driving_ = true;
         scroll_->set_speed(std::min(factor, ScrollManager::MAX_SPEED), SOURCE);

@@ -46,7 +46,8 @@ struct VoiceSettings {
 class VoiceFollow : public QObject {
     Q_OBJECT
 public:
-    VoiceFollow(ScrollManager* scroll, const QList<PromptWindow*>& prompts, QObject* parent = nullptr);
+    VoiceFollow(ScrollManager* scroll, const QList<PromptWindow*>& prompts,
+                QObject* parent = nullptr);
     ~VoiceFollow() override;
 
     bool active() const { return active_; }

@@ -66,7 +66,8 @@ VoiceSettingsDialog::VoiceSettingsDialog(VoiceFollow* follow, QWidget* parent)
     check_folder();
     connect(folder_, &QLineEdit::textChanged, this, check_folder);
     connect(browse, &QPushButton::clicked, this, [this] {
-        auto* picker = new QFileDialog(this, QStringLiteral("Speech model folder"), folder_->text());
+        auto* picker =
+            new QFileDialog(this, QStringLiteral("Speech model folder"), folder_->text());
         picker->setAttribute(Qt::WA_DeleteOnClose);
         picker->setFileMode(QFileDialog::Directory);
         connect(picker, &QFileDialog::fileSelected, folder_, &QLineEdit::setText);

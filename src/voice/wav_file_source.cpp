@@ -87,7 +87,9 @@ void WavFileSource::stop() {
     file_.close();
 }
 
-QString WavFileSource::description() const { return QStringLiteral("file %1").arg(path_); }
+QString WavFileSource::description() const {
+    return QStringLiteral("file %1").arg(path_);
+}
 
 void WavFileSource::tick() {
     // As many samples as the time since the start says have been spoken:

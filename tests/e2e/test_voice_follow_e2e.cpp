@@ -1,10 +1,10 @@
 // Voice follow in the real program: the 116 KB script, speech played in
 // through QUORVELITH_VOICE_INPUT (paragraphs 3-5, an ad-lib, paragraph 9),
 // the prompt following, stopping for the ad-lib and re-locating for the skip.
-#include "support/speech_fixture.h"
 #include "support/desktop_driver.h"
 #include "support/program_run.h"
 #include "support/sample_scripts.h"
+#include "support/speech_fixture.h"
 #include "support/xvfb_server.h"
 #include "voice/spoken_words.h"
 
@@ -17,7 +17,8 @@ using namespace qvtest;
 namespace {
 
 int number_after(const QString& line, const QString& prefix) {
-    const QRegularExpression re(QRegularExpression::escape(prefix) + QStringLiteral("\\s*(-?\\d+)"));
+    const QRegularExpression re(QRegularExpression::escape(prefix) +
+                                QStringLiteral("\\s*(-?\\d+)"));
     const QRegularExpressionMatch m = re.match(line);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
@@ -66,11 +67,11 @@ void TestVoiceFollowE2E::follows_skips_and_stops_for_an_ad_lib() {
     file.close();
 
     const QStringList paragraphs = script.split(QLatin1Char('\n'));
-    const QString ad_lib =
-        QStringLiteral("Sorry, my glasses seem to have vanished again, somebody check under that chair.");
-    const QString speech = QStringList{paragraphs[3], paragraphs[4], paragraphs[5], ad_lib,
-                                       paragraphs[9]}
-                               .join(QLatin1Char('\n'));
+    const QString ad_lib = QStringLiteral(
+        "Sorry, my glasses seem to have vanished again, somebody check under that chair.");
+    const QString speech =
+        QStringList{paragraphs[3], paragraphs[4], paragraphs[5], ad_lib, paragraphs[9]}.join(
+            QLatin1Char('\n'));
     const QString wav = home.filePath(QStringLiteral("speech.wav"));
     QString error;
     QVERIFY2(speak_to_wav(speech, wav, &error), qPrintable(error));
@@ -136,7 +137,8 @@ void TestVoiceFollowE2E::follows_skips_and_stops_for_an_ad_lib() {
     const int distance = number_after(last_stop, QStringLiteral("word %1").arg(last_word));
     const int line_height = number_after(last_stop, QStringLiteral("line height"));
     QVERIFY2(last_word >= words[9].second - 2 && last_word <= words[9].second,
-             qPrintable(QStringLiteral("%1, paragraph 9 ends at %2").arg(last_stop).arg(words[9].second)));
+             qPrintable(
+                 QStringLiteral("%1, paragraph 9 ends at %2").arg(last_stop).arg(words[9].second)));
     QVERIFY2(std::abs(distance) <= line_height, qPrintable(last_stop));
     QVERIFY(lines.filter(QStringLiteral("[STALL]")).isEmpty());
 }
@@ -165,8 +167,8 @@ void TestVoiceFollowE2E::wheel_detaches() {
     const QString prompt = d.window(QStringLiteral("^Quorvelith v1\\.1\\.3 Prompt$"));
     QVERIFY(!prompt.isEmpty());
     const int from = run.lines().size();
-    d.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), prompt, QStringLiteral("100"),
-               QStringLiteral("100")});
+    d.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), prompt,
+               QStringLiteral("100"), QStringLiteral("100")});
     d.xdotool({QStringLiteral("click"), QStringLiteral("5")});
     QVERIFY(run.wait_for_line(QStringLiteral("Voice follow: detached by wheel"), 20000, from));
     // Detached, it no longer follows: no word is confirmed after the wheel.

@@ -37,7 +37,9 @@ QStringList words_of(const QString& text) {
     return out;
 }
 
-QStringList script_words() { return words_of(SENTENCES.join(QStringLiteral(". "))); }
+QStringList script_words() {
+    return words_of(SENTENCES.join(QStringLiteral(". ")));
+}
 
 // Index of the first and last spoken word of sentence k.
 int first_of(int k) {
@@ -47,7 +49,9 @@ int first_of(int k) {
     }
     return n;
 }
-int last_of(int k) { return first_of(k) + words_of(SENTENCES.at(k)).size() - 1; }
+int last_of(int k) {
+    return first_of(k) + words_of(SENTENCES.at(k)).size() - 1;
+}
 
 QStringList read(int from, int to) {
     QStringList out;
@@ -71,8 +75,8 @@ QStringList with_errors(const QStringList& words) {
     return out;
 }
 
-const QStringList AD_LIB = words_of(
-    "Sorry my glasses seem to have vanished again somebody check under that chair");
+const QStringList AD_LIB =
+    words_of("Sorry my glasses seem to have vanished again somebody check under that chair");
 
 } // namespace
 
@@ -91,14 +95,22 @@ void TestAligner::words_match_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("heard");
     QTest::addColumn<bool>("match");
-    QTest::newRow("nominal: equal") << "valley" << "valley" << true;
-    QTest::newRow("nominal: plural heard") << "speaker" << "speakers" << true;
-    QTest::newRow("nominal: long word, two edits") << "volunteers" << "volunteer's" << true;
-    QTest::newRow("edge: short words must be equal") << "the" << "thee" << false;
-    QTest::newRow("edge: four letters, one edit") << "bank" << "back" << true;
-    QTest::newRow("edge: four letters, two edits") << "bank" << "bark" << true;
-    QTest::newRow("edge: seven letters, two edits") << "council" << "counted" << false;
-    QTest::newRow("edge: numbers are spelled, so equal words") << "nineteen" << "ninety" << false;
+    QTest::newRow("nominal: equal") << "valley"
+                                    << "valley" << true;
+    QTest::newRow("nominal: plural heard") << "speaker"
+                                           << "speakers" << true;
+    QTest::newRow("nominal: long word, two edits") << "volunteers"
+                                                   << "volunteer's" << true;
+    QTest::newRow("edge: short words must be equal") << "the"
+                                                     << "thee" << false;
+    QTest::newRow("edge: four letters, one edit") << "bank"
+                                                  << "back" << true;
+    QTest::newRow("edge: four letters, two edits") << "bank"
+                                                   << "bark" << true;
+    QTest::newRow("edge: seven letters, two edits") << "council"
+                                                    << "counted" << false;
+    QTest::newRow("edge: numbers are spelled, so equal words") << "nineteen"
+                                                               << "ninety" << false;
 }
 
 void TestAligner::words_match() {
@@ -111,12 +123,11 @@ void TestAligner::words_match() {
 void TestAligner::follows_data() {
     QTest::addColumn<int>("start");
     QTest::addColumn<QStringList>("heard");
-    QTest::addColumn<int>("expected");   // final position
-    QTest::addColumn<int>("tolerance");  // words either side
+    QTest::addColumn<int>("expected");           // final position
+    QTest::addColumn<int>("tolerance");          // words either side
     QTest::addColumn<QList<int>>("relocations"); // positions re-located to
 
-    QTest::newRow("nominal: exact reading")
-        << -1 << read(0, 5) << last_of(5) << 0 << QList<int>{};
+    QTest::newRow("nominal: exact reading") << -1 << read(0, 5) << last_of(5) << 0 << QList<int>{};
     QTest::newRow("nominal: exact reading from the middle")
         << last_of(6) << read(7, 9) << last_of(9) << 0 << QList<int>{};
     QTest::newRow("nominal: a skipped sentence")
@@ -130,8 +141,8 @@ void TestAligner::follows_data() {
         << last_of(3) << words_of("thank you all for coming") << first_of(4) + 4 << 0
         << QList<int>{};
     QTest::newRow("nominal: past the first, the repeated phrase re-locates to the second")
-        << last_of(6) << words_of("once again thank you all for coming")
-        << first_of(13) + 6 << 0 << QList<int>{first_of(13) + 3};
+        << last_of(6) << words_of("once again thank you all for coming") << first_of(13) + 6 << 0
+        << QList<int>{first_of(13) + 3};
     QTest::newRow("robustness: 20% of words misrecognised, 9% dropped")
         << -1 << with_errors(read(0, 12)) << last_of(12) << 2 << QList<int>{};
     QTest::newRow("edge: stop mid-sentence")
@@ -144,8 +155,7 @@ void TestAligner::follows_data() {
         << -1 << read(0, 5) + read(1, 2) << last_of(5) << 0 << QList<int>{};
     QTest::newRow("edge: two words are not enough to confirm")
         << last_of(2) << words_of("the council") << last_of(2) << 0 << QList<int>{};
-    QTest::newRow("edge: nothing heard")
-        << 3 << QStringList{} << 3 << 0 << QList<int>{};
+    QTest::newRow("edge: nothing heard") << 3 << QStringList{} << 3 << 0 << QList<int>{};
 }
 
 void TestAligner::follows() {
@@ -168,12 +178,13 @@ void TestAligner::follows() {
         }
         previous = aligner.position();
     }
-    QVERIFY2(std::abs(aligner.position() - expected) <= tolerance,
-             qPrintable(QStringLiteral("at %1 (\"%2\"), expected %3 (\"%4\")")
-                            .arg(aligner.position())
-                            .arg(aligner.position() >= 0 ? script_words().at(aligner.position()) : "")
-                            .arg(expected)
-                            .arg(script_words().at(expected))));
+    QVERIFY2(
+        std::abs(aligner.position() - expected) <= tolerance,
+        qPrintable(QStringLiteral("at %1 (\"%2\"), expected %3 (\"%4\")")
+                       .arg(aligner.position())
+                       .arg(aligner.position() >= 0 ? script_words().at(aligner.position()) : "")
+                       .arg(expected)
+                       .arg(script_words().at(expected))));
     QCOMPARE(relocated, relocations);
 }
 

@@ -2,8 +2,8 @@
 // a null sink whose monitor is the default source, paplay playing speech into
 // it, and the program's microphone source (Qt Multimedia) feeding the
 // recogniser.
-#include "support/speech_fixture.h"
 #include "support/sample_scripts.h"
+#include "support/speech_fixture.h"
 #include "voice/microphone_source.h"
 #include "voice/recognizer.h"
 #include "voice/script_model.h"
@@ -44,7 +44,8 @@ void TestMicrophonePath::initTestCase() {
                   {"-n", "--daemonize=no", "--exit-idle-time=-1", "--log-level=error", "-L",
                    "module-native-protocol-unix", "-L", "module-null-sink sink_name=voice_test"});
     QVERIFY(daemon_.waitForStarted(10000));
-    QVERIFY2(QTest::qWaitFor([this] { return pactl({"info"}); }, 20000), "PulseAudio did not start");
+    QVERIFY2(QTest::qWaitFor([this] { return pactl({"info"}); }, 20000),
+             "PulseAudio did not start");
     QVERIFY(pactl({"set-default-source", "voice_test.monitor"}));
 }
 
@@ -64,8 +65,8 @@ void TestMicrophonePath::speech_through_the_sound_server() {
     QVERIFY2(location.valid(), qPrintable(error));
     const ScriptModel model = build_script_model(text, location);
     RecognizerModel files{location.acoustic, {}, {}, {}};
-    QVERIFY(write_script_model(model, dir_.filePath(QStringLiteral("model")),
-                               &files.language_model, &files.dictionary, &error));
+    QVERIFY(write_script_model(model, dir_.filePath(QStringLiteral("model")), &files.language_model,
+                               &files.dictionary, &error));
 
     SpeechRecognizer recognizer;
     std::map<quint64, QStringList> utterances;
@@ -86,7 +87,8 @@ void TestMicrophonePath::speech_through_the_sound_server() {
     double loudest = 0;
     connect(&microphone, &AudioSource::audio, &recognizer, &SpeechRecognizer::process);
     connect(&microphone, &AudioSource::audio, [&](const QByteArray& pcm) { bytes += pcm.size(); });
-    connect(&microphone, &AudioSource::level, [&](double rms) { loudest = std::max(loudest, rms); });
+    connect(&microphone, &AudioSource::level,
+            [&](double rms) { loudest = std::max(loudest, rms); });
     QVERIFY2(microphone.start(&error), qPrintable(error));
     qInfo("recording from %s", qPrintable(microphone.description()));
     QVERIFY(microphone.description().contains(QLatin1String("voice_test")));

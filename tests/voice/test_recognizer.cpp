@@ -1,8 +1,8 @@
 // The recogniser on its worker with synthetic speech: the script's own model
 // against the stock English one, words missing from the dictionary, a model
 // changed while audio keeps coming, and the WAV source's pace.
-#include "support/speech_fixture.h"
 #include "support/sample_scripts.h"
+#include "support/speech_fixture.h"
 #include "voice/recognizer.h"
 #include "voice/script_model.h"
 #include "voice/wav_file_source.h"
@@ -71,7 +71,8 @@ bool recognise(const RecognizerModel& model, const QByteArray& pcm, Run* run,
     QObject::connect(&recognizer, &SpeechRecognizer::progressed,
                      [&](const RecognizerStats& s) { stats = s; });
     QObject::connect(&recognizer, &SpeechRecognizer::model_loaded, [&] { ++loaded; });
-    QObject::connect(&recognizer, &SpeechRecognizer::failed, [&](const QString& e) { failure = e; });
+    QObject::connect(&recognizer, &SpeechRecognizer::failed,
+                     [&](const QString& e) { failure = e; });
     recognizer.load_model(model);
     const int chunk = 3200;
     for (int i = 0, n = 0; i < pcm.size(); i += chunk, ++n) {
@@ -83,9 +84,11 @@ bool recognise(const RecognizerModel& model, const QByteArray& pcm, Run* run,
     recognizer.flush();
     const int models = second ? 2 : 1;
     QSignalSpy flushed(&recognizer, &SpeechRecognizer::flushed);
-    if (!QTest::qWaitFor([&] { return (stats.samples == pcm.size() / 2 && loaded == models) ||
-                                      !failure.isEmpty(); },
-                         120000)) {
+    if (!QTest::qWaitFor(
+            [&] {
+                return (stats.samples == pcm.size() / 2 && loaded == models) || !failure.isEmpty();
+            },
+            120000)) {
         qWarning() << "recogniser did not finish" << stats.samples << pcm.size() / 2;
         return false;
     }
@@ -147,12 +150,15 @@ void TestRecognizer::script_model_against_stock() {
     Run script;
     QVERIFY(recognise(script_model_, pcm_, &script));
     const double audio_seconds = double(pcm_.size() / 2) / 16000.0;
-    const double script_share = double(qvtest::words_in_order(expected, script.words)) / expected.size();
+    const double script_share =
+        double(qvtest::words_in_order(expected, script.words)) / expected.size();
 
     Run stock;
     QVERIFY(!location_.stock_lm.isEmpty());
-    QVERIFY(recognise({location_.acoustic, location_.dictionary, location_.stock_lm}, pcm_, &stock));
-    const double stock_share = double(qvtest::words_in_order(expected, stock.words)) / expected.size();
+    QVERIFY(
+        recognise({location_.acoustic, location_.dictionary, location_.stock_lm}, pcm_, &stock));
+    const double stock_share =
+        double(qvtest::words_in_order(expected, stock.words)) / expected.size();
     qInfo("%d script words, %.1f s of speech", int(expected.size()), audio_seconds);
     qInfo("script model: %.1f %% of words, %.2f s CPU (%.3f x real time)", 100 * script_share,
           script.cpu_seconds, script.cpu_seconds / audio_seconds);
@@ -207,7 +213,8 @@ void TestRecognizer::missing_words() {
 void TestRecognizer::model_change_keeps_audio() {
     // The script grows while the speaker talks: the recogniser takes the new
     // model a third of the way in and no audio is lost.
-    const QString grown = text_ + QStringLiteral("\nA new paragraph the producer added at the last minute.");
+    const QString grown =
+        text_ + QStringLiteral("\nA new paragraph the producer added at the last minute.");
     const ScriptModel model = build_script_model(grown, location_);
     QString error;
     RecognizerModel second{location_.acoustic, {}, {}};
@@ -272,7 +279,8 @@ void TestRecognizer::wav_source_rejects_data() {
     QTest::newRow("robustness: 44.1 kHz stereo") << wav(2, 44100, 16) << "needs 16000 Hz mono";
     QTest::newRow("robustness: 8-bit") << wav(1, 16000, 8) << "needs 16000 Hz mono";
     QTest::newRow("robustness: samples before a format")
-        << QByteArray("RIFF") + u32(12) + "WAVE" + "data" + u32(4) + "abcd" << "no 16-bit PCM";
+        << QByteArray("RIFF") + u32(12) + "WAVE" + "data" + u32(4) + "abcd"
+        << "no 16-bit PCM";
 }
 
 void TestRecognizer::wav_source_rejects() {

@@ -116,33 +116,46 @@ private Q_SLOTS:
 void TestVoiceModel::spoken_words_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("spoken");
-    QTest::newRow("nominal: case and punctuation")
-        << "Good evening, and WELCOME!" << "good evening and welcome";
+    QTest::newRow("nominal: case and punctuation") << "Good evening, and WELCOME!"
+                                                   << "good evening and welcome";
     QTest::newRow("nominal: apostrophes kept inside words")
-        << "Don't stop; it's the speaker\u2019s line 'quoted'" << "don't stop it's the speaker's line quoted";
-    QTest::newRow("nominal: hyphens split") << "well-known" << "well known";
-    QTest::newRow("nominal: accents folded") << "Caf\u00e9 na\u00efve" << "cafe naive";
-    QTest::newRow("nominal: ampersand") << "salt & pepper" << "salt and pepper";
-    QTest::newRow("numbers: small") << "0 7 13 42 90" << "zero seven thirteen forty two ninety";
+        << "Don't stop; it's the speaker\u2019s line 'quoted'"
+        << "don't stop it's the speaker's line quoted";
+    QTest::newRow("nominal: hyphens split") << "well-known"
+                                            << "well known";
+    QTest::newRow("nominal: accents folded") << "Caf\u00e9 na\u00efve"
+                                             << "cafe naive";
+    QTest::newRow("nominal: ampersand") << "salt & pepper"
+                                        << "salt and pepper";
+    QTest::newRow("numbers: small") << "0 7 13 42 90"
+                                    << "zero seven thirteen forty two ninety";
     QTest::newRow("numbers: hundreds") << "100 305 999"
                                        << "one hundred three hundred five nine hundred ninety nine";
     QTest::newRow("numbers: thousands separators")
-        << "1,250,000 people" << "one million two hundred fifty thousand people";
-    QTest::newRow("numbers: a list is not a thousand") << "3,4" << "three four";
+        << "1,250,000 people"
+        << "one million two hundred fifty thousand people";
+    QTest::newRow("numbers: a list is not a thousand") << "3,4"
+                                                       << "three four";
     QTest::newRow("numbers: years in pairs")
-        << "1999 1905 1900 2024" << "nineteen ninety nine nineteen oh five nineteen hundred twenty twenty four";
+        << "1999 1905 1900 2024"
+        << "nineteen ninety nine nineteen oh five nineteen hundred twenty twenty four";
     QTest::newRow("numbers: 2000s read as thousands") << "2000 2007"
                                                       << "two thousand two thousand seven";
     QTest::newRow("numbers: five digits not a year") << "12345"
                                                      << "twelve thousand three hundred forty five";
-    QTest::newRow("numbers: decimal") << "3.25" << "three point two five";
+    QTest::newRow("numbers: decimal") << "3.25"
+                                      << "three point two five";
     QTest::newRow("numbers: ordinals")
-        << "1st 2nd 3rd 12th 22nd 40th 100th" << "first second third twelfth twenty second fortieth one hundredth";
-    QTest::newRow("numbers: percent and dollars")
-        << "40% of $5" << "forty percent of five dollars";
-    QTest::newRow("numbers: leading zeros read as digits") << "007" << "zero zero seven";
-    QTest::newRow("numbers: digits inside a word split") << "MP3 player" << "mp three player";
-    QTest::newRow("robustness: no words") << " ... -- !? " << "";
+        << "1st 2nd 3rd 12th 22nd 40th 100th"
+        << "first second third twelfth twenty second fortieth one hundredth";
+    QTest::newRow("numbers: percent and dollars") << "40% of $5"
+                                                  << "forty percent of five dollars";
+    QTest::newRow("numbers: leading zeros read as digits") << "007"
+                                                           << "zero zero seven";
+    QTest::newRow("numbers: digits inside a word split") << "MP3 player"
+                                                         << "mp three player";
+    QTest::newRow("robustness: no words") << " ... -- !? "
+                                          << "";
 }
 
 void TestVoiceModel::spoken_words() {
@@ -162,8 +175,8 @@ void TestVoiceModel::sentences_and_spans() {
     for (const QStringList& s : spoken_sentences(words)) {
         got << s.join(QLatin1Char(' '));
     }
-    QCOMPARE(got, QStringList({"one two", "three e g four", "in nineteen ninety nine we", "five",
-                               "six"}));
+    QCOMPARE(got, QStringList(
+                      {"one two", "three e g four", "in nineteen ninety nine we", "five", "six"}));
     // Every spoken word points back at the text it came from; a number's
     // words all point at the whole number.
     for (const SpokenWord& w : words) {
@@ -180,14 +193,14 @@ void TestVoiceModel::arpa_probabilities_data() {
     QTest::addColumn<QString>("sentences");
     QTest::addColumn<int>("order");
     QTest::newRow("nominal: trigram of a paragraph")
-        << "the speaker reads the line|the line moves up|the speaker stops|and the speaker reads again"
+        << "the speaker reads the line|the line moves up|the speaker stops|and the speaker reads "
+           "again"
         << 3;
     QTest::newRow("nominal: bigram") << "a b c|a c b|b b b" << 2;
     QTest::newRow("nominal: unigram") << "a b c|a" << 1;
     QTest::newRow("edge: one word") << "hello" << 3;
     QTest::newRow("edge: empty sentences ignored") << "|a b||a" << 3;
-    QTest::newRow("edge: a word followed by every word")
-        << "a a|a b|a c|b a|c a|a" << 3;
+    QTest::newRow("edge: a word followed by every word") << "a a|a b|a c|b a|c a|a" << 3;
 }
 
 void TestVoiceModel::arpa_probabilities() {
@@ -213,10 +226,9 @@ void TestVoiceModel::arpa_probabilities() {
         for (const QString& w : predicted) {
             sum += arpa.p(history, w);
         }
-        QVERIFY2(std::abs(sum - 1.0) < 1e-4,
-                 qPrintable(QStringLiteral("history '%1' sums to %2")
-                                .arg(history.join(QLatin1Char(' ')))
-                                .arg(sum, 0, 'f', 6)));
+        QVERIFY2(std::abs(sum - 1.0) < 1e-4, qPrintable(QStringLiteral("history '%1' sums to %2")
+                                                            .arg(history.join(QLatin1Char(' ')))
+                                                            .arg(sum, 0, 'f', 6)));
     }
 }
 
@@ -251,8 +263,8 @@ void TestVoiceModel::dictionary_restricted() {
     file.write(FIXTURE_DICT);
     file.close();
     const Pronunciations got =
-        read_dictionary(path, {QStringLiteral("the"), QStringLiteral("reads"), QStringLiteral("read"),
-                               QStringLiteral("absent")});
+        read_dictionary(path, {QStringLiteral("the"), QStringLiteral("reads"),
+                               QStringLiteral("read"), QStringLiteral("absent")});
     QCOMPARE(got.size(), 3);
     QCOMPARE(got.value(QStringLiteral("the")), QStringList({"DH AH", "DH IY"}));
     QCOMPARE(got.value(QStringLiteral("reads")), QStringList({"R IY D Z"}));
@@ -266,12 +278,18 @@ void TestVoiceModel::dictionary_restricted() {
 void TestVoiceModel::ipa_to_phones_data() {
     QTest::addColumn<QString>("ipa");
     QTest::addColumn<QString>("phones");
-    QTest::newRow("nominal: hello") << "h_ə_l_ˈoʊ" << "HH AH L OW";
-    QTest::newRow("nominal: r-coloured vowel") << "k_w_ˈoːɹ_v_ɪ_l_ˌɪ_θ" << "K W AO R V IH L IH TH";
-    QTest::newRow("nominal: affricates and two words") << "tʃ_ˈɜː_tʃ dʒ_ˈɑː_b" << "CH ER CH JH AA B";
-    QTest::newRow("nominal: phonemes run together") << "aɪɚ_n" << "AY ER N";
-    QTest::newRow("robustness: a phoneme the model lacks") << "h_ə_ʁ" << "";
-    QTest::newRow("robustness: empty") << "" << "";
+    QTest::newRow("nominal: hello") << "h_ə_l_ˈoʊ"
+                                    << "HH AH L OW";
+    QTest::newRow("nominal: r-coloured vowel") << "k_w_ˈoːɹ_v_ɪ_l_ˌɪ_θ"
+                                               << "K W AO R V IH L IH TH";
+    QTest::newRow("nominal: affricates and two words") << "tʃ_ˈɜː_tʃ dʒ_ˈɑː_b"
+                                                       << "CH ER CH JH AA B";
+    QTest::newRow("nominal: phonemes run together") << "aɪɚ_n"
+                                                    << "AY ER N";
+    QTest::newRow("robustness: a phoneme the model lacks") << "h_ə_ʁ"
+                                                           << "";
+    QTest::newRow("robustness: empty") << ""
+                                       << "";
 }
 
 void TestVoiceModel::ipa_to_phones() {
