@@ -5,6 +5,7 @@
 #include "hotkeys/hotkey_manager.h"
 #include "main_window/flow_layout.h"
 #include "main_window/teleprompter_app.h"
+#include "scroll/scroll_controls_dialog.h"
 #include "voice/voice_follow.h"
 #include "voice/voice_settings_dialog.h"
 
@@ -80,6 +81,9 @@ VoiceWiring::VoiceWiring(TeleprompterApp* app) : QObject(app), app_(app) {
 
 void VoiceWiring::show_state(bool on, const QString& detached_by) {
     toggle_->setChecked(on);
+    if (ScrollControlsDialog* panel = app_->scroll_controls_dialog()) {
+        panel->set_voice_follow(on);
+    }
     toggle_->setToolTip(detached_by.isEmpty()
                             ? TOOLTIP
                             : QStringLiteral("Follow Voice: detached by %1; click to follow again")
