@@ -129,9 +129,10 @@ void VoiceFollow::rebuild_model(const QString& text) {
         }
     }
     const ModelLocation location = location_;
-    const QString folder = model_dir_.filePath(QString::number(++model_generation_));
-    build_.setFuture(QtConcurrent::run([text, location, folder]() {
-        BuiltModel built{build_script_model(text, location), {}, {}};
+    const int generation = ++model_generation_;
+    const QString folder = model_dir_.filePath(QString::number(generation));
+    build_.setFuture(QtConcurrent::run([text, location, folder, generation]() {
+        BuiltModel built{build_script_model(text, location), {}, {}, generation};
         QString error;
         if (built.model.error.isEmpty() &&
             !write_script_model(built.model, folder, &built.language_model, &built.dictionary,
@@ -177,6 +178,9 @@ void VoiceFollow::model_built() {
         target_word_ = aligner_->position();
     }
     recognizer_.load_model(files);
+    // The model before the one the recogniser has is no longer read: a
+    // long editing session leaves two on disk, not one per change.
+    QDir(model_dir_.filePath(QString::number(result.generation - 2))).removeRecursively();
     if (start_pending_) {
         start_pending_ = false;
         set_active(true);

@@ -29,6 +29,7 @@ struct BuiltModel {
     ScriptModel model;
     QString language_model;
     QString dictionary;
+    int generation = 0; // the folder it was written to, under the model folder
 };
 
 // Where voice follow's settings live and what they hold.
