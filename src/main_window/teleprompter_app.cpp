@@ -22,6 +22,7 @@
 #include "hotkeys/hotkey_manager.h"
 #include "main_window/demo_wiring.h"
 #include "main_window/gdoc_wiring.h"
+#include "main_window/voice_wiring.h"
 #include "main_window/presidentials_host.h"
 #include "main_window/reachable_height.h"
 #include "main_window/remote_wiring.h"
@@ -596,6 +597,7 @@ void TeleprompterApp::load_sample_if_empty() {
 void TeleprompterApp::finish_construction() {
     gdoc_ = new GdocWiring(this);
     install_demo_typewriter(this);
+    new VoiceWiring(this);
     log(QStringLiteral("[MAIN] TeleprompterApp construction finished"));
     QTimer::singleShot(0, scroll_controls_,
                        &ScrollControlsPlacement::ensure_scroll_controls_visible_default);

@@ -143,6 +143,11 @@ ScrollControlsDialog::ScrollControlsDialog(ScrollControlsPlacement* owner, QWidg
     time_left_label->setMinimumWidth(
         time_left_label->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 left")));
     time_left_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    voice_follow_label = new QLabel(QStringLiteral("Voice"), this);
+    voice_follow_label->setObjectName(QStringLiteral("voice_follow_label"));
+    voice_follow_label->setToolTip(QStringLiteral("Voice follow sets the speed"));
+    voice_follow_label->hide();
+    row->addWidget(voice_follow_label);
     row->addWidget(time_left_label);
     set_time_left(placement ? placement->time_left_text() : QString());
     row->addWidget(resize_grip, 0, Qt::AlignBottom | Qt::AlignRight);
@@ -164,6 +169,10 @@ ScrollControlsDialog::ScrollControlsDialog(ScrollControlsPlacement* owner, QWidg
 
 void ScrollControlsDialog::set_time_left(const QString& text) {
     time_left_label->setText(text.isEmpty() ? QString() : text + QStringLiteral(" left"));
+}
+
+void ScrollControlsDialog::set_voice_follow(bool on) {
+    voice_follow_label->setVisible(on);
 }
 
 double ScrollControlsDialog::slider_value_to_speed_factor(int value, int maximum) {

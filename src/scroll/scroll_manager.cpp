@@ -270,6 +270,23 @@ void ScrollManager::scroll_to_top(const QString& source) {
     log(QStringLiteral("Moved prompt to the top of the script via %1").arg(source));
 }
 
+void ScrollManager::bring_to_reading_line(int position, const QString& source) {
+    register_input(source);
+    for (PromptWindow* pw : prompt_windows) {
+        if (!pw || !pw->current_edit) {
+            continue;
+        }
+        NonScrollableTextEdit* view = pw->current_edit;
+        QTextCursor cursor(view->document());
+        cursor.setPosition(std::clamp(position, 0, view->document()->characterCount() - 1));
+        const int y = view->cursorRect(cursor).center().y();
+        QScrollBar* bar = view->verticalScrollBar();
+        bar->setValue(std::clamp(bar->value() + y - pw->reading_line_y(view), bar->minimum(),
+                                 bar->maximum()));
+    }
+    log(QStringLiteral("Moved prompt to position %1 via %2").arg(position).arg(source));
+}
+
 void ScrollManager::set_connected(bool is_connected) {
     connected = is_connected;
     log(QStringLiteral("Scroll manager connected: %1").arg(detail::to_log_text(is_connected)));

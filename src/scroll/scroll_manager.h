@@ -60,6 +60,9 @@ public:
     void nudge_lines(int lines, const QString& source);
     // Every prompt view back to the start of the script; the speed is kept.
     void scroll_to_top(const QString& source);
+    // Every prompt view moved so document position `position` sits at its
+    // reading line (a jump, as a bookmark's); the speed is kept.
+    void bring_to_reading_line(int position, const QString& source);
 
 Q_SIGNALS:
     void speed_changed(double speed);

@@ -15,4 +15,11 @@ long_script(int paragraphs,
 // so the log's paragraph numbers name the words read.
 QString numbered_items_script(int chars);
 
+// A show-sized script of speakable prose, at least `chars` characters:
+// paragraphs of five sentences, one per line, made from a fixed vocabulary
+// in a fixed pseudo-random order, so no stretch of a few words repeats
+// often and every word is in the recogniser's English dictionary. The same
+// `chars` always gives the same text.
+QString spoken_prose_script(int chars);
+
 } // namespace qvtest

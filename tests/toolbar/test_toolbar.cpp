@@ -237,7 +237,9 @@ void TestToolbar::controls_in_order_with_tooltips() {
                                    tb->doc_chip,
                                    tb->presidentials_button,
                                    tb->settings_button,
-                                   tb->support_button};
+                                   tb->support_button,
+                                   app.findChild<QWidget*>(QStringLiteral("follow_voice_button"))};
+    QVERIFY(expected.last());
     QCOMPARE(order, expected);
 
     const QList<QPair<QWidget*, QString>> tips{
@@ -419,7 +421,7 @@ void TestToolbar::menus_commands_and_logs() {
     for (QAction* a : app.menuBar()->actions()) {
         menus << a->text();
     }
-    QCOMPARE(menus, (QStringList{"File", "Edit", "Help"}));
+    QCOMPARE(menus, (QStringList{"File", "Edit", "Voice", "Help"}));
     QAction* action = menu_action(&app, name);
     QVERIFY(action);
     QCOMPARE(action->text(), text);

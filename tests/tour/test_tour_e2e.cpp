@@ -239,10 +239,11 @@ void TestTourE2E::tour_on_a_real_desktop() {
         click(x, run, parse_point(field(controls, QStringLiteral("close"))));
         QVERIFY(run.wait_for_line(QStringLiteral("[TOUR] Tour stopped (mark_seen=true)")));
 
-        // Help → Restart Tour… from the keyboard: Alt opens the menu bar.
+        // Help → Restart Tour… from the keyboard: Alt opens the menu bar
+        // (File, Edit, Voice, Help).
         x.run(QStringLiteral("xdotool"),
               {QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_id});
-        for (const char* keys : {"alt", "Right", "Right", "Return", "Down", "Return"}) {
+        for (const char* keys : {"alt", "Right", "Right", "Right", "Return", "Down", "Return"}) {
             x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
             QTest::qWait(150);
         }

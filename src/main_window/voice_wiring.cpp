@@ -1,0 +1,106 @@
+#include "main_window/voice_wiring.h"
+
+#include "app/log.h"
+#include "bookmarks/bookmark_manager.h"
+#include "hotkeys/hotkey_manager.h"
+#include "main_window/flow_layout.h"
+#include "main_window/teleprompter_app.h"
+#include "scroll/scroll_controls_dialog.h"
+#include "voice/voice_follow.h"
+#include "voice/voice_settings_dialog.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QToolButton>
+
+namespace qv {
+
+namespace {
+const QString TOOLTIP = QStringLiteral("Follow Voice: the prompt scrolls as you speak");
+}
+
+VoiceWiring::VoiceWiring(TeleprompterApp* app) : QObject(app), app_(app) {
+    follow_ = new VoiceFollow(app->scroll_manager(), app->prompt_windows(), this);
+    toggle_ = new QAction(QStringLiteral("Follow Voice"), app);
+    toggle_->setObjectName(QStringLiteral("follow_voice_action"));
+    toggle_->setCheckable(true);
+    toggle_->setToolTip(TOOLTIP);
+    connect(toggle_, &QAction::triggered, this, [this](bool on) {
+        log(QStringLiteral("[UI] Follow Voice toggled %1").arg(on ? "on" : "off"));
+        follow_->set_active(on);
+        show_state(follow_->active(), QString());
+    });
+
+    auto* menu = new QMenu(QStringLiteral("Voice"), app->menuBar());
+    menu->setObjectName(QStringLiteral("voice_menu"));
+    // Before Help, which stays last.
+    QAction* before = nullptr;
+    for (QAction* a : app->menuBar()->actions()) {
+        if (a->text() == QLatin1String("Help")) {
+            before = a;
+        }
+    }
+    app->menuBar()->insertMenu(before, menu);
+    menu->addAction(toggle_);
+    QAction* settings = menu->addAction(QStringLiteral("Voice Follow Settings…"));
+    connect(settings, &QAction::triggered, this, [this] {
+        if (!dialog_) {
+            dialog_ = new VoiceSettingsDialog(follow_, app_);
+            dialog_->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        dialog_->show();
+        dialog_->raise();
+    });
+
+    if (Toolbar* toolbar = app->toolbar(); toolbar && toolbar->flow_layout) {
+        auto* button = new QToolButton;
+        button->setObjectName(QStringLiteral("follow_voice_button"));
+        button->setDefaultAction(toggle_);
+        toolbar->flow_layout->addWidget(button);
+    }
+
+    const int chord = Qt::META | Qt::ALT | Qt::CTRL;
+    app->hotkey_manager()->register_action(
+        QStringLiteral("follow_voice"), QKeySequence(chord | Qt::Key_V),
+        [this] { toggle_->trigger(); }, app, Qt::ApplicationShortcut);
+
+    if (BookmarkManager* bookmarks = app->bookmark_manager()) {
+        connect(bookmarks, &BookmarkManager::bookmark_selected, this,
+                [this] { follow_->detach_by(QStringLiteral("bookmark")); });
+    }
+    connect(follow_, &VoiceFollow::active_changed, this, &VoiceWiring::show_state);
+    connect(follow_, &VoiceFollow::unavailable, this, &VoiceWiring::explain);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--follow-voice"))) {
+        log(QStringLiteral("Voice follow: --follow-voice: on once the script is loaded"));
+        follow_->start_when_script_loaded();
+    }
+}
+
+void VoiceWiring::show_state(bool on, const QString& detached_by) {
+    toggle_->setChecked(on);
+    if (ScrollControlsDialog* panel = app_->scroll_controls_dialog()) {
+        panel->set_voice_follow(on);
+    }
+    toggle_->setToolTip(detached_by.isEmpty()
+                            ? TOOLTIP
+                            : QStringLiteral("Follow Voice: detached by %1; click to follow again")
+                                  .arg(detached_by));
+}
+
+void VoiceWiring::explain(const QString& reason) {
+    toggle_->setChecked(false);
+    toggle_->setToolTip(QStringLiteral("Follow Voice is unavailable: %1").arg(reason));
+    // Not modal: the show goes on while the operator reads it.
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Follow Voice"),
+                                QStringLiteral("Voice follow cannot start.\n\n%1").arg(reason),
+                                QMessageBox::Ok, app_);
+    box->setObjectName(QStringLiteral("voice_unavailable_box"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+} // namespace qv
