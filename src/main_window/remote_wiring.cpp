@@ -26,4 +26,10 @@ RemoteWiring::RemoteWiring(TeleprompterApp* app) : QObject(app) {
     osc_ = new OscControl(osc_commands_, this);
 }
 
+void RemoteWiring::set_voice_follow(
+    const std::function<std::optional<QString>(std::optional<bool>)>& hook) {
+    commands_->voice_follow = hook;
+    osc_commands_->voice_follow = hook;
+}
+
 } // namespace qv

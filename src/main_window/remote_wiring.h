@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace qv {
 
@@ -23,6 +27,8 @@ public:
     TimeLeftEstimator* time_left() const { return time_left_; }
     RemoteStatePublisher* publisher() const { return publisher_; }
     OscControl* osc() const { return osc_; }
+    // Lets the remote's, the HTTP API's and OSC's commands switch voice follow.
+    void set_voice_follow(const std::function<std::optional<QString>(std::optional<bool>)>& hook);
 
 private:
     TimeLeftEstimator* time_left_ = nullptr;

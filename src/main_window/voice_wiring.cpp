@@ -4,6 +4,7 @@
 #include "bookmarks/bookmark_manager.h"
 #include "hotkeys/hotkey_manager.h"
 #include "main_window/flow_layout.h"
+#include "main_window/remote_wiring.h"
 #include "main_window/teleprompter_app.h"
 #include "scroll/scroll_controls_dialog.h"
 #include "voice/voice_follow.h"
@@ -33,6 +34,18 @@ VoiceWiring::VoiceWiring(TeleprompterApp* app) : QObject(app), app_(app) {
         follow_->set_active(on);
         show_state(follow_->active(), QString());
     });
+    if (RemoteWiring* remote = app->remote()) {
+        // The remote, the HTTP API and OSC switch it as the toggle does.
+        remote->set_voice_follow([this](std::optional<bool> on) -> std::optional<QString> {
+            const bool wanted = on.value_or(!follow_->active());
+            follow_->set_active(wanted);
+            show_state(follow_->active(), QString());
+            if (wanted && !follow_->active()) {
+                return QStringLiteral("Voice follow could not start on this computer.");
+            }
+            return std::nullopt;
+        });
+    }
 
     auto* menu = new QMenu(QStringLiteral("Voice"), app->menuBar());
     menu->setObjectName(QStringLiteral("voice_menu"));

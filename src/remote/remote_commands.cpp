@@ -52,6 +52,11 @@ std::optional<RemoteError> RemoteCommands::run(const RemoteCommand& command) {
             return missing(QStringLiteral("The black screen"));
         }
         break;
+    case Kind::VoiceFollow:
+        if (!voice_follow) {
+            return missing(QStringLiteral("Voice follow"));
+        }
+        break;
     case Kind::Pair:
     case Kind::GetState:
     case Kind::StandbyFollow:
@@ -129,6 +134,14 @@ std::optional<RemoteError> RemoteCommands::run(const RemoteCommand& command) {
     case Kind::NudgeDown:
         scroll_->nudge_lines(1, source_);
         log_action(QStringLiteral("Nudged prompt on a line"));
+        break;
+    case Kind::VoiceFollow:
+        if (const std::optional<QString> failed = voice_follow(command.on)) {
+            return RemoteError{QStringLiteral("unavailable"), *failed, command.id};
+        }
+        log_action(!command.on ? QStringLiteral("Toggled voice follow")
+                   : *command.on ? QStringLiteral("Switched voice follow on")
+                                 : QStringLiteral("Switched voice follow off"));
         break;
     case Kind::Pair:
     case Kind::GetState:

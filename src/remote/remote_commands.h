@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 namespace qv {
@@ -30,6 +31,11 @@ public:
 
     // Runs one command; an error for the client when it could not be done.
     std::optional<RemoteError> run(const RemoteCommand& command);
+
+    // Switches voice follow on or off (absent: toggles) and says whether it
+    // is on afterwards, or why not. Set by whoever owns voice follow; without
+    // it the command answers that voice follow is missing.
+    std::function<std::optional<QString>(std::optional<bool> on)> voice_follow;
 
 private:
     void log_action(const QString& text) const;

@@ -32,6 +32,7 @@ constexpr CommandName COMMANDS[] = {
     {"play", RemoteCommand::Kind::Play},
     {"pause", RemoteCommand::Kind::Pause},
     {"nudge", RemoteCommand::Kind::Nudge},
+    {"voice_follow", RemoteCommand::Kind::VoiceFollow},
 };
 
 RemoteProtocol::Parsed fail(const QString& error, const QString& message,
@@ -123,7 +124,8 @@ RemoteProtocol::Parsed RemoteProtocol::parse(const QByteArray& text) {
         command.number = int(n);
         break;
     }
-    case RemoteCommand::Kind::BlackScreen: {
+    case RemoteCommand::Kind::BlackScreen:
+    case RemoteCommand::Kind::VoiceFollow: {
         const QJsonValue on = obj.value(QStringLiteral("on"));
         if (!on.isUndefined() && !on.isBool()) {
             return fail(QStringLiteral("bad_argument"),

@@ -31,6 +31,8 @@ struct RemoteCommand {
         Pause,
         // `number` lines on (negative: back).
         Nudge,
+        // Voice follow on or off (`on`; absent toggles).
+        VoiceFollow,
     };
     Kind kind = Kind::GetState;
     QString name;
@@ -39,7 +41,7 @@ struct RemoteCommand {
     // GotoBookmark: the 1-based number shown beside the bookmark; Nudge:
     // the lines to move, -100..100.
     int number = 0;
-    // BlackScreen: on or off; absent toggles.
+    // BlackScreen, VoiceFollow: on or off; absent toggles.
     std::optional<bool> on;
     // Pair: the code as typed.
     QString code;

@@ -28,6 +28,7 @@ constexpr Address ADDRESSES[] = {
     {"nudge", RemoteCommand::Kind::Nudge, 'i'},
     {"bookmark/goto", RemoteCommand::Kind::GotoBookmark, 'i'},
     {"blackscreen", RemoteCommand::Kind::BlackScreen, 'i'},
+    {"voice", RemoteCommand::Kind::VoiceFollow, 'i'},
 };
 
 OscCommand refuse(const QString& error) {
@@ -138,6 +139,7 @@ OscCommand osc_command(const OscMessage& message) {
             command.number = int(v);
             break;
         case RemoteCommand::Kind::BlackScreen:
+        case RemoteCommand::Kind::VoiceFollow:
             command.on = v != 0.0;
             break;
         default:

@@ -27,7 +27,7 @@ std::optional<OscMessage> parse_osc_datagram(const QByteArray& datagram, QString
 // The program's OSC addresses, each the command the hotkeys and the remote
 // run:
 //   /quorvelith/play  /pause  /toggle  /top  /bookmark/next  /bookmark/prev
-//   /quorvelith/speed f   /nudge i   /bookmark/goto i   /blackscreen i
+//   /quorvelith/speed f   /nudge i   /bookmark/goto i   /blackscreen i   /voice i
 // A number may come as an int or a float. An unknown address or a wrong
 // argument gives an error text instead.
 struct OscCommand {

@@ -62,6 +62,7 @@ QString describe(const QByteArray& datagram) {
         out += QStringLiteral(" number=%1").arg(c.number);
         break;
     case RemoteCommand::Kind::BlackScreen:
+    case RemoteCommand::Kind::VoiceFollow:
         out += c.on.value_or(false) ? QStringLiteral(" on") : QStringLiteral(" off");
         break;
     default:
@@ -111,6 +112,8 @@ void TestOscCommands::addresses_data() {
                                      << kind(K::BlackScreen, " on");
     QTest::newRow("black screen off") << osc("/quorvelith/blackscreen", "i", {0})
                                       << kind(K::BlackScreen, " off");
+    QTest::newRow("voice follow on") << osc("/quorvelith/voice", "i", {1})
+                                     << kind(K::VoiceFollow, " on");
     QTest::newRow("two arguments") << osc("/quorvelith/speed", "ff", {1.0, 2.0}) << "refused";
     QTest::newRow("another program's address") << osc("/cue/go", "") << "refused";
     QTest::newRow("an unknown address of ours") << osc("/quorvelith/rewind", "") << "refused";
