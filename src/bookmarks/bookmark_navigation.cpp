@@ -202,7 +202,7 @@ void BookmarkManager::forget_dialog() {
     bookmark_dialog = nullptr;
 }
 
-void BookmarkManager::toggle_bookmark_dialog() {
+void BookmarkManager::toggle_bookmark_dialog(WindowFocus focus) {
     if (bookmark_dialog) {
         BookmarkDialog* dialog = bookmark_dialog;
         forget_dialog();
@@ -242,10 +242,14 @@ void BookmarkManager::toggle_bookmark_dialog() {
 #ifdef Q_OS_MACOS
     dialog->setAttribute(Qt::WA_MacAlwaysShowToolWindow, false);
 #endif
+    // The window manager would otherwise focus it as it maps it.
+    dialog->setAttribute(Qt::WA_ShowWithoutActivating, focus == WindowFocus::Leave);
     dialog->show();
     dialog->refresh(bookmarks);
     dialog->raise();
-    dialog->activateWindow();
+    if (focus == WindowFocus::Take) {
+        dialog->activateWindow();
+    }
     log(QStringLiteral("Opened bookmark dialog"));
 }
 

@@ -446,7 +446,7 @@ void TeleprompterApp::create_hotkeys() {
             [this] { displays_->exit_any_fullscreen_state(QStringLiteral("escape_failsafe")); });
     settings_ = new SettingsWiring(this);
     connect(toolbar_->settings_button, &QToolButton::clicked, settings_,
-            &SettingsWiring::open_shortcut_settings);
+            [this] { settings_->open_shortcut_settings(); });
 }
 
 // 18
@@ -637,7 +637,7 @@ void TeleprompterApp::wire_bookmarks() {
         }
     };
     connect(toolbar_->bookmarks_button, &QToolButton::clicked, manager,
-            &BookmarkManager::toggle_bookmark_dialog);
+            [manager] { manager->toggle_bookmark_dialog(); });
     // The dialog's link box works the link button, whose handler links.
     connect(manager, &BookmarkManager::link_requested, toolbar_->lock_button,
             &QToolButton::setChecked);

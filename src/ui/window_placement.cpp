@@ -297,15 +297,23 @@ QRect window_frame_rect(const QWidget* window) {
     return QRect(window->pos(), client.size().grownBy(m));
 }
 
-QList<QRect> scroll_controls_rects() {
-    QList<QRect> rects;
+QList<QRect> keep_clear_rects() {
+    QList<QRect> card;
+    QList<QRect> controls;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String("scroll_controls_dialog") && w->isVisible() &&
-            !w->isMinimized()) {
-            rects << w->frameGeometry();
+        if (!w->isVisible() || w->isMinimized()) {
+            continue;
+        }
+        if (w->objectName() == QLatin1String("tourCardRoot")) {
+            card << w->frameGeometry();
+        } else if (w->objectName() == QLatin1String("scroll_controls_dialog")) {
+            controls << w->frameGeometry();
         }
     }
-    return rects;
+    // During the tour a dialog it opens may sit over the scroll controls:
+    // nobody is reading from the prompt then, and on a small screen a dialog
+    // kept clear of both would be too small to use.
+    return card.isEmpty() ? controls : card;
 }
 
 QRect available_area_for(const QWidget* window, const std::optional<QPoint>& point) {
@@ -372,7 +380,7 @@ QSize minimum_frame_size(const QWidget* window) {
 
 void place_dialog_non_overlapping(QWidget* dialog, int margin,
                                   const QList<QWidget*>& exclude_widgets,
-                                  const QList<QRect>& extra_avoid_rects) {
+                                  const QList<QRect>& extra_avoid_rects, bool activate) {
     if (!dialog) {
         return;
     }
@@ -381,7 +389,7 @@ void place_dialog_non_overlapping(QWidget* dialog, int margin,
     if (!available.isValid()) {
         return;
     }
-    const QList<QRect> clear = scroll_controls_rects();
+    const QList<QRect> clear = keep_clear_rects();
     QRect area = available;
     QSize frame_size = fit_window_size(dialog, area, margin);
     const QList<QRect> avoid = dialog_avoid_rects(dialog, exclude_widgets, extra_avoid_rects);
@@ -406,6 +414,12 @@ void place_dialog_non_overlapping(QWidget* dialog, int margin,
             .arg(area.width())
             .arg(area.height()));
     dialog->raise();
+    if (!activate) {
+        // The window manager would otherwise focus it as it maps it.
+        dialog->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        return;
+    }
+    dialog->setAttribute(Qt::WA_ShowWithoutActivating, false);
     dialog->activateWindow();
     if (QWindow* handle = dialog->windowHandle()) {
         handle->requestActivate();
@@ -423,7 +437,7 @@ void place_window_beside(QWidget* window, const QWidget* main_window, const QLis
     if (!available.isValid()) {
         return;
     }
-    const QList<QRect> clear = scroll_controls_rects();
+    const QList<QRect> clear = keep_clear_rects();
     QSize frame_size = fit_window_size(window, available, 0);
     QPoint at =
         choose_position_beside(available, frame_size, window->pos(), main_frame, avoid, clear);
@@ -454,7 +468,7 @@ void keep_window_inside(QWidget* window, int margin) {
     }
     const QRect now(window_frame_rect(window).topLeft(), client.grownBy(frame));
     QList<QRect> clear;
-    for (const QRect& r : scroll_controls_rects()) {
+    for (const QRect& r : keep_clear_rects()) {
         if (r != window->frameGeometry()) {
             clear << r;
         }

@@ -14,6 +14,10 @@ class QWidget;
 
 namespace qv {
 
+// Whether a window the program opens takes the keyboard focus: it does when
+// the operator opened it, not when the tour opens it to show it.
+enum class WindowFocus { Take, Leave };
+
 // The widget's rectangle in global screen coordinates; absent for a null or
 // hidden widget.
 std::optional<QRect> global_rect(const QWidget* widget);
@@ -78,9 +82,10 @@ QMargins window_frame_margins(const QWidget* window);
 // The frame `window` has or will have at its current place and size.
 QRect window_frame_rect(const QWidget* window);
 
-// The scroll-controls panel's frame, when it is shown: what placed windows
-// keep clear of.
-QList<QRect> scroll_controls_rects();
+// What placed windows keep clear of: the tour's card while the tour runs
+// (its buttons are what the operator reaches for then), otherwise the
+// scroll-controls panel, when shown.
+QList<QRect> keep_clear_rects();
 
 // Frames of the visible, non-minimised windows other than `dialog` and the
 // excluded ones, plus the valid extra rectangles.
@@ -94,9 +99,10 @@ QRect available_area_for(const QWidget* window, const std::optional<QPoint>& poi
 // Moves the dialog to the best free spot of the screen under the mouse and
 // activates it; a dialog taller or wider than that screen is made smaller
 // first, so its frame stays on the screen.
+// With `activate` false the dialog shows without taking the keyboard focus.
 void place_dialog_non_overlapping(QWidget* dialog, int margin = 10,
                                   const QList<QWidget*>& exclude_widgets = {},
-                                  const QList<QRect>& extra_avoid_rects = {});
+                                  const QList<QRect>& extra_avoid_rects = {}, bool activate = true);
 
 // Moves `window` to its spot beside `main_window` (see choose_position_beside),
 // on the main window's screen, made smaller first where the screen is smaller.
