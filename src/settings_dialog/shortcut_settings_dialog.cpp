@@ -273,13 +273,18 @@ QWidget* ShortcutSettingsDialog::build_eyeline_group() {
     return eyeline_group;
 }
 
-void ShortcutSettingsDialog::show_position_row(bool shown) {
-    position_label->setVisible(shown);
-    position->setVisible(shown);
+void ShortcutSettingsDialog::enable_position_row(bool usable) {
+    // Greyed rather than hidden: hiding it narrowed the label column and
+    // moved every eyeline control sideways when the shape changed.
+    position_label->setEnabled(usable);
+    position->setEnabled(usable);
+    position->setToolTip(usable ? QStringLiteral("Left = bottom, Right = top")
+                                : QStringLiteral("Moves the play marker; the circle is placed "
+                                                 "by dragging it on the prompt"));
 }
 
-bool ShortcutSettingsDialog::position_row_shown() const {
-    return position->isVisibleTo(eyeline_group);
+bool ShortcutSettingsDialog::position_row_usable() const {
+    return position->isEnabled();
 }
 
 void ShortcutSettingsDialog::load_values() {
@@ -316,7 +321,7 @@ void ShortcutSettingsDialog::load_values() {
     global_unavailable_label->setText(reason);
     global_unavailable_label->setVisible(!supported && !reason.isEmpty());
     eyeline_group->setVisible(eyeline_box->isChecked());
-    show_position_row(current_shape() == QLatin1String("play_left"));
+    enable_position_row(current_shape() == QLatin1String("play_left"));
 }
 
 void ShortcutSettingsDialog::connect_changes() {
