@@ -394,6 +394,7 @@ void TeleprompterApp::create_mirror_window() {
     WidgetPositionLog::watch(toolbar_->full_screen_button, QStringLiteral("Full Screen button"));
     WidgetPositionLog::watch(toolbar_->bookmarks_button, QStringLiteral("Bookmarks button"));
     WidgetPositionLog::watch(toolbar_->settings_button, QStringLiteral("Settings button"));
+    WidgetPositionLog::watch(toolbar_->lock_button, QStringLiteral("Link button"));
     connect(toolbar_->external_monitor_button, &QAbstractButton::clicked, displays_,
             [this] { displays_->on_external_monitor_button_clicked(); });
     connect(toolbar_->full_screen_button, &QAbstractButton::clicked, displays_,

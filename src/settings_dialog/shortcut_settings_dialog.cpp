@@ -1,5 +1,7 @@
 #include "settings_dialog/shortcut_settings_dialog.h"
 
+#include "ui/widget_position_log.h"
+
 #include "app/app_info.h"
 #include "hotkeys/global_hotkey_manager.h"
 #include "hotkeys/hotkey_manager.h"
@@ -152,6 +154,7 @@ QWidget* ShortcutSettingsDialog::build_page() {
     auto* layout = new QVBoxLayout(page);
 
     flip_vertical = new QCheckBox(QStringLiteral("Flip External Monitor (Vertical)"), page);
+    WidgetPositionLog::watch(flip_vertical, QStringLiteral("Flip vertical box"));
     flip_horizontal = new QCheckBox(QStringLiteral("Flop External Monitor (Horizontal)"), page);
     layout->addWidget(flip_vertical);
     layout->addWidget(flip_horizontal);
@@ -217,6 +220,7 @@ QWidget* ShortcutSettingsDialog::build_page() {
     const int margin_label_width =
         QFontMetrics(page->font()).horizontalAdvance(QStringLiteral("Right Margin:")) + 2;
     left_margin = new NoWheelSlider(Qt::Horizontal, page);
+    WidgetPositionLog::watch(left_margin, QStringLiteral("Left margin slider"));
     right_margin = new NoWheelSlider(Qt::Horizontal, page);
     for (auto [slider, text] : {std::pair{left_margin, QStringLiteral("Left Margin:")},
                                 std::pair{right_margin, QStringLiteral("Right Margin:")}}) {
