@@ -84,10 +84,12 @@
     var play = $('btn-play');
     play.textContent = s.playing ? 'Pause' : 'Play';
     play.classList.toggle('playing', !!s.playing);
+    // Paused, the slider keeps the speed Play resumes at, as the desktop's does.
+    var shown = s.playing ? (s.speed || 0) : (s.resume_speed || 0);
     if (!sliderHeld) {
-      $('speed').value = speedToSlider(s.speed || 0);
+      $('speed').value = speedToSlider(shown);
     }
-    $('speed-value').textContent = (s.speed || 0).toFixed(2);
+    $('speed-value').textContent = shown.toFixed(2);
     $('position-bar').style.width = Math.round((s.position || 0) * 1000) / 10 + '%';
     $('btn-black').classList.toggle('on', !!s.black_screen);
     $('bookmark-now').textContent = s.bookmark ? s.bookmark.number + '. ' + s.bookmark.name : '\u00a0';

@@ -5,6 +5,7 @@
 #include "markers/editor_marks.h"
 #include "markers/text_anchors.h"
 #include "text/text_differ.h"
+#include "ui/window_placement.h"
 
 #include <QFont>
 #include <QJsonObject>
@@ -102,7 +103,7 @@ public:
     std::pair<int, bool> get_prompt_anchor_y(PromptWindow* prompt_window,
                                              QTextEdit* prompt_view) const;
 
-    void toggle_bookmark_dialog();
+    void toggle_bookmark_dialog(WindowFocus focus = WindowFocus::Take);
 
     void on_contents_change(int position, int removed, int added);
     void begin_buffer_contents_change() { anchors_.begin_buffer(); }

@@ -2,7 +2,6 @@
 // selection and of the dialog.
 #include "app/log.h"
 #include "bookmarks/bookmark_dialog.h"
-#include "bookmarks/bookmark_dialog_placement.h"
 #include "bookmarks/bookmark_manager.h"
 #include "diagnostics/diagnostics_manager.h"
 #include "prompt/prompt_sync.h"
@@ -203,7 +202,7 @@ void BookmarkManager::forget_dialog() {
     bookmark_dialog = nullptr;
 }
 
-void BookmarkManager::toggle_bookmark_dialog() {
+void BookmarkManager::toggle_bookmark_dialog(WindowFocus focus) {
     if (bookmark_dialog) {
         BookmarkDialog* dialog = bookmark_dialog;
         forget_dialog();
@@ -238,34 +237,19 @@ void BookmarkManager::toggle_bookmark_dialog() {
             avoid << w->frameGeometry();
         }
     }
-    const QRect main_frame = parent->frameGeometry();
-    QScreen* screen = QGuiApplication::screenAt(main_frame.center());
-    if (!screen && dialog->windowHandle()) {
-        screen = dialog->windowHandle()->screen();
-    }
-    if (!screen) {
-        screen = dialog->screen();
-    }
-    if (!screen) {
-        screen = QGuiApplication::primaryScreen();
-    }
-    QSize size = dialog->size();
-    if (size.isEmpty()) {
-        size = dialog->sizeHint().isValid() ? dialog->sizeHint() : QSize(200, 300);
-    }
-    if (screen) {
-        const QPoint at = choose_bookmark_dialog_position(screen->availableGeometry(), size,
-                                                          dialog->pos(), main_frame, avoid);
-        dialog->move(at);
-    }
+    place_window_beside(dialog, parent, avoid);
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint, false);
 #ifdef Q_OS_MACOS
     dialog->setAttribute(Qt::WA_MacAlwaysShowToolWindow, false);
 #endif
+    // The window manager would otherwise focus it as it maps it.
+    dialog->setAttribute(Qt::WA_ShowWithoutActivating, focus == WindowFocus::Leave);
     dialog->show();
     dialog->refresh(bookmarks);
     dialog->raise();
-    dialog->activateWindow();
+    if (focus == WindowFocus::Take) {
+        dialog->activateWindow();
+    }
     log(QStringLiteral("Opened bookmark dialog"));
 }
 

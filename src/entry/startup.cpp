@@ -30,6 +30,11 @@
 #include <stdexcept>
 #include <typeinfo>
 
+// Resources of a static library are registered only when referenced.
+static void qv_init_desktop_resources() {
+    Q_INIT_RESOURCE(desktop);
+}
+
 namespace qv {
 
 namespace {
@@ -119,6 +124,7 @@ int run_steps(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     GuardedApplication app(qt_argc, kept_argv.data());
     // The desktop entry and the window share one icon and one application id.
+    qv_init_desktop_resources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/desktop/quorvelith.svg")));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.mycompany.Quorvelith"));
 

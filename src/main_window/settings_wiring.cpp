@@ -101,10 +101,12 @@ void SettingsWiring::open_accessibility_preferences() {
         QStringLiteral("Opened macOS Privacy & Security Accessibility pane"));
 }
 
-void SettingsWiring::open_shortcut_settings() {
+void SettingsWiring::open_shortcut_settings(WindowFocus focus) {
     if (dialog_ && dialog_->isVisible()) {
         dialog_->raise();
-        dialog_->activateWindow();
+        if (focus == WindowFocus::Take) {
+            dialog_->activateWindow();
+        }
         return;
     }
     SettingsDialogContext context;
@@ -165,7 +167,7 @@ void SettingsWiring::open_shortcut_settings() {
     } else {
         dialog_->resize(wanted);
     }
-    place_dialog_non_overlapping(dialog_);
+    place_dialog_non_overlapping(dialog_, 10, {}, {}, focus == WindowFocus::Take);
     dialog_->show();
     app_->services()->log_action(QStringLiteral("Opened shortcut settings dialog"));
 }

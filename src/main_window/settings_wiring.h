@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/window_placement.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -25,7 +27,7 @@ public:
     void refresh_global_hotkey_sequences();
     bool set_global_hotkeys_enabled(bool enabled, bool persist = false);
     void open_accessibility_preferences();
-    void open_shortcut_settings();
+    void open_shortcut_settings(WindowFocus focus = WindowFocus::Take);
     void apply_shortcut_settings();
 
     // Start-up, once the in-app shortcuts are bound: the stored switch is

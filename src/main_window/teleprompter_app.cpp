@@ -404,6 +404,9 @@ void TeleprompterApp::create_mirror_window() {
     WidgetPositionLog::watch(toolbar_->external_monitor_button,
                              QStringLiteral("External monitor button"));
     WidgetPositionLog::watch(toolbar_->full_screen_button, QStringLiteral("Full Screen button"));
+    WidgetPositionLog::watch(toolbar_->bookmarks_button, QStringLiteral("Bookmarks button"));
+    WidgetPositionLog::watch(toolbar_->settings_button, QStringLiteral("Settings button"));
+    WidgetPositionLog::watch(toolbar_->lock_button, QStringLiteral("Link button"));
     connect(toolbar_->external_monitor_button, &QAbstractButton::clicked, displays_,
             [this] { displays_->on_external_monitor_button_clicked(); });
     connect(toolbar_->full_screen_button, &QAbstractButton::clicked, displays_,
@@ -456,7 +459,7 @@ void TeleprompterApp::create_hotkeys() {
             [this] { displays_->exit_any_fullscreen_state(QStringLiteral("escape_failsafe")); });
     settings_ = new SettingsWiring(this);
     connect(toolbar_->settings_button, &QToolButton::clicked, settings_,
-            &SettingsWiring::open_shortcut_settings);
+            [this] { settings_->open_shortcut_settings(); });
 }
 
 // 18
@@ -639,7 +642,7 @@ void TeleprompterApp::wire_bookmarks() {
         }
     };
     connect(toolbar_->bookmarks_button, &QToolButton::clicked, manager,
-            &BookmarkManager::toggle_bookmark_dialog);
+            [manager] { manager->toggle_bookmark_dialog(); });
     // The dialog's link box works the link button, whose handler links.
     connect(manager, &BookmarkManager::link_requested, toolbar_->lock_button,
             &QToolButton::setChecked);

@@ -147,12 +147,12 @@ TourTargets tour_targets(TeleprompterApp* app) {
     };
     targets.toggle_bookmark_dialog = [app] {
         if (app->bookmark_manager()) {
-            app->bookmark_manager()->toggle_bookmark_dialog();
+            app->bookmark_manager()->toggle_bookmark_dialog(WindowFocus::Leave);
         }
     };
     targets.open_settings = [app] {
         if (app->settings()) {
-            app->settings()->open_shortcut_settings();
+            app->settings()->open_shortcut_settings(WindowFocus::Leave);
         }
     };
     return targets;

@@ -2,6 +2,8 @@
 // the window's events.
 #include "presidentials/presidentials_dialog.h"
 
+#include "ui/window_placement.h"
+
 #include "app/log.h"
 #include "presidentials/preset_card_widget.h"
 #include "presidentials/presidential_marker_manager.h"
@@ -334,34 +336,21 @@ void PresidentialsDialog::queue_width_check() {
     });
 }
 
+void PresidentialsDialog::queue_keep_on_screen() {
+    if (keep_on_screen_queued_) {
+        return;
+    }
+    keep_on_screen_queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        keep_on_screen_queued_ = false;
+        keep_on_screen();
+    });
+}
+
 void PresidentialsDialog::keep_on_screen() {
-    if (!isVisible()) {
-        return;
-    }
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) {
-        return;
-    }
-    const QRect avail = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    QPoint shift;
-    if (frame.right() > avail.right()) {
-        shift.setX(std::max(avail.left() - frame.left(), avail.right() - frame.right()));
-    }
-    // A title bar above the screen's top comes down; the height is already
-    // capped to the screen, and what still sticks out below is cut.
-    if (frame.top() < avail.top()) {
-        shift.setY(avail.top() - frame.top());
-    }
-    if (!shift.isNull()) {
-        move(pos() + shift);
-    }
-    const int overhang = frameGeometry().bottom() - avail.bottom();
-    if (shift.y() > 0 && overhang > 0 && height() - overhang >= minimumHeight()) {
-        applying_geometry_ = true;
-        resize(width(), height() - overhang);
-        applying_geometry_ = false;
-    }
+    applying_geometry_ = true;
+    keep_window_inside(this);
+    applying_geometry_ = false;
 }
 
 void PresidentialsDialog::queue_layout_report() {
@@ -481,8 +470,11 @@ void PresidentialsDialog::fit_preset_list_height() {
     int list_min = std::min(total, 260);
     preset_list_->setMaximumHeight(QWIDGETSIZE_MAX);
     preset_list_->show();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const int cap = int(screen->availableGeometry().height() * 0.9);
+    if (const QRect avail = available_area_for(this); avail.isValid()) {
+        // Client height: with the frame, the panel stays on its screen.
+        const QMargins frame = window_frame_margins(this);
+        const int cap =
+            std::min(int(avail.height() * 0.9), avail.height() - frame.top() - frame.bottom());
         // On a small (or highly scaled) screen the list gives up height
         // first, so the whole panel stays on the screen; one card's worth
         // (or what is left) always stays.
@@ -562,6 +554,11 @@ void PresidentialsDialog::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (event->spontaneous() && !applying_geometry_ && isVisible()) {
         resized_by_user_ = true;
+    }
+    if (!event->spontaneous() && event->size().height() > event->oldSize().height()) {
+        // The layout grows the panel with its content (a preset, a stand):
+        // it must not grow past the screen or over the scroll controls.
+        queue_keep_on_screen();
     }
     queue_layout_report();
 }

@@ -162,6 +162,7 @@ private:
     void update_overlay(bool shown);
     void place_overlay();
     void queue_width_check();
+    void queue_keep_on_screen();
     // Where the controls sit in the window, for the usage log (and the
     // end-to-end tests, which click them); once per settled layout.
     void queue_layout_report();
@@ -209,6 +210,7 @@ private:
     bool initial_geometry_done_ = false;
     bool resized_by_user_ = false;
     bool width_check_queued_ = false;
+    bool keep_on_screen_queued_ = false;
     bool layout_report_queued_ = false;
     bool card_heights_queued_ = false;
     QString last_layout_report_;

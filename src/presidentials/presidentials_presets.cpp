@@ -412,6 +412,12 @@ void PresidentialsDialog::on_make_preset_clicked() {
     add_preset_card(id);
     fit_preset_list_height();
     markers_->refresh_marker_tooltips();
+    log_action(QStringLiteral("Made preset '%1', panel %2x%3 at %4,%5")
+                   .arg(made->name)
+                   .arg(width())
+                   .arg(height())
+                   .arg(x())
+                   .arg(y()));
 }
 
 void PresidentialsDialog::mark_at_cursor(const QString& preset_id) {

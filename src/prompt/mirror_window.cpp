@@ -36,9 +36,9 @@ VideoFeedWindow::VideoFeedWindow(PromptWindow* prompt_window, QWidget* parent)
     label->setMinimumSize(1, 1);
     // Presses on the picture drag the window.
     label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    size_grip = new QSizeGrip(central);
+    // As on the prompt itself, the corner resizes without drawing over the text.
+    size_grip = new TransparentSizeGrip(central);
     size_grip->resize(GRIP_SIZE, GRIP_SIZE);
-    size_grip->setStyleSheet(QStringLiteral("background-color: rgba(200, 200, 200, 160);"));
     resize(640, 360);
 }
 

@@ -1,5 +1,7 @@
 #include "settings_dialog/shortcut_settings_dialog.h"
 
+#include "ui/widget_position_log.h"
+
 #include "app/app_info.h"
 #include "hotkeys/global_hotkey_manager.h"
 #include "hotkeys/hotkey_manager.h"
@@ -152,6 +154,7 @@ QWidget* ShortcutSettingsDialog::build_page() {
     auto* layout = new QVBoxLayout(page);
 
     flip_vertical = new QCheckBox(QStringLiteral("Flip External Monitor (Vertical)"), page);
+    WidgetPositionLog::watch(flip_vertical, QStringLiteral("Flip vertical box"));
     flip_horizontal = new QCheckBox(QStringLiteral("Flop External Monitor (Horizontal)"), page);
     layout->addWidget(flip_vertical);
     layout->addWidget(flip_horizontal);
@@ -217,6 +220,7 @@ QWidget* ShortcutSettingsDialog::build_page() {
     const int margin_label_width =
         QFontMetrics(page->font()).horizontalAdvance(QStringLiteral("Right Margin:")) + 2;
     left_margin = new NoWheelSlider(Qt::Horizontal, page);
+    WidgetPositionLog::watch(left_margin, QStringLiteral("Left margin slider"));
     right_margin = new NoWheelSlider(Qt::Horizontal, page);
     for (auto [slider, text] : {std::pair{left_margin, QStringLiteral("Left Margin:")},
                                 std::pair{right_margin, QStringLiteral("Right Margin:")}}) {
@@ -273,13 +277,18 @@ QWidget* ShortcutSettingsDialog::build_eyeline_group() {
     return eyeline_group;
 }
 
-void ShortcutSettingsDialog::show_position_row(bool shown) {
-    position_label->setVisible(shown);
-    position->setVisible(shown);
+void ShortcutSettingsDialog::enable_position_row(bool usable) {
+    // Greyed rather than hidden: hiding it narrowed the label column and
+    // moved every eyeline control sideways when the shape changed.
+    position_label->setEnabled(usable);
+    position->setEnabled(usable);
+    position->setToolTip(usable ? QStringLiteral("Left = bottom, Right = top")
+                                : QStringLiteral("Moves the play marker; the circle is placed "
+                                                 "by dragging it on the prompt"));
 }
 
-bool ShortcutSettingsDialog::position_row_shown() const {
-    return position->isVisibleTo(eyeline_group);
+bool ShortcutSettingsDialog::position_row_usable() const {
+    return position->isEnabled();
 }
 
 void ShortcutSettingsDialog::load_values() {
@@ -316,7 +325,7 @@ void ShortcutSettingsDialog::load_values() {
     global_unavailable_label->setText(reason);
     global_unavailable_label->setVisible(!supported && !reason.isEmpty());
     eyeline_group->setVisible(eyeline_box->isChecked());
-    show_position_row(current_shape() == QLatin1String("play_left"));
+    enable_position_row(current_shape() == QLatin1String("play_left"));
 }
 
 void ShortcutSettingsDialog::connect_changes() {

@@ -94,7 +94,7 @@ public:
     QLabel* position_label = nullptr;
     NoWheelSlider* position = nullptr;
     // Shown only for the play marker.
-    bool position_row_shown() const;
+    bool position_row_usable() const;
     QPushButton* ok_button = nullptr;
     QPushButton* apply_button = nullptr;
     QPushButton* close_button = nullptr;
@@ -126,7 +126,7 @@ private:
 
     QWidget* build_page();
     QWidget* build_eyeline_group();
-    void show_position_row(bool shown);
+    void enable_position_row(bool usable);
     void load_values();
     void connect_changes();
     void take_snapshot();

@@ -64,10 +64,9 @@ void ShortcutSettingsDialog::on_margin_changed(bool left) {
 void ShortcutSettingsDialog::on_eyeline_changed() {
     const bool enabled = eyeline_box->isChecked();
     const bool play_left = current_shape() == QLatin1String("play_left");
-    if (eyeline_group->isVisibleTo(scroll_area->widget()) != enabled ||
-        position_row_shown() != play_left) {
+    enable_position_row(play_left);
+    if (eyeline_group->isVisibleTo(scroll_area->widget()) != enabled) {
         eyeline_group->setVisible(enabled);
-        show_position_row(play_left);
         update_page_height();
     }
     if (!context_.state) {

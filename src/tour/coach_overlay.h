@@ -23,7 +23,8 @@ class CoachOverlay : public QWidget {
     Q_OBJECT
 public:
     static constexpr int GROW = 2;
-    static constexpr int PEN_WIDTH = 12;
+    // The visible width of the outline.
+    static constexpr int BAND = 6;
     static constexpr int RADIUS = 10;
 
     explicit CoachOverlay(QWidget* parent, bool embedded = true);
@@ -39,10 +40,23 @@ public:
     // and full opacity.
     static int pulse_alpha(double seconds_since_creation);
 
+    // Where an outline of `target` is drawn in an overlay of `area`: a band
+    // around the target, outside it so the widget stays whole, or along its
+    // inner edge when the outside does not fit (a whole window). `inner` is
+    // the part the band leaves out.
+    struct Band {
+        QRect outer;
+        QRect inner;
+    };
+    static Band band_for(const QRect& target, const QRect& area);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The pixels the outlines cover: all a pulse needs to repaint.
+    QRegion outline_region() const;
+    int alpha_ = -1;
     QList<CoachOutline> outlines_;
     double created_at_;
 };

@@ -8,6 +8,13 @@ namespace qv {
 
 namespace {
 
+// How the cards name the shortcut key: the key's name on this platform.
+#ifdef Q_OS_MACOS
+const QString SHORTCUT_MODIFIER = QStringLiteral("Command");
+#else
+const QString SHORTCUT_MODIFIER = QStringLiteral("Ctrl");
+#endif
+
 struct StepText {
     QString title;
     QString body;
@@ -62,7 +69,8 @@ const QList<StepText>& step_texts() {
                         "\n"
                         "Hover over any button to see its tooltip."
                         "\n"
-                        "Find/Replace: Command+F.")},
+                        "Find/Replace: ") +
+             SHORTCUT_MODIFIER + QStringLiteral("+F.")},
         {QStringLiteral("Zoom"),
          QStringLiteral("The Zoom control is outlined in orange[orange]."
                         "\n"
@@ -74,7 +82,8 @@ const QList<StepText>& step_texts() {
                         "\n"
                         "Or paste text directly into the Edit Window."
                         "\n"
-                        "Paste without formatting: Command+Shift+V.")},
+                        "Paste without formatting: ") +
+             SHORTCUT_MODIFIER + QStringLiteral("+Shift+V.")},
         {QStringLiteral("Bookmarks help you navigate long scripts"),
          QStringLiteral("Click Bookmarks (outlined in orange[bold / bright orange])."
                         "\n"

@@ -1,5 +1,5 @@
 #include "bookmarks/bookmark_deletion_rules.h"
-#include "bookmarks/bookmark_dialog_placement.h"
+#include "ui/window_placement.h"
 
 #include <QTextDocument>
 #include <QtTest>
@@ -142,7 +142,7 @@ void TestBookmarkRules::dialog_position() {
     QFETCH(QRect, main);
     QFETCH(QList<QRect>, avoid);
     QFETCH(QPoint, expected);
-    QCOMPARE(choose_bookmark_dialog_position(available, size, initial, main, avoid), expected);
+    QCOMPARE(choose_position_beside(available, size, initial, main, avoid), expected);
 }
 
 QTEST_GUILESS_MAIN(TestBookmarkRules)

@@ -267,6 +267,29 @@ void TestTwoMonitors::send_mirror_flip_and_back() {
              qPrintable(
                  QStringLiteral("mirror vs prompt %1, vs turned prompt %2").arg(same).arg(turned)));
 
+    // Nothing of the mirror's own over the picture: its corner (where it is
+    // resized from) looks like the external monitor's corner, not a square.
+    {
+        const QRect m = r.mirror()->geometry();
+        auto mean_grey = [](const QImage& image) {
+            const QImage g = image.convertToFormat(QImage::Format_Grayscale8);
+            qint64 sum = 0;
+            for (int y = 0; y < g.height(); ++y) {
+                for (int x = 0; x < g.width(); ++x) {
+                    sum += g.constScanLine(y)[x];
+                }
+            }
+            return double(sum) / std::max(1, g.width() * g.height());
+        };
+        const double corner = mean_grey(region(s0, QRect(m.right() - 19, m.bottom() - 19, 20, 20)));
+        const double external_corner =
+            mean_grey(region(s0, QRect(external.right() - 19, external.bottom() - 19, 20, 20)));
+        QVERIFY2(std::abs(corner - external_corner) < 40,
+                 qPrintable(QStringLiteral("mirror corner grey %1, external corner %2")
+                                .arg(corner)
+                                .arg(external_corner)));
+    }
+
     // Both flips: upside down and mirrored on the glass, the mirror still reads.
     r.app.state()->set_flips({true, true});
     pw->repaint_views();

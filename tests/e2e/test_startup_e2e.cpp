@@ -84,6 +84,13 @@ void TestStartupE2E::starts_shows_sample_and_quits_with_ctrl_q() {
                  QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled$")});
     QVERIFY2(!wid.isEmpty(), "main window not found by its title");
     const QString main_id = wid.split(QLatin1Char('\n')).first();
+    // The window carries the program's icon, read from its resources without
+    // a complaint.
+    QVERIFY2(run.lines().filter(QStringLiteral("qt.svg")).isEmpty(),
+             qPrintable(run.lines().filter(QStringLiteral("qt.svg")).join('\n')));
+    QVERIFY(x_->run(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), main_id, QStringLiteral("_NET_WM_ICON")})
+                .contains(QStringLiteral("Icon (")));
 
     // The editor shows the sample script: dark glyph pixels on its white page.
     const QString shot = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath()))
@@ -307,12 +314,13 @@ void TestStartupE2E::glyph_cache_limit_in_force_data() {
     QTest::newRow("not set: the program's limit")
         << false << QString() << QStringLiteral("glyph cache limit: 64 px (program default)");
     QTest::newRow("set by the user: kept")
-        << true << QStringLiteral("96") << QStringLiteral("glyph cache limit: 96 px (set by the user)");
+        << true << QStringLiteral("96")
+        << QStringLiteral("glyph cache limit: 96 px (set by the user)");
     // An empty value names no size (Qt would read it as 0).
     QTest::newRow("set but empty: the program's limit")
         << true << QString()
-        << QStringLiteral(
-               "glyph cache limit: 64 px (program default, instead of QT_MAX_CACHED_GLYPH_SIZE='')");
+        << QStringLiteral("glyph cache limit: 64 px (program default, instead of "
+                          "QT_MAX_CACHED_GLYPH_SIZE='')");
 }
 
 void TestStartupE2E::glyph_cache_limit_in_force() {
@@ -350,8 +358,8 @@ namespace {
 
 QRect window_rect(XvfbServer& x, const QString& id) {
     QMap<QString, int> g;
-    const QString shell = x.run(QStringLiteral("xdotool"),
-                                {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+    const QString shell = x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                            QStringLiteral("--shell"), id});
     for (const QString& kv : shell.split(QLatin1Char('\n'))) {
         g[kv.section(QLatin1Char('='), 0, 0)] = kv.section(QLatin1Char('='), 1).toInt();
     }
@@ -415,8 +423,8 @@ void TestStartupE2E::large_prompt_text_is_drawn() {
             {QStringLiteral("mousemove"), QString::number(main.x() + 30),
              QString::number(main.y() + 50), QStringLiteral("click"), QStringLiteral("--repeat"),
              QStringLiteral("3"), QStringLiteral("1")});
-    x_->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
-                                        QStringLiteral("ctrl+a")});
+    x_->run(QStringLiteral("xdotool"),
+            {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
     x_->run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("500")});
     x_->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     QVERIFY2(run.wait_for_line(QStringLiteral("update_zoom_from_spin: applied zoom=500%")),

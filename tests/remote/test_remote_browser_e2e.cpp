@@ -108,6 +108,8 @@ void TestRemoteBrowserE2E::phone_page_drives_the_prompt() {
              qPrintable(QString::fromUtf8(out + node.readAllStandardError())));
     QCOMPARE(result.value("first_status").toInt(), 401);
     QCOMPARE(result.value("play_label").toString(), QStringLiteral("Pause"));
+    QVERIFY(result.value("slider_playing").toInt() > 0);
+    QCOMPARE(result.value("slider_paused").toInt(), result.value("slider_playing").toInt());
     QCOMPARE(result.value("bookmarks").toArray().size(), 3);
     QCOMPARE(result.value("bookmark_now").toString(), QStringLiteral("1. Part 1"));
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d+:\\d\\d$"))

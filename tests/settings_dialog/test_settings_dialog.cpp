@@ -200,14 +200,26 @@ void TestSettingsDialog::opens_with_current_values() {
     QVERIFY(d.flip_vertical->isChecked());
     QCOMPARE(d.transparency->value(), 55);
     QCOMPARE(d.shape->currentData().toString(), QStringLiteral("circle"));
-    QVERIFY(!d.position_row_shown());
+    QVERIFY(!d.position_row_usable());
     QCOMPARE(d.hotkey_fields[0]->text(), QStringLiteral("Control + Meta + Alt + L"));
     QCOMPARE(d.hotkey_fields[3]->text(), QStringLiteral("Control + K"));
     QVERIFY(!d.apply_button->isEnabled());
     QVERIFY(!d.is_dirty());
-    // The position slider belongs to the play marker.
+    // The position slider belongs to the play marker; the circle greys it,
+    // and the eyeline controls stay where they are either way.
+    d.eyeline_box->setChecked(true);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(d.position->isVisible());
+    const int circle_x = d.shape->mapTo(&d, QPoint()).x();
     d.shape->setCurrentIndex(d.shape->findData(QStringLiteral("play_left")));
-    QVERIFY(d.position_row_shown());
+    QVERIFY(d.position_row_usable());
+    QTRY_COMPARE(d.shape->mapTo(&d, QPoint()).x(), circle_x);
+    QCOMPARE(d.indicator_size->mapTo(&d, QPoint()).x(), d.position->mapTo(&d, QPoint()).x());
+    d.shape->setCurrentIndex(d.shape->findData(QStringLiteral("circle")));
+    QVERIFY(!d.position_row_usable());
+    QVERIFY(d.position->isVisible());
+    QTRY_COMPARE(d.shape->mapTo(&d, QPoint()).x(), circle_x);
 }
 
 void TestSettingsDialog::close_restores_live_changes_data() {

@@ -12,6 +12,10 @@ private Q_SLOTS:
     void overlap_area();
     void choose_position_data();
     void choose_position();
+    void frame_kept_inside_data();
+    void frame_kept_inside();
+    void area_clear_of_data();
+    void area_clear_of();
     void hidden_and_minimised_windows_are_not_avoided();
     void global_rect_of_widgets();
     void scroll_controls_follow_anchor();
@@ -79,6 +83,57 @@ void TestWindowPlacement::choose_position() {
     QFETCH(QPoint, mouse);
     QFETCH(QPoint, expected);
     QCOMPARE(choose_dialog_position(available, size, 10, avoid, mouse), expected);
+}
+
+void TestWindowPlacement::frame_kept_inside_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QList<QRect>>("keep_clear");
+    QTest::addColumn<QRect>("expected");
+    const QRect bar(640, 540, 640, 34);
+    // The stands panel after a preset made it taller than the room below it.
+    QTest::newRow("nominal: grown past the bottom comes up")
+        << QRect(10, 575, 564, 592) << QList<QRect>{} << QRect(10, 488, 564, 592);
+    QTest::newRow("nominal: off the scroll controls to the nearer side")
+        << QRect(600, 500, 300, 200) << QList<QRect>{bar} << QRect(600, 574, 300, 200);
+    QTest::newRow("nominal: above when that is nearer")
+        << QRect(600, 400, 300, 200) << QList<QRect>{bar} << QRect(600, 340, 300, 200);
+    QTest::newRow("edge: no room on either side: stays")
+        << QRect(0, 40, 100, 1000) << QList<QRect>{QRect(0, 500, 1920, 34)}
+        << QRect(0, 40, 100, 1000);
+    QTest::newRow("robustness: larger than the area: the top-left wins")
+        << QRect(50, 50, 2000, 1200) << QList<QRect>{} << QRect(0, 0, 2000, 1200);
+}
+
+void TestWindowPlacement::frame_kept_inside() {
+    QFETCH(QRect, frame);
+    QFETCH(QList<QRect>, keep_clear);
+    QFETCH(QRect, expected);
+    QCOMPARE(qv::frame_kept_inside(frame, QRect(0, 0, 1920, 1080), keep_clear), expected);
+}
+
+void TestWindowPlacement::area_clear_of_data() {
+    QTest::addColumn<QSize>("frame_size");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QRect>("expected");
+    // The scroll-controls bar under a prompt in the middle of a 1920x1080
+    // screen leaves 620 px left of it and 619 px right of it (10 px margin).
+    QTest::newRow("nominal: a spot exists already")
+        << QSize(400, 300) << QSize(100, 100) << QRect();
+    QTest::newRow("nominal: too wide beside the bar, too tall under it: above it")
+        << QSize(659, 942) << QSize(640, 300) << QRect(QPoint(10, 10), QPoint(1909, 529));
+    QTest::newRow("nominal: narrow enough: left of the bar, full height")
+        << QSize(659, 1200) << QSize(600, 300) << QRect(QPoint(10, 10), QPoint(629, 1069));
+    QTest::newRow("edge: no part takes the minimum")
+        << QSize(700, 1200) << QSize(700, 600) << QRect();
+}
+
+void TestWindowPlacement::area_clear_of() {
+    QFETCH(QSize, frame_size);
+    QFETCH(QSize, minimum);
+    QFETCH(QRect, expected);
+    const auto area = qv::area_clear_of(QRect(0, 0, 1920, 1080), frame_size, minimum, 10,
+                                        {QRect(640, 540, 640, 34)});
+    QCOMPARE(area.value_or(QRect()), expected);
 }
 
 void TestWindowPlacement::hidden_and_minimised_windows_are_not_avoided() {

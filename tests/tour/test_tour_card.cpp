@@ -376,17 +376,26 @@ void TestTourCard::overlapping_outlines_keep_out_of_each_other() {
     image.fill(Qt::transparent);
     overlay->render(&image);
     auto colour_at = [&](int x, int y) { return QColor::fromRgba(image.pixel(x, y)); };
-    // Inner half of a's stroke on its left edge, nothing outside it.
-    QVERIFY(colour_at(50, 100).red() > 200);
-    QVERIFY(colour_at(44, 100).alpha() == 0);
-    // b's left edge below a: b's own stroke.
-    QVERIFY(colour_at(122, 170).blue() > 200);
-    // Where the two overlap neither draws: b's left edge and a's right edge
+    // a's band lies outside it (2 px off, 6 px wide): the widget itself
+    // (a check box at its left edge) stays whole.
+    QVERIFY(colour_at(45, 100).red() > 200);
+    QCOMPARE(colour_at(50, 100).alpha(), 0);
+    QCOMPARE(colour_at(40, 100).alpha(), 0);
+    // b's left edge below a: b's own band.
+    QVERIFY(colour_at(115, 170).blue() > 200);
+    // Where the two overlap neither draws: b's left band and a's right band
     // both lie inside the other.
-    QCOMPARE(colour_at(122, 130).alpha(), 0);
-    QCOMPARE(colour_at(148, 120).alpha(), 0);
+    QCOMPARE(colour_at(115, 130).alpha(), 0);
+    QCOMPARE(colour_at(154, 120).alpha(), 0);
     // Far inside a: untouched.
     QCOMPARE(colour_at(80, 100).alpha(), 0);
+
+    // A whole window has no outside: its band runs along its inner edge.
+    overlay->set_circles({{QRect(origin, window.size()), Qt::green}});
+    image.fill(Qt::transparent);
+    overlay->render(&image);
+    QVERIFY(colour_at(1, 150).green() > 200);
+    QCOMPARE(colour_at(12, 150).alpha(), 0);
 }
 
 QTEST_MAIN(TestTourCard)

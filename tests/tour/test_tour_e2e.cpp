@@ -67,17 +67,44 @@ QRect xwininfo_rect(const QString& report) {
                  v.value(QStringLiteral("Height")));
 }
 
-// How many pixels along the inner side of the rectangle's left and top edges
-// match the colour test.
-int edge_pixels(const QImage& image, const QRect& r, const std::function<bool(QColor)>& match) {
+// How many pixels `inset` inside the rectangle's left and top edges (outside
+// for a negative one) match the colour test.
+int edge_pixels(const QImage& image, const QRect& r, const std::function<bool(QColor)>& match,
+                int inset = 1) {
     int hits = 0;
     for (int y = r.top() + 8; y < r.bottom() - 8; ++y) {
-        hits += match(QColor(image.pixel(r.left() + 1, y)));
+        hits += match(QColor(image.pixel(r.left() + inset, y)));
     }
     for (int x = r.left() + 8; x < r.right() - 8; ++x) {
-        hits += match(QColor(image.pixel(x, r.top() + 1)));
+        hits += match(QColor(image.pixel(x, r.top() + inset)));
     }
     return hits;
+}
+
+// A window's frame: its client area grown by the window manager's
+// _NET_FRAME_EXTENTS ("= left, right, top, bottom"); invalid until mapped.
+QRect frame_rect(const XvfbServer& x, const QString& id) {
+    const QString info = x.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    if (!info.contains(QStringLiteral("IsViewable"))) {
+        return QRect();
+    }
+    const QRect client = xwininfo_rect(info);
+    const auto m =
+        QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
+            .match(x.run(QStringLiteral("xprop"),
+                         {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}));
+    return m.hasMatch() ? client.adjusted(-m.captured(1).toInt(), -m.captured(3).toInt(),
+                                          m.captured(2).toInt(), m.captured(4).toInt())
+                        : client;
+}
+
+QString visible_window(const XvfbServer& x, const QString& title_regex) {
+    return x
+        .run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--name"), title_regex})
+        .split(QLatin1Char('\n'))
+        .first()
+        .trimmed();
 }
 
 } // namespace
@@ -91,6 +118,7 @@ class TestTourE2E : public QObject {
 private Q_SLOTS:
     void tour_on_a_real_desktop_data();
     void tour_on_a_real_desktop();
+    void dialogs_the_tour_opens_on_a_laptop_screen();
 
 private:
     // Clicks a control of the tour card once the X server shows the card
@@ -222,9 +250,14 @@ void TestTourE2E::tour_on_a_real_desktop() {
         int orange = 0;
         image =
             shot_until(x, QStringLiteral("tour-%1-card4.png").arg(tag), [&](const QImage& image) {
-                orange = edge_pixels(image, row.target, [](QColor c) {
-                    return c.red() > 170 && c.red() > c.green() + 30 && c.green() > c.blue() + 40;
-                });
+                // Around the row, not over its buttons.
+                orange = edge_pixels(
+                    image, row.target,
+                    [](QColor c) {
+                        return c.red() > 170 && c.red() > c.green() + 30 &&
+                               c.green() > c.blue() + 40;
+                    },
+                    -5);
                 return orange > row.target.width() / 2;
             });
         QVERIFY2(orange > row.target.width() / 2, qPrintable(QString::number(orange)));
@@ -283,6 +316,96 @@ void TestTourE2E::tour_on_a_real_desktop() {
         QVERIFY(run.lines().filter(QStringLiteral("[TOUR] Tour started")).isEmpty());
         QVERIFY(run.lines().filter(QStringLiteral("Quorvelith Updated")).isEmpty());
         run.wait_for_exit(0);
+    }
+}
+
+// Cards 8 and 14 to 16 open the Bookmarks and settings dialogs to show
+// them; on a 1280x800 laptop screen the dialogs and the card must stay apart
+// (the card's Previous and Next, the dialog's Close), and the keyboard stays
+// where the operator had it.
+void TestTourE2E::dialogs_the_tour_opens_on_a_laptop_screen() {
+    XvfbServer x(QStringLiteral("1280x800x24"));
+    QVERIFY2(x.ok(), "Xvfb did not start");
+    x.run(QStringLiteral("sh"),
+          {QStringLiteral("-c"), QStringLiteral("echo 'Xft.dpi: 96' | xrdb -merge")});
+    OpenboxSession openbox;
+    const QString wm_error = openbox.start(x.display());
+    QVERIFY2(wm_error.isEmpty(), qPrintable(wm_error));
+    QTemporaryDir home;
+    ProgramRun run(ProgramRun::environment_for(x.display(), home.path()));
+    QVERIFY(run.start());
+    QVERIFY2(run.wait_for_line(QStringLiteral("[TOUR] Tour started (auto_started=true)")),
+             qPrintable(run.lines().join('\n')));
+    QVERIFY(run.wait_for_line(QStringLiteral("[TOUR] Card controls")));
+    const QString main_id =
+        x.run(QStringLiteral("xdotool"),
+              {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+               QStringLiteral("^Quorvelith v1\\.1\\.3 - Untitled$")})
+            .split(QLatin1Char('\n'))
+            .first()
+            .trimmed();
+    QVERIFY(!main_id.isEmpty());
+    x.run(QStringLiteral("xdotool"),
+          {QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_id});
+
+    auto card_frame = [&] {
+        const QString controls = run.lines().filter(QStringLiteral("[TOUR] Card controls")).last();
+        return parse_rect(field(controls, QStringLiteral("card")));
+    };
+    auto active_window = [&] {
+        return QString::number(x.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")})
+                                   .trimmed()
+                                   .toLongLong());
+    };
+    // The dialog is mapped and framed, the tour has outlined in it, and it
+    // neither covers the card nor took the keyboard.
+    auto check_dialog = [&](int card_number, const QString& title) {
+        QString id;
+        QRect dialog;
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = visible_window(x, title)).isEmpty() &&
+                                     (dialog = frame_rect(x, id)).isValid(),
+                                 20000);
+        const int from = run.lines().size();
+        QVERIFY(run.wait_for_line(QStringLiteral("[TOUR] Outlines card=%1 ").arg(card_number),
+                                  20000, std::max(0, from - 50)));
+        const QRect card = card_frame();
+        QVERIFY2(
+            !dialog.intersects(card),
+            qPrintable(QStringLiteral("card %1: %2 at %3,%4 %5x%6 over the card at %7,%8 %9x%10")
+                           .arg(card_number)
+                           .arg(title)
+                           .arg(dialog.x())
+                           .arg(dialog.y())
+                           .arg(dialog.width())
+                           .arg(dialog.height())
+                           .arg(card.x())
+                           .arg(card.y())
+                           .arg(card.width())
+                           .arg(card.height())));
+        QVERIFY2(QRect(0, 0, 1280, 800).contains(dialog), qPrintable(title));
+        QVERIFY2(active_window() == main_id,
+                 qPrintable(QStringLiteral("card %1: the keyboard went to %2 (%3)")
+                                .arg(card_number)
+                                .arg(active_window(), title)));
+    };
+
+    for (int card_number = 2; card_number <= 18; ++card_number) {
+        const QString controls = run.lines().filter(QStringLiteral("[TOUR] Card controls")).last();
+        click(x, run, parse_point(field(controls, QStringLiteral("next"))));
+        QVERIFY2(run.wait_for_line(QStringLiteral("[TOUR] Card %1 of 18").arg(card_number)),
+                 qPrintable(run.lines().filter(QStringLiteral("[TOUR]")).join('\n')));
+        if (card_number == 8) {
+            check_dialog(card_number, QStringLiteral("^Bookmarks$"));
+        } else if (card_number >= 14) {
+            check_dialog(card_number, QStringLiteral("^Settings$"));
+        }
+        if (QTest::currentTestFailed()) {
+            break;
+        }
+    }
+    const QString keep = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
+    if (!keep.isEmpty()) {
+        x.screenshot(keep + QStringLiteral("/tour-laptop-card18.png"));
     }
 }
 

@@ -215,6 +215,17 @@ void TestTourManager::steps_in_order() {
                      "Scroll Sensitivity & Margins", "Eyeline Focus", "Presidentials", "Support"}));
     QVERIFY(steps.first().body.endsWith(QStringLiteral("Click \u2018Next\u2019 above.")));
     QCOMPARE(steps.first().body.count(QLatin1Char('\n')), 3);
+    // Shortcuts are named with this platform's key.
+    for (int i : {3, 5}) {
+#ifdef Q_OS_MACOS
+        QVERIFY2(steps.at(i).body.contains(QStringLiteral("Command+")),
+                 qPrintable(steps.at(i).body));
+#else
+        QVERIFY2(steps.at(i).body.contains(QStringLiteral("Ctrl+")), qPrintable(steps.at(i).body));
+        QVERIFY2(!steps.at(i).body.contains(QStringLiteral("Command")),
+                 qPrintable(steps.at(i).body));
+#endif
+    }
     // Cards that end with a line break keep it.
     for (int i : {7, 11, 12, 16}) {
         QVERIFY2(steps.at(i).body.endsWith(QLatin1Char('\n')), qPrintable(steps.at(i).title));

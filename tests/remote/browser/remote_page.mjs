@@ -1,6 +1,7 @@
 // Opens the remote-control page served by the running program in headless
 // Chromium at a phone's size, pairs with the code, presses Play and Next
-// bookmark, and reports what the page showed (one JSON line on stdout).
+// bookmark, pauses, and reports what the page showed (one JSON line on
+// stdout).
 //   node remote_page.mjs <page url> <code> <screenshot dir> [chromium path]
 import fs from 'node:fs';
 import os from 'node:os';
@@ -51,6 +52,12 @@ try {
                              { timeout: 20000 });
   result.time_left = await page.$eval('#time-left', (e) => e.textContent);
   result.play_label = await page.$eval('#btn-play', (e) => e.textContent);
+  // Paused from the page: the slider keeps its place.
+  result.slider_playing = await page.$eval('#speed', (e) => Number(e.value));
+  await page.tap('#btn-play');
+  await page.waitForFunction(() => document.querySelector('#btn-play').textContent === 'Play',
+                             { timeout: 20000 });
+  result.slider_paused = await page.$eval('#speed', (e) => Number(e.value));
   result.console_errors = consoleErrors;
   await page.screenshot({ path: path.join(shotDir, 'remote_page.png') });
   result.ok = true;
