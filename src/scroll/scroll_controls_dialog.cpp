@@ -145,6 +145,11 @@ ScrollControlsDialog::ScrollControlsDialog(ScrollControlsPlacement* owner, QWidg
     time_left_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(time_left_label);
     set_time_left(placement ? placement->time_left_text() : QString());
+    notice_label = new QLabel(this);
+    notice_label->setObjectName(QStringLiteral("cue_notice_label"));
+    notice_label->setStyleSheet(QStringLiteral("color: #7c3aed; font-weight: bold;"));
+    row->insertWidget(row->indexOf(time_left_label), notice_label);
+    set_notice(placement ? placement->notice_text() : QString());
     row->addWidget(resize_grip, 0, Qt::AlignBottom | Qt::AlignRight);
 
     connect(play_pause_btn, &QToolButton::toggled, this, &ScrollControlsDialog::on_play_pause);
@@ -164,6 +169,11 @@ ScrollControlsDialog::ScrollControlsDialog(ScrollControlsPlacement* owner, QWidg
 
 void ScrollControlsDialog::set_time_left(const QString& text) {
     time_left_label->setText(text.isEmpty() ? QString() : text + QStringLiteral(" left"));
+}
+
+void ScrollControlsDialog::set_notice(const QString& text) {
+    notice_label->setText(text);
+    notice_label->setVisible(!text.isEmpty());
 }
 
 double ScrollControlsDialog::slider_value_to_speed_factor(int value, int maximum) {

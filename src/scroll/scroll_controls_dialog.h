@@ -54,6 +54,8 @@ public:
     AnchorResizeGrip* resize_grip = nullptr;
     // The estimated reading time left, beside the slider.
     QLabel* time_left_label = nullptr;
+    // A fired cue, for a few seconds; hidden while empty.
+    QLabel* notice_label = nullptr;
     bool is_playing = false;
     double speed = 0.125;
     double last_nonzero_speed = 0.125;
@@ -69,6 +71,7 @@ public:
     void refresh_hotkey_display();
     void sync_transient_parent();
     void set_time_left(const QString& text);
+    void set_notice(const QString& text);
 
 protected:
     bool event(QEvent* event) override;
