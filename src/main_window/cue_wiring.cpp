@@ -9,6 +9,7 @@
 #include "documents/document_commands.h"
 #include "editor/custom_text_edit.h"
 #include "main_window/teleprompter_app.h"
+#include "main_window/toolbar.h"
 #include "markers/marker_undo_manager.h"
 #include "presidentials/marker_text_cache.h"
 #include "prompt/prompt_view.h"
@@ -18,12 +19,15 @@
 #include "state/app_services.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSet>
 #include <QTextCursor>
+#include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <exception>
@@ -31,6 +35,37 @@
 namespace qv {
 
 namespace {
+
+// Logs where a toolbar button sits in its window whenever it shows, moves
+// or resizes ("[UI] Lock button at x,y"): the cues' end-to-end test links
+// the prompt to the editor with it, so that a bookmark jumps the prompt.
+class ButtonPositionLog : public QObject {
+public:
+    ButtonPositionLog(QToolButton* button, const QString& name)
+        : QObject(button), button_(button), name_(name) {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == button_ && (event->type() == QEvent::Move || event->type() == QEvent::Show ||
+                                   event->type() == QEvent::Resize)) {
+            QPointer<QToolButton> guard(button_);
+            const QString name = name_;
+            QTimer::singleShot(0, this, [guard, name] {
+                if (guard && guard->isVisible()) {
+                    const QPoint c = guard->mapTo(guard->window(), guard->rect().center());
+                    log(QStringLiteral("[UI] %1 button at %2,%3").arg(name).arg(c.x()).arg(c.y()));
+                }
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QToolButton* button_;
+    QString name_;
+};
 
 QSet<QString> name_set(const CueTargetStore* store) {
     const QStringList names = store->names();
@@ -70,6 +105,9 @@ CueWiring::CueWiring(TeleprompterApp* app)
                     QStringLiteral("Cue target not answering: %1 (%2)").arg(target, reason));
             });
     connect(app->scroll_manager(), &ScrollManager::stepped, this, &CueWiring::on_step);
+    if (app->toolbar() && app->toolbar()->lock_button) {
+        new ButtonPositionLog(app->toolbar()->lock_button, QStringLiteral("Lock"));
+    }
 
     const QList<QMenu*> menus = app->menuBar()->findChildren<QMenu*>(QStringLiteral("edit_menu"));
     if (!menus.isEmpty()) {
