@@ -232,26 +232,36 @@ void CueMarkerManager::reposition_all() {
     }
     QWidget* viewport = editor_->viewport();
     const int right = viewport->width() - 4;
-    int line_top = -1;
-    int next_right = right;
-    for (const CueMarker& c : qAsConst(cues_)) {
-        if (!c.widget) {
-            continue;
-        }
+    constexpr int GAP = 4;
+    // The pills of one line side by side after its last word where there is
+    // room, else ending at the editor's right edge over the text.
+    int i = 0;
+    while (i < cues_.size()) {
         QTextCursor cursor(editor_->document());
-        cursor.setPosition(clamp_position(c.pos));
+        cursor.setPosition(clamp_position(cues_.at(i).pos));
         const QRect r = editor_->cursorRect(cursor);
-        // Cues of one line stand side by side, the first at the right.
-        if (r.top() != line_top) {
-            line_top = r.top();
-            next_right = right;
+        cursor.movePosition(QTextCursor::EndOfLine);
+        const int text_end = editor_->cursorRect(cursor).right() + 8;
+        QList<CueMarkerWidget*> line;
+        int total = 0;
+        for (; i < cues_.size(); ++i) {
+            QTextCursor c(editor_->document());
+            c.setPosition(clamp_position(cues_.at(i).pos));
+            if (editor_->cursorRect(c).top() != r.top()) {
+                break;
+            }
+            if (CueMarkerWidget* w = cues_.at(i).widget) {
+                total += (line.isEmpty() ? 0 : GAP) + w->width();
+                line << w;
+            }
         }
-        const int w = c.widget->width();
-        const int y = r.top() + std::max(0, (r.height() - c.widget->height()) / 2);
-        c.widget->move(std::max(0, next_right - w), y);
-        next_right -= w + 4;
-        const bool visible = y + c.widget->height() >= 0 && y <= viewport->height();
-        c.widget->setVisible(visible);
+        int x = text_end + total <= right ? text_end : std::max(0, right - total);
+        for (CueMarkerWidget* w : line) {
+            const int y = r.top() + std::max(0, (r.height() - w->height()) / 2);
+            w->move(x, y);
+            x += w->width() + GAP;
+            w->setVisible(y + w->height() >= 0 && y <= viewport->height());
+        }
     }
 }
 
