@@ -227,6 +227,22 @@ void TestCueMarkers::pill_shows_name_target_and_missing_target() {
     QVERIFY(known->geometry().right() <= f.edit.viewport()->width());
     f.cues->set_known_targets({LIGHTS, QStringLiteral("Elsewhere")});
     QVERIFY(!unknown->target_missing);
+    // Three cues on one line stand side by side, inside the editor.
+    f.cues->add_cue_at(22, QStringLiteral("Two"), REC);
+    f.cues->add_cue_at(23, QStringLiteral("Three"), LIGHTS);
+    QList<QRect> on_line;
+    for (const CueMarker& c : f.cues->cues()) {
+        if (c.pos >= 21 && c.pos <= 23) {
+            on_line << c.widget->geometry();
+        }
+    }
+    QCOMPARE(on_line.size(), 3);
+    for (int i = 0; i < on_line.size(); ++i) {
+        QVERIFY(on_line.at(i).left() >= 0 && on_line.at(i).right() <= f.edit.viewport()->width());
+        for (int j = i + 1; j < on_line.size(); ++j) {
+            QVERIFY2(!on_line.at(i).intersects(on_line.at(j)), qPrintable(QString::number(j)));
+        }
+    }
 }
 
 QTEST_MAIN(TestCueMarkers)
