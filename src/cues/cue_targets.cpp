@@ -1,5 +1,7 @@
 #include "cues/cue_targets.h"
 
+#include "text/json_string.h"
+
 #include <QSet>
 #include <QSettings>
 #include <QUrl>
@@ -12,36 +14,6 @@ const QString PLACEHOLDER = QStringLiteral("{cue}");
 
 QString kind_key(CueTarget::Kind kind) {
     return kind == CueTarget::Kind::Http ? QStringLiteral("http") : QStringLiteral("osc");
-}
-
-QString json_escaped(const QString& text) {
-    QString out;
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '"':
-            out += QStringLiteral("\\\"");
-            break;
-        case '\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case '\n':
-            out += QStringLiteral("\\n");
-            break;
-        case '\r':
-            out += QStringLiteral("\\r");
-            break;
-        case '\t':
-            out += QStringLiteral("\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20) {
-                out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -198,7 +170,9 @@ std::optional<QList<QVariant>> parse_osc_arguments(const QString& text, const QS
 
 QString expand_http_body(const QString& body, const QString& cue_name) {
     QString out = body;
-    out.replace(PLACEHOLDER, json_escaped(cue_name));
+    // The escaped text inside a JSON string literal, without its quotes.
+    const QString literal = json_ascii_string(cue_name);
+    out.replace(PLACEHOLDER, literal.mid(1, literal.size() - 2));
     return out;
 }
 
