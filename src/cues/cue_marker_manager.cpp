@@ -233,10 +233,29 @@ void CueMarkerManager::reposition_all() {
     QWidget* viewport = editor_->viewport();
     const int right = viewport->width() - 4;
     constexpr int GAP = 4;
+    // Only the cues of the lines in view are placed; the rest are hidden. A
+    // long script holds hundreds, and this runs on every edit and scroll.
+    const int first_visible =
+        editor_->cursorForPosition(QPoint(0, -pill_height)).block().position();
+    QTextCursor last_cursor =
+        editor_->cursorForPosition(QPoint(viewport->width(), viewport->height() + pill_height));
+    last_cursor.movePosition(QTextCursor::EndOfBlock);
+    const int last_visible = last_cursor.position();
+    const auto begin = std::lower_bound(cues_.cbegin(), cues_.cend(), first_visible,
+                                        [](const CueMarker& c, int p) { return c.pos < p; });
+    const auto end = std::upper_bound(begin, cues_.cend(), last_visible,
+                                      [](int p, const CueMarker& c) { return p < c.pos; });
+    const int from = int(begin - cues_.cbegin());
+    const int to = int(end - cues_.cbegin());
+    for (int k = 0; k < cues_.size(); ++k) {
+        if ((k < from || k >= to) && cues_.at(k).widget && !cues_.at(k).widget->isHidden()) {
+            cues_.at(k).widget->hide();
+        }
+    }
     // The pills of one line side by side after its last word where there is
     // room, else ending at the editor's right edge over the text.
-    int i = 0;
-    while (i < cues_.size()) {
+    int i = from;
+    while (i < to) {
         QTextCursor cursor(editor_->document());
         cursor.setPosition(clamp_position(cues_.at(i).pos));
         const QRect r = editor_->cursorRect(cursor);
@@ -244,7 +263,7 @@ void CueMarkerManager::reposition_all() {
         const int text_end = editor_->cursorRect(cursor).right() + 8;
         QList<CueMarkerWidget*> line;
         int total = 0;
-        for (; i < cues_.size(); ++i) {
+        for (; i < to; ++i) {
             QTextCursor c(editor_->document());
             c.setPosition(clamp_position(cues_.at(i).pos));
             if (editor_->cursorRect(c).top() != r.top()) {
