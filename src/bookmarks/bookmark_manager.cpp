@@ -337,7 +337,7 @@ void BookmarkManager::flush_buffered_contents_change() {
 QList<MarkSnapshot> BookmarkManager::undo_snapshot() const {
     QList<MarkSnapshot> out;
     for (const Bookmark& b : bookmarks) {
-        out << MarkSnapshot{b.position, b.name, b.is_custom};
+        out << MarkSnapshot{b.position, b.name, b.is_custom, {}};
     }
     return out;
 }

@@ -2,7 +2,9 @@
 
 #include "app/log.h"
 #include "bookmarks/bookmark_manager.h"
+#include "clipboard/cue_clipboard.h"
 #include "clipboard/marker_clipboard.h"
+#include "cues/cue_marker_manager.h"
 #include "markers/marker_undo_manager.h"
 #include "presidentials/presidential_marker_manager.h"
 
@@ -21,6 +23,7 @@ namespace qv {
 struct EditorClipboard::PasteResult {
     QList<BookmarkClipEntry> bookmarks;
     std::optional<PresidentialClip> markers;
+    QList<CueClip> cues;
     int insert_start = 0;
     int inserted_length = 0;
     int document_length = 0;
@@ -29,7 +32,7 @@ struct EditorClipboard::PasteResult {
 EditorClipboard::EditorClipboard(QTextEdit* edit) : QObject(edit), edit_(edit) {}
 
 QMimeData* EditorClipboard::build_mime(bool* metadata_failed, int* bookmark_count,
-                                       int* marker_count) const {
+                                       int* marker_count, int* cue_count) const {
     const QTextCursor cursor = edit_->textCursor();
     if (!cursor.hasSelection()) {
         return nullptr;
@@ -40,6 +43,7 @@ QMimeData* EditorClipboard::build_mime(bool* metadata_failed, int* bookmark_coun
         bookmarks ? bookmarks->bookmarks_in_range(start, end) : QList<BookmarkClipEntry>();
     const QList<PresidentialMarkerClip> clips =
         markers ? markers->get_markers_in_range(start, end) : QList<PresidentialMarkerClip>();
+    const QList<CueClip> cue_clips = cues ? cues->cues_in_range(start, end) : QList<CueClip>();
 
     const QTextDocumentFragment fragment(cursor);
     auto* data = new QMimeData();
@@ -59,8 +63,14 @@ QMimeData* EditorClipboard::build_mime(bool* metadata_failed, int* bookmark_coun
         log(QStringLiteral("Failed to serialize presidential marker metadata: not written"));
         failed = true;
     }
+    if (!cue_clips.isEmpty()) {
+        attach_cue_metadata(data, cue_clips);
+    }
     if (metadata_failed) {
         *metadata_failed = failed;
+    }
+    if (cue_count) {
+        *cue_count = cue_clips.size();
     }
     if (bookmark_count) {
         *bookmark_count = entries.size();
@@ -79,7 +89,8 @@ void EditorClipboard::copy() {
     bool failed = false;
     int n = 0;
     int m = 0;
-    QMimeData* data = build_mime(&failed, &n, &m);
+    int c = 0;
+    QMimeData* data = build_mime(&failed, &n, &m, &c);
     if (!data) {
         edit_->QTextEdit::copy();
         log(QStringLiteral("Copy operation completed"));
@@ -89,10 +100,13 @@ void EditorClipboard::copy() {
     if (failed) {
         log(QStringLiteral(
             "Failed to serialize selection metadata; copied without metadata preservation"));
-    } else if (n > 0 || m > 0) {
+    } else if (n > 0 || m > 0 || c > 0) {
         log(QStringLiteral("Copied text with %1 bookmarks and %2 presidential markers preserved")
                 .arg(n)
                 .arg(m));
+        if (c > 0) {
+            log(QStringLiteral("Copied text with %1 cues preserved").arg(c));
+        }
     } else {
         log(QStringLiteral("Copy operation completed"));
     }
@@ -102,7 +116,8 @@ void EditorClipboard::cut() {
     bool failed = false;
     int n = 0;
     int m = 0;
-    QMimeData* data = build_mime(&failed, &n, &m);
+    int c = 0;
+    QMimeData* data = build_mime(&failed, &n, &m, &c);
     if (!data) {
         edit_->QTextEdit::cut();
         log(QStringLiteral("Cut operation completed"));
@@ -115,12 +130,16 @@ void EditorClipboard::cut() {
         markers->remove_markers_in_range(cursor.selectionStart(), cursor.selectionEnd(),
                                          UndoMode::Pending);
     }
+    if (cues) {
+        cues->remove_cues_in_range(cursor.selectionStart(), cursor.selectionEnd(),
+                                   UndoMode::Pending);
+    }
     edit_->QTextEdit::cut();
     QApplication::clipboard()->setMimeData(data);
     if (failed) {
         log(QStringLiteral("Failed to serialize cut metadata; cut copied without metadata "
                            "preservation"));
-    } else if (n > 0 || m > 0) {
+    } else if (n > 0 || m > 0 || c > 0) {
         log(QStringLiteral("Cut text with %1 bookmarks and %2 presidential markers preserved")
                 .arg(n)
                 .arg(m));
@@ -148,7 +167,9 @@ void EditorClipboard::paste(const QMimeData* source) {
     result.insert_start = cursor.hasSelection() ? cursor.selectionStart() : cursor.position();
     result.bookmarks = extract_bookmark_metadata(source);
     result.markers = extract_presidential_metadata(source);
-    const bool with_markers = !result.bookmarks.isEmpty() || result.markers.has_value();
+    result.cues = extract_cue_metadata(source);
+    const bool with_markers =
+        !result.bookmarks.isEmpty() || result.markers.has_value() || !result.cues.isEmpty();
     if (with_markers) {
         // Until the finaliser, the text changes wait and the paste's undo
         // step stays open, so everything the paste does is one step.
@@ -157,6 +178,9 @@ void EditorClipboard::paste(const QMimeData* source) {
         }
         if (markers) {
             markers->begin_buffer_contents_change();
+        }
+        if (cues) {
+            cues->begin_buffer_contents_change();
         }
         if (undo) {
             undo->begin_deferred_text_step(QStringLiteral("internal_paste"));
@@ -191,6 +215,9 @@ void EditorClipboard::finalise_paste(const PasteResult& r) {
     if (markers) {
         markers->flush_buffered_contents_change();
     }
+    if (cues) {
+        cues->flush_buffered_contents_change();
+    }
     int created_bookmarks = 0;
     if (bookmarks) {
         for (const BookmarkClipEntry& e : r.bookmarks) {
@@ -219,6 +246,22 @@ void EditorClipboard::finalise_paste(const PasteResult& r) {
             }
         }
     }
+    int created_cues = 0;
+    if (cues) {
+        for (const CueClip& c : r.cues) {
+            int pos = r.insert_start + c.offset;
+            if (r.inserted_length > 0) {
+                pos = std::min(pos, r.insert_start + r.inserted_length);
+            }
+            pos = std::clamp(pos, 0, std::max(0, r.document_length));
+            if (cues->add_cue_at(pos, c.name, c.target, UndoMode::Pending)) {
+                ++created_cues;
+            }
+        }
+    }
+    if (created_cues > 0) {
+        log(QStringLiteral("Pasted text with %1 cues recreated").arg(created_cues));
+    }
     if (created_bookmarks > 0) {
         log(QStringLiteral("Pasted text with %1 bookmarks recreated").arg(created_bookmarks));
     }
@@ -234,6 +277,9 @@ void EditorClipboard::finalise_paste(const PasteResult& r) {
     }
     if (markers) {
         markers->end_buffer_contents_change();
+    }
+    if (cues) {
+        cues->end_buffer_contents_change();
     }
     if (undo) {
         undo->end_deferred_text_step();

@@ -13,6 +13,7 @@ class QTextEdit;
 namespace qv {
 
 class BookmarkManager;
+class CueMarkerManager;
 class MarkerUndoManager;
 class PresidentialMarkerManager;
 
@@ -30,6 +31,7 @@ public:
     // What the clipboard reads and writes beyond the text; each may be null.
     QPointer<BookmarkManager> bookmarks;
     QPointer<PresidentialMarkerManager> markers;
+    QPointer<CueMarkerManager> cues;
     QPointer<MarkerUndoManager> undo;
     // Whether the open document is trusted (written by this program).
     std::function<bool()> trusted;
@@ -47,7 +49,8 @@ Q_SIGNALS:
     void paste_finalised();
 
 private:
-    QMimeData* build_mime(bool* metadata_failed, int* bookmark_count, int* marker_count) const;
+    QMimeData* build_mime(bool* metadata_failed, int* bookmark_count, int* marker_count,
+                          int* cue_count = nullptr) const;
     struct PasteResult;
     void finalise_paste(const PasteResult& result);
 

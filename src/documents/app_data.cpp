@@ -223,6 +223,19 @@ AppData parse_app_data(const QJsonObject& block) {
     if (block.value(QStringLiteral("presidential_markers")).isArray()) {
         parse_markers(block.value(QStringLiteral("presidential_markers")).toArray(), d);
     }
+    if (block.value(QStringLiteral("cue_markers")).isArray()) {
+        QList<CueData> cues;
+        for (const QJsonValue& v : block.value(QStringLiteral("cue_markers")).toArray()) {
+            const QJsonObject rec = v.toObject();
+            const auto pos = to_int(rec.value(QStringLiteral("pos")));
+            const QString target = rec.value(QStringLiteral("target")).toString();
+            // A cue without a place or a target has nothing to fire.
+            if (pos && !target.isEmpty()) {
+                cues << CueData{*pos, rec.value(QStringLiteral("name")).toString(), target};
+            }
+        }
+        d.cue_markers = cues;
+    }
     return d;
 }
 
@@ -286,6 +299,18 @@ QString app_data_to_json(const AppData& d, bool with_markers) {
     }
     r.add(QStringLiteral("presidential_markers"),
           QLatin1Char('[') + markers.join(QStringLiteral(", ")) + QLatin1Char(']'));
+    if (with_markers && d.cue_markers && !d.cue_markers->isEmpty()) {
+        QStringList cues;
+        for (const CueData& c : *d.cue_markers) {
+            cues << OrderedRecord()
+                        .add(QStringLiteral("pos"), QString::number(c.pos))
+                        .add(QStringLiteral("name"), json_string_literal(c.name))
+                        .add(QStringLiteral("target"), json_string_literal(c.target))
+                        .text();
+        }
+        r.add(QStringLiteral("cue_markers"),
+              QLatin1Char('[') + cues.join(QStringLiteral(", ")) + QLatin1Char(']'));
+    }
     return r.text();
 }
 

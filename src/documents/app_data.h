@@ -51,6 +51,16 @@ struct MarkerData {
     QString preset_id;
 };
 
+// A cue: where, its name and the name of its target in the settings.
+struct CueData {
+    int pos = 0;
+    QString name;
+    QString target;
+    bool operator==(const CueData& o) const {
+        return pos == o.pos && name == o.name && target == o.target;
+    }
+};
+
 // The older marker form: one stand height per record.
 struct LegacyMarkerData {
     int pos = 0;
@@ -80,6 +90,9 @@ struct AppData {
     std::optional<QList<MarkerData>> presidential_markers;
     std::optional<QList<LegacyMarkerData>> legacy_markers;
     std::optional<QJsonArray> presidential_presets;
+    // Written only when there are cues, so files without them read as
+    // before in older versions.
+    std::optional<QList<CueData>> cue_markers;
 };
 
 // Reads a parsed block. Values of the wrong type count as absent; a present
@@ -90,7 +103,7 @@ AppData parse_app_data(const QJsonObject& block);
 
 // The block's JSON text, keys in the file's order, non-ASCII characters as
 // \uXXXX escapes. Without `with_markers` the bookmark and marker lists are
-// written empty and current_index as 0.
+// written empty, current_index as 0 and the cues left out.
 QString app_data_to_json(const AppData& data, bool with_markers);
 
 // A JSON string literal with non-ASCII characters escaped, and "</" written

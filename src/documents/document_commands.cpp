@@ -8,6 +8,7 @@
 #include "documents/script_file_format.h"
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
+#include "cues/cue_marker_manager.h"
 #include "presidentials/presidential_marker_manager.h"
 #include "state/app_services.h"
 
@@ -214,8 +215,9 @@ void DocumentCommands::save_file(const QString& file_path, SaveDone done) {
         finish(false);
         return;
     }
-    const bool markers_present =
-        settings_->bookmark_count() > 0 || settings_->presidential_marker_count() > 0;
+    const bool markers_present = settings_->bookmark_count() > 0 ||
+                                 settings_->presidential_marker_count() > 0 ||
+                                 settings_->cue_count() > 0;
     if (markers_present && !script_file::supports_marker_format(ext, save_format)) {
         QPointer<DocumentCommands> self(this);
         dialogs.confirm_marker_loss([self, file_path, ext, finish](bool save_anyway) {
@@ -303,6 +305,9 @@ void DocumentCommands::clear_document() {
     }
     if (parts.markers) {
         parts.markers->clear_markers();
+    }
+    if (parts.cues) {
+        parts.cues->clear_cues();
     }
     save_format = script_file::FORMAT_HTML;
     doc_is_trusted = true;

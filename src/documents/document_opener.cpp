@@ -18,6 +18,7 @@
 #include "documents/size_adjustments.h"
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
+#include "cues/cue_marker_manager.h"
 #include "presidentials/presidential_marker_manager.h"
 #include "state/app_services.h"
 
@@ -223,6 +224,9 @@ void DocumentOpener::start_new_script() {
     }
     if (documents_->parts.markers) {
         documents_->parts.markers->clear_markers();
+    }
+    if (documents_->parts.cues) {
+        documents_->parts.cues->clear_cues();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/log.h"
 #include "bookmarks/bookmark_manager.h"
+#include "cues/cue_marker_manager.h"
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
 #include "presidentials/presidential_marker_manager.h"
@@ -43,6 +44,10 @@ DocumentSettings::DocumentSettings(DocumentParts* parts, QObject* parent)
 
 int DocumentSettings::bookmark_count() const {
     return parts_->bookmarks ? parts_->bookmarks->bookmarks.size() : 0;
+}
+
+int DocumentSettings::cue_count() const {
+    return parts_->cues ? parts_->cues->cues().size() : 0;
 }
 
 int DocumentSettings::presidential_marker_count() const {
@@ -121,6 +126,13 @@ AppData DocumentSettings::collect() const {
         }
     }
     d.presidential_markers = markers;
+    if (p.cues) {
+        QList<CueData> cues;
+        for (const CueMarker& c : p.cues->cues()) {
+            cues << CueData{c.pos, c.name, c.target};
+        }
+        d.cue_markers = cues;
+    }
     return d;
 }
 
@@ -378,6 +390,14 @@ void DocumentSettings::apply_settings(const AppData& data, bool explicit_sizes) 
         if ((data.presidential_presets || data.presidential_markers || data.legacy_markers) &&
             p.refresh_presets_panel) {
             p.refresh_presets_panel();
+        }
+    }
+    if (p.cues) {
+        p.cues->clear_cues();
+        if (data.cue_markers) {
+            for (const CueData& c : *data.cue_markers) {
+                p.cues->add_cue_at(c.pos, c.name, c.target, UndoMode::None);
+            }
         }
     }
     held_pills.reset();

@@ -15,6 +15,7 @@ namespace qv {
 
 class AppServices;
 class BookmarkManager;
+class CueMarkerManager;
 class EditorPair;
 class PresidentialMarkerManager;
 class PromptState;
@@ -28,6 +29,7 @@ struct DocumentParts {
     AppServices* services = nullptr;
     BookmarkManager* bookmarks = nullptr;
     PresidentialMarkerManager* markers = nullptr;
+    CueMarkerManager* cues = nullptr;
     FormattingCommands* formatting = nullptr;
     FormatControls controls;
     QComboBox* line_spacing_combo = nullptr;
@@ -69,6 +71,7 @@ public:
 
     int bookmark_count() const;
     int presidential_marker_count() const;
+    int cue_count() const;
 
 private:
     void apply_line_spacing(const LineSpacingData& spacing);

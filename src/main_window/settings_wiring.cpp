@@ -5,6 +5,8 @@
 #include "app/settings.h"
 #include "hotkeys/global_hotkey_manager.h"
 #include "hotkeys/hotkey_manager.h"
+#include "cues/cue_targets_panel.h"
+#include "main_window/cue_wiring.h"
 #include "main_window/remote_wiring.h"
 #include "main_window/teleprompter_app.h"
 #include "platform/accessibility.h"
@@ -133,6 +135,11 @@ void SettingsWiring::open_shortcut_settings(WindowFocus focus) {
                 layout->addWidget(new OscSettingsPanel(remote->osc(), both));
             }
             return both;
+        };
+    }
+    if (CueWiring* cues = app_->cues()) {
+        context.build_cue_targets_panel = [cues](QWidget* parent) -> QWidget* {
+            return new CueTargetsPanel(cues->targets(), parent);
         };
     }
     try {

@@ -20,6 +20,7 @@
 #include "editor/formatting_commands.h"
 #include "find/prompt_hit_scroller.h"
 #include "hotkeys/hotkey_manager.h"
+#include "main_window/cue_wiring.h"
 #include "main_window/demo_wiring.h"
 #include "main_window/gdoc_wiring.h"
 #include "main_window/voice_wiring.h"
@@ -107,6 +108,7 @@ TeleprompterApp::TeleprompterApp(bool load_sample) : load_sample_(load_sample) {
     load_sample_if_empty();
     wire_documents();
     remote_ = new RemoteWiring(this);
+    cues_ = new CueWiring(this);
     standby_ = new StandbyWiring(this);
     wire_editing();
     finish_construction();

@@ -40,6 +40,7 @@ class DocumentCommands;
 class DocumentOpener;
 class RecentFiles;
 class RemoteWiring;
+class CueWiring;
 class StandbyWiring;
 class EditorPair;
 class FormattingCommands;
@@ -145,6 +146,8 @@ public:
     SettingsWiring* settings() const { return settings_; }
     // The remote control and the reading time left.
     RemoteWiring* remote() const { return remote_; }
+    // The cues in the script and their targets.
+    CueWiring* cues() const { return cues_; }
     StandbyWiring* standby() const { return standby_; }
     // The Google Doc link.
     GdocWiring* gdoc() const { return gdoc_; }
@@ -264,6 +267,7 @@ private:
     HotkeyManager* hotkey_manager_ = nullptr;
     SettingsWiring* settings_ = nullptr;
     RemoteWiring* remote_ = nullptr;
+    CueWiring* cues_ = nullptr;
     StandbyWiring* standby_ = nullptr;
     GdocWiring* gdoc_ = nullptr;
     TourManager* tour_manager_ = nullptr;

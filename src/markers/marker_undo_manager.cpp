@@ -12,19 +12,21 @@
 
 namespace qv {
 
+void MarkerUndoManager::adopt(Marks* slot, UndoableMarks* marks) {
+    if (!marks) {
+        return;
+    }
+    *slot = Marks{marks, marks->marks_object()};
+    marks->set_marker_undo(this);
+    // Changes made outside the history (a load, a change made with no undo)
+    // stay through undo and redo: they become part of this place.
+    marks->on_marks_changed(this, [this] { note_state(); });
+}
+
 MarkerUndoManager::MarkerUndoManager(QTextEdit* edit, UndoableMarks* bookmarks,
                                      UndoableMarks* markers, QObject* parent)
     : QObject(parent), edit_(edit), doc_(edit ? edit->document() : nullptr) {
-    auto take = [this](Marks* slot, UndoableMarks* marks) {
-        if (!marks) {
-            return;
-        }
-        *slot = Marks{marks, marks->marks_object()};
-        marks->set_marker_undo(this);
-        // Changes made outside the history (a load, a change made with no
-        // undo) stay through undo and redo: they become part of this place.
-        marks->on_marks_changed(this, [this] { note_state(); });
-    };
+    auto take = [this](Marks* slot, UndoableMarks* marks) { adopt(slot, marks); };
     take(&bookmark_mgr_, bookmarks);
     take(&pres_mgr_, markers);
     if (doc_) {
@@ -51,6 +53,21 @@ MarkerUndoManager::~MarkerUndoManager() {
             marks->set_marker_undo(nullptr);
         }
     }
+    for (const Marks& m : qAsConst(other_mgrs_)) {
+        if (UndoableMarks* marks = m.get()) {
+            marks->set_marker_undo(nullptr);
+        }
+    }
+}
+
+void MarkerUndoManager::add_marks(UndoableMarks* marks) {
+    if (!marks) {
+        return;
+    }
+    Marks slot;
+    adopt(&slot, marks);
+    other_mgrs_ << slot;
+    reset();
 }
 
 void MarkerUndoManager::set_actions(QAction* undo_action, QAction* redo_action) {
@@ -142,6 +159,10 @@ MarkerState MarkerUndoManager::live_state() const {
     }
     if (UndoableMarks* markers = pres_mgr_.get()) {
         s.markers = markers->undo_snapshot();
+    }
+    for (const Marks& m : other_mgrs_) {
+        UndoableMarks* marks = m.get();
+        s.others << (marks ? marks->undo_snapshot() : QList<MarkerState::Mark>());
     }
     return s;
 }
@@ -279,6 +300,25 @@ QList<bool> kept_entries(const QList<MarkerState::Mark>& have, const QList<Marke
 
 } // namespace
 
+void MarkerUndoManager::restore_kind(UndoableMarks* marks, const QList<MarkerState::Mark>& now,
+                                     const QList<MarkerState::Mark>& target, bool rebuild) {
+    if (!marks || now == target) {
+        return;
+    }
+    QList<bool> wanted_found;
+    QList<bool> kept = kept_entries(now, target, &wanted_found);
+    for (int i = now.size() - 1; i >= 0; --i) {
+        if (rebuild || !kept.at(i)) {
+            marks->undo_remove(i);
+        }
+    }
+    for (int j = target.size() - 1; j >= 0; --j) {
+        if (rebuild || !wanted_found.at(j)) {
+            marks->undo_recreate(target.at(j));
+        }
+    }
+}
+
 void MarkerUndoManager::restore(const MarkerState& target) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const MarkerState now = live_state();
@@ -289,35 +329,11 @@ void MarkerUndoManager::restore(const MarkerState& target) {
         // in the wanted order: each added entry goes first among its equals,
         // so they are added last to first.
         const bool rebuild = attempt == 1;
-        UndoableMarks* bookmarks = bookmark_mgr_.get();
-        UndoableMarks* markers = pres_mgr_.get();
-        if (bookmarks && now.bookmarks != target.bookmarks) {
-            QList<bool> wanted_found;
-            QList<bool> kept = kept_entries(now.bookmarks, target.bookmarks, &wanted_found);
-            for (int i = now.bookmarks.size() - 1; i >= 0; --i) {
-                if (rebuild || !kept.at(i)) {
-                    bookmarks->undo_remove(i);
-                }
-            }
-            for (int j = target.bookmarks.size() - 1; j >= 0; --j) {
-                if (rebuild || !wanted_found.at(j)) {
-                    bookmarks->undo_recreate(target.bookmarks.at(j));
-                }
-            }
-        }
-        if (markers && now.markers != target.markers) {
-            QList<bool> wanted_found;
-            QList<bool> kept = kept_entries(now.markers, target.markers, &wanted_found);
-            for (int i = now.markers.size() - 1; i >= 0; --i) {
-                if (rebuild || !kept.at(i)) {
-                    markers->undo_remove(i);
-                }
-            }
-            for (int j = target.markers.size() - 1; j >= 0; --j) {
-                if (rebuild || !wanted_found.at(j)) {
-                    markers->undo_recreate(target.markers.at(j));
-                }
-            }
+        restore_kind(bookmark_mgr_.get(), now.bookmarks, target.bookmarks, rebuild);
+        restore_kind(pres_mgr_.get(), now.markers, target.markers, rebuild);
+        for (int k = 0; k < other_mgrs_.size() && k < now.others.size() && k < target.others.size();
+             ++k) {
+            restore_kind(other_mgrs_.at(k).get(), now.others.at(k), target.others.at(k), rebuild);
         }
     }
     if (!(live_state() == target)) {

@@ -35,8 +35,10 @@ struct MarkerState {
     using Mark = MarkSnapshot;
     QList<Mark> bookmarks;
     QList<Mark> markers;
+    // The kinds added with add_marks (cues), in their order.
+    QList<QList<Mark>> others;
     bool operator==(const MarkerState& o) const {
-        return bookmarks == o.bookmarks && markers == o.markers;
+        return bookmarks == o.bookmarks && markers == o.markers && others == o.others;
     }
 };
 
@@ -55,6 +57,9 @@ public:
     MarkerUndoManager(QTextEdit* edit, UndoableMarks* bookmarks, UndoableMarks* markers,
                       QObject* parent = nullptr);
     ~MarkerUndoManager() override;
+
+    // One more kind of marks in the history (the cues), before any step.
+    void add_marks(UndoableMarks* marks);
 
     void record_marker_op(const MarkerUndoOp& op, UndoMode mode) override;
 
@@ -93,6 +98,8 @@ private:
     void note_state();
     // Brings the bookmarks and stand markers to `target`, recording nothing.
     void restore(const MarkerState& target);
+    void restore_kind(UndoableMarks* marks, const QList<MarkerState::Mark>& now,
+                      const QList<MarkerState::Mark>& target, bool rebuild);
 
     QPointer<QTextEdit> edit_;
     QPointer<QTextDocument> doc_;
@@ -104,6 +111,8 @@ private:
     };
     Marks bookmark_mgr_;
     Marks pres_mgr_;
+    QList<Marks> other_mgrs_;
+    void adopt(Marks* slot, UndoableMarks* marks);
     QPointer<QAction> undo_action_;
     QPointer<QAction> redo_action_;
     QList<UndoAction> stack_;

@@ -13,9 +13,10 @@
 
 namespace qv {
 
-// One recorded mark change, bookmark or stand marker. `type` is
-// "bookmark_add", "bookmark_delete", "bookmark_rename", "pres_add" or
-// "pres_delete"; the label or widget is the object's identity at the time and
+// One recorded mark change, bookmark, stand marker or cue. `type` is
+// "bookmark_add", "bookmark_delete", "bookmark_rename", "pres_add",
+// "pres_delete", "cue_add" or "cue_delete" (a cue's target in preset_id); the
+// label or widget is the object's identity at the time and
 // is replaced when undo or redo recreates the object.
 struct MarkerUndoOp {
     QString type;
@@ -31,14 +32,16 @@ struct MarkerUndoOp {
 };
 
 // One place of one kind of mark, as the history keeps it: where, its name
-// (a bookmark's name or a stand marker's preset) and whether it was named by
-// hand.
+// (a bookmark's name, a stand marker's preset, a cue's name), whether it was
+// named by hand, and what else a kind needs to bring it back (a cue's
+// target).
 struct MarkSnapshot {
     int pos = 0;
     QString name;
     bool is_custom = false;
+    QString detail;
     bool operator==(const MarkSnapshot& o) const {
-        return pos == o.pos && name == o.name && is_custom == o.is_custom;
+        return pos == o.pos && name == o.name && is_custom == o.is_custom && detail == o.detail;
     }
 };
 

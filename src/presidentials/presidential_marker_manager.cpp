@@ -416,7 +416,7 @@ void PresidentialMarkerManager::flush_buffered_contents_change() {
 QList<MarkSnapshot> PresidentialMarkerManager::undo_snapshot() const {
     QList<MarkSnapshot> out;
     for (const PresidentialMarker& m : markers) {
-        out << MarkSnapshot{m.pos, m.preset_id, false};
+        out << MarkSnapshot{m.pos, m.preset_id, false, {}};
     }
     return out;
 }

@@ -150,6 +150,11 @@ ScrollControlsDialog::ScrollControlsDialog(ScrollControlsPlacement* owner, QWidg
     row->addWidget(voice_follow_label);
     row->addWidget(time_left_label);
     set_time_left(placement ? placement->time_left_text() : QString());
+    notice_label = new QLabel(this);
+    notice_label->setObjectName(QStringLiteral("cue_notice_label"));
+    notice_label->setStyleSheet(QStringLiteral("color: #7c3aed; font-weight: bold;"));
+    row->insertWidget(row->indexOf(time_left_label), notice_label);
+    set_notice(placement ? placement->notice_text() : QString());
     row->addWidget(resize_grip, 0, Qt::AlignBottom | Qt::AlignRight);
 
     connect(play_pause_btn, &QToolButton::toggled, this, &ScrollControlsDialog::on_play_pause);
@@ -173,6 +178,11 @@ void ScrollControlsDialog::set_time_left(const QString& text) {
 
 void ScrollControlsDialog::set_voice_follow(bool on) {
     voice_follow_label->setVisible(on);
+}
+
+void ScrollControlsDialog::set_notice(const QString& text) {
+    notice_label->setText(text);
+    notice_label->setVisible(!text.isEmpty());
 }
 
 double ScrollControlsDialog::slider_value_to_speed_factor(int value, int maximum) {

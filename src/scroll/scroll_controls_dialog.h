@@ -56,6 +56,8 @@ public:
     QLabel* time_left_label = nullptr;
     // Shown while voice follow drives the speed.
     QLabel* voice_follow_label = nullptr;
+    // A fired cue, for a few seconds; hidden while empty.
+    QLabel* notice_label = nullptr;
     bool is_playing = false;
     double speed = 0.125;
     double last_nonzero_speed = 0.125;
@@ -72,6 +74,7 @@ public:
     void sync_transient_parent();
     void set_time_left(const QString& text);
     void set_voice_follow(bool on);
+    void set_notice(const QString& text);
 
 protected:
     bool event(QEvent* event) override;

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -21,6 +22,24 @@ ScrollControlsPlacement::ScrollControlsPlacement(ScrollManager* scroll, AppServi
 
 ScrollControlsDialog* ScrollControlsPlacement::panel() const {
     return panel_.data();
+}
+
+void ScrollControlsPlacement::show_notice(const QString& text, int ms) {
+    if (!notice_timer_) {
+        notice_timer_ = new QTimer(this);
+        notice_timer_->setSingleShot(true);
+        connect(notice_timer_, &QTimer::timeout, this, [this] {
+            notice_text_.clear();
+            if (panel_) {
+                panel_->set_notice(QString());
+            }
+        });
+    }
+    notice_text_ = text;
+    if (panel_) {
+        panel_->set_notice(text);
+    }
+    notice_timer_->start(ms);
 }
 
 void ScrollControlsPlacement::set_time_left_text(const QString& text) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QTimer;
 class QWidget;
 
 namespace qv {
@@ -36,6 +37,10 @@ public:
     // The reading time left the panel shows (kept for a panel made later).
     void set_time_left_text(const QString& text);
     QString time_left_text() const { return time_left_text_; }
+    // A short notice (a fired cue) the panel shows for `ms`, then clears.
+    void show_notice(const QString& text, int ms = NOTICE_MS);
+    QString notice_text() const { return notice_text_; }
+    static constexpr int NOTICE_MS = 4000;
 
     // The panel follows its anchor while locked; a move by the window system
     // unlocks it until it is put back under the anchor.
@@ -68,6 +73,8 @@ private:
     QPointer<QWidget> scroll_controls_anchor_;
     bool scroll_controls_programmatic_move_ = false;
     QString time_left_text_;
+    QString notice_text_;
+    QTimer* notice_timer_ = nullptr;
 };
 
 } // namespace qv

@@ -216,6 +216,7 @@ void ScrollManager::scroll_prompts() {
                     .arg(new_scroll)
                     .arg(max_scroll));
         }
+        Q_EMIT stepped(pw, old_value, new_scroll);
         Q_EMIT ticked(pw);
         if (moved && services_ && services_->diagnostics()) {
             QJsonObject payload{{QStringLiteral("source"), QStringLiteral("scroll_manager")},

@@ -71,6 +71,9 @@ Q_SIGNALS:
     void input_source_changed(const QString& source);
     // One scroll step moved the prompt window's view.
     void ticked(qv::PromptWindow* window);
+    // The step's scroll values, just before ticked: a view whose value
+    // changed between two steps was moved by something else (a jump).
+    void stepped(qv::PromptWindow* window, int from, int to);
 
 private:
     bool updating() const { return updating_; }

@@ -46,6 +46,8 @@ struct SettingsDialogContext {
     std::function<void()> open_accessibility_preferences;
     // Optional: the remote-control group, built under the given parent.
     std::function<QWidget*(QWidget* parent)> build_remote_panel;
+    // Optional: the cue targets group, built under the given parent.
+    std::function<QWidget*(QWidget* parent)> build_cue_targets_panel;
 };
 
 // The program's one settings window: prompt flips, the six hotkeys, the

@@ -2,6 +2,7 @@
 
 #include "bookmarks/bookmark_manager.h"
 #include "clipboard/editor_clipboard.h"
+#include "cues/cue_marker_manager.h"
 #include "editor/custom_text_edit.h"
 #include "markers/marker_undo_manager.h"
 #include "presidentials/presidential_marker_manager.h"
@@ -21,13 +22,14 @@ inline const QString PRESET_A = QStringLiteral("aaaaaaaa-1111-4111-8111-11111111
 inline const QString PRESET_B = QStringLiteral("bbbbbbbb-2222-4222-8222-222222222222");
 
 // The script editor as the window wires it, without the window: bookmarks,
-// stand markers with two presets, and the one undo history over them, with
+// stand markers with two presets, cues, and the one undo history over them, with
 // Undo and Redo actions whose enabling it drives.
 struct EditingFixture {
     TempSettings settings;
     qv::CustomTextEdit edit;
     qv::BookmarkManager* bookmarks = nullptr;
     qv::PresidentialMarkerManager* markers = nullptr;
+    qv::CueMarkerManager* cues = nullptr;
     qv::EditorClipboard* clipboard = nullptr;
     std::unique_ptr<qv::MarkerUndoManager> undo;
     QAction undo_action{QStringLiteral("Undo"), nullptr};
@@ -49,7 +51,12 @@ struct EditingFixture {
                                            qv::PRESET_STYLE_POOL.at(1), PRESET_B)};
         edit.add_marks(markers);
         clipboard->markers = markers;
+        cues = new qv::CueMarkerManager(&edit);
+        cues->set_known_targets({QStringLiteral("Lights"), QStringLiteral("Recorder")});
+        edit.add_marks(cues);
+        clipboard->cues = cues;
         undo = std::make_unique<qv::MarkerUndoManager>(&edit, bookmarks, markers);
+        undo->add_marks(cues);
         undo->set_actions(&undo_action, &redo_action);
         edit.set_undo_manager(undo.get());
         clipboard->undo = undo.get();
@@ -69,6 +76,14 @@ struct EditingFixture {
         QList<QPair<int, QString>> out;
         for (const qv::PresidentialMarker& m : markers->markers) {
             out << qMakePair(m.pos, m.preset_id);
+        }
+        return out;
+    }
+    // (position, "name>target") of every cue, in order.
+    QList<QPair<int, QString>> cue_list() const {
+        QList<QPair<int, QString>> out;
+        for (const qv::CueMarker& c : cues->cues()) {
+            out << qMakePair(c.pos, c.name + QLatin1Char('>') + c.target);
         }
         return out;
     }
