@@ -15,6 +15,7 @@
 #include "documents/app_data.h"
 #include "documents/script_file_format.h"
 #include "presidentials/presets.h"
+#include "support/free_port.h"
 #include "support/program_run.h"
 #include "support/sample_scripts.h"
 #include "support/serial_pty.h"
@@ -28,7 +29,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebSocket>
 #include <QtTest>
@@ -53,11 +53,6 @@ int number_after(const QString& line, const QString& label) {
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-quint16 free_port() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 } // namespace
 
@@ -271,7 +266,7 @@ void TestShowSoakE2E::a_whole_show() {
     QElapsedTimer show_clock;
     show_clock.start();
     store_presets();
-    const quint16 port = free_port();
+    const quint16 port = free_local_port();
     {
         QSettings store(home_.path() + QStringLiteral("/config/MyCompany/Quorvelith.conf"),
                         QSettings::IniFormat);
