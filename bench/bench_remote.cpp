@@ -110,7 +110,7 @@ void BM_RemotePlayToScroll(benchmark::State& state) {
         state.PauseTiming();
         scroll->stop_scrolling(QStringLiteral("bench"));
         // A speed that moves at least one pixel per tick.
-        scroll->last_nonzero_speed_factor = 0.5;
+        scroll->set_resume_speed(0.5);
         s.bar()->setValue(s.bar()->maximum() / 3);
         state.ResumeTiming();
         if (!s.send_and_wait(QStringLiteral("play_pause"))) {

@@ -55,8 +55,8 @@ void BM_ScrollTick(benchmark::State& state) {
     static qv::TeleprompterApp* app = make_app(QSize(1280, 720));
     const bool linked = state.range(0) == 1;
     app->prompt_sync()->on_lock_toggled(linked);
-    app->scroll_manager()->scroll_timer->stop();
-    app->scroll_manager()->scroll_speed_factor = 1.0;
+    app->scroll_manager()->set_speed(1.0);
+    app->scroll_manager()->hold_ticks();
     QScrollBar* bar = app->prompt_window()->current_edit->verticalScrollBar();
     bar->setValue(bar->maximum() / 4);
     std::vector<double> samples;

@@ -21,7 +21,7 @@ DemoTypewriter* install_demo_typewriter(TeleprompterApp* app) {
         app->scroll_manager()->set_speed(speed, source);
     };
     hooks.stop_scrolling = [app, source] { app->scroll_manager()->stop_scrolling(source); };
-    hooks.last_nonzero_speed = [app] { return app->scroll_manager()->last_nonzero_speed_factor; };
+    hooks.last_nonzero_speed = [app] { return app->scroll_manager()->resume_speed(); };
     hooks.scrolling_active = [app] { return app->is_prompt_scrolling_active(); };
     hooks.prompt_at_end = [app] {
         PromptWindow* prompt =

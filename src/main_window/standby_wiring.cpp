@@ -90,7 +90,7 @@ standby::Position StandbyWiring::current_position() const {
         p.words = anchor.text.mid(anchor.position, 60);
     }
     if (ScrollManager* scroll = app_->scroll_manager()) {
-        p.speed = scroll->scroll_speed_factor;
+        p.speed = scroll->speed_factor();
     }
     p.paused = p.speed <= 0.0;
     return p;
@@ -206,7 +206,7 @@ void StandbyWiring::apply_position(const standby::Position& position, qint64 lag
     }
     // The standby's own engine stays still: the primary's position moves it.
     ScrollManager* scroll = app_->scroll_manager();
-    if (scroll && scroll->scroll_speed_factor > 0.0) {
+    if (scroll && scroll->speed_factor() > 0.0) {
         scroll->stop_scrolling(SOURCE, false);
     }
     const PromptWindow::ReadingAnchor here = pw->reading_anchor();

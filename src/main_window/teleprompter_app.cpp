@@ -804,8 +804,8 @@ void TeleprompterApp::adjust_window_height() {
 }
 
 bool TeleprompterApp::is_prompt_scrolling_active() const {
-    return scroll_manager_ && (scroll_manager_->scroll_speed_factor != 0.0 ||
-                               scroll_manager_->scroll_timer->isActive());
+    return scroll_manager_ && (scroll_manager_->speed_factor() != 0.0 ||
+                               scroll_manager_->ticking());
 }
 
 void TeleprompterApp::update_eyeline_on_resize() {

@@ -71,7 +71,7 @@ std::optional<RemoteError> RemoteCommands::run(const RemoteCommand& command) {
     }
     case Kind::Play:
     case Kind::Pause: {
-        const bool playing = scroll_->scroll_speed_factor > 0.0;
+        const bool playing = scroll_->speed_factor() > 0.0;
         if (playing != (command.kind == Kind::Play)) {
             const bool resumed = scroll_->toggle_pause(source_);
             log_action(resumed ? QStringLiteral("Resumed scrolling")

@@ -41,7 +41,7 @@ RemoteStatePublisher::RemoteStatePublisher(ScrollManager* scroll, BookmarkManage
 }
 
 QJsonObject RemoteStatePublisher::current_state() const {
-    const double speed = scroll_ ? scroll_->scroll_speed_factor : 0.0;
+    const double speed = scroll_ ? scroll_->speed_factor() : 0.0;
     QJsonObject o{
         {QStringLiteral("type"), QStringLiteral("state")},
         {QStringLiteral("playing"), speed > 0.0},
@@ -49,7 +49,7 @@ QJsonObject RemoteStatePublisher::current_state() const {
         // What Play resumes at: the page's slider shows it while
         // paused, as the desktop's slider does.
         {QStringLiteral("resume_speed"),
-         std::round((scroll_ ? scroll_->last_nonzero_speed_factor : 0.0) * 1000.0) / 1000.0},
+         std::round((scroll_ ? scroll_->resume_speed() : 0.0) * 1000.0) / 1000.0},
         {QStringLiteral("speed_max"), RemoteProtocol::MAX_SPEED},
         {QStringLiteral("black_screen"), state_ && state_->black_screen()}};
     QJsonArray list;

@@ -108,9 +108,9 @@ TimeLeft TimeLeftEstimator::estimate() {
     const int chars = std::max(1, doc->characterCount() - 1);
     result.position = std::clamp(double(reading) / chars, 0.0, 1.0);
     const double text_height = doc->documentLayout()->blockBoundingRect(doc->lastBlock()).bottom();
-    double speed = scroll_ ? scroll_->scroll_speed_factor : 0.0;
+    double speed = scroll_ ? scroll_->speed_factor() : 0.0;
     if (speed <= 0.0 && scroll_) {
-        speed = scroll_->last_nonzero_speed_factor;
+        speed = scroll_->resume_speed();
     }
     result.words_per_minute =
         words_per_minute(result.words_total, text_height, view->viewport()->height(), speed);

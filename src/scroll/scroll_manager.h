@@ -29,16 +29,24 @@ public:
     ScrollManager(QList<PromptWindow*>& prompt_windows, PromptState* state, AppServices* services,
                   QScrollBar* edit_bar, QObject* parent = nullptr);
 
-    QList<PromptWindow*>& prompt_windows;
-    int scroll_speed = 10;
-    double scroll_speed_factor = 0.0;
-    std::vector<double> scroll_accumulators;
-    QTimer* scroll_timer = nullptr;
-    bool connected = false;
-    std::optional<QString> last_input_source;
-    std::optional<double> scroll_started_at;
-    double last_speed_capture_at = 0.0;
-    double last_nonzero_speed_factor = DEFAULT_RESUME_SPEED;
+    // The speed in viewport heights per second; 0 while paused.
+    double speed_factor() const { return scroll_speed_factor; }
+    // The speed a resume starts at (the last speed that was not 0).
+    double resume_speed() const { return last_nonzero_speed_factor; }
+    void set_resume_speed(double speed) { last_nonzero_speed_factor = speed; }
+    // Whether the tick timer runs (the prompt is moving).
+    bool ticking() const { return scroll_timer->isActive(); }
+    // The tick's interval in milliseconds (10); tests stretch it so that no
+    // tick comes while they compare one command's effect.
+    int tick_interval_ms() const { return scroll_speed; }
+    void set_tick_interval_ms(int ms) { scroll_speed = ms; }
+    bool is_connected() const { return connected; }
+    std::optional<QString> input_source() const { return last_input_source; }
+    // Stops the tick timer and keeps the speed: whoever calls scroll_prompts()
+    // then drives the ticks (tests and benchmarks).
+    void hold_ticks() { scroll_timer->stop(); }
+    // Forgets the fractions of a pixel carried between ticks.
+    void reset_remainders(int windows) { scroll_accumulators.assign(size_t(windows), 0.0); }
 
     void set_speed(double speed_factor, const QString& source = QString());
     void stop_scrolling(const QString& source = QString(), bool emit_speed_changed = true);
@@ -76,6 +84,17 @@ Q_SIGNALS:
     void stepped(qv::PromptWindow* window, int from, int to);
 
 private:
+    QList<PromptWindow*>& prompt_windows;
+    int scroll_speed = 10;
+    double scroll_speed_factor = 0.0;
+    std::vector<double> scroll_accumulators;
+    QTimer* scroll_timer = nullptr;
+    bool connected = false;
+    std::optional<QString> last_input_source;
+    std::optional<double> scroll_started_at;
+    double last_speed_capture_at = 0.0;
+    double last_nonzero_speed_factor = DEFAULT_RESUME_SPEED;
+
     bool updating() const { return updating_; }
     void capture_speed_change(double previous, const QString& source);
     void record_source(const QString& source);

@@ -418,7 +418,7 @@ void VoiceFollow::steer() {
     // The engine hears of a change only when it is one: a stop, a start, or
     // more than a few per cent.
     const double factor = speed / height;
-    const double now = scroll_->scroll_speed_factor;
+    const double now = scroll_->speed_factor();
     const bool change =
         (factor == 0.0) != (now == 0.0) || std::abs(factor - now) > 0.05 * std::max(now, 0.01);
     if (change && (driving_ || factor > 0.0)) {

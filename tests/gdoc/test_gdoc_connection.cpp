@@ -159,7 +159,7 @@ void TestGdocConnection::connect_public_document() {
     QVERIFY(!p.app->toolbar()->disconnect_button->isHidden());
     QCOMPARE(app_settings()->value(QStringLiteral("connection/connected_to_target")).toString(),
              QStringLiteral("Morning Show"));
-    QVERIFY(p.app->scroll_manager()->connected);
+    QVERIFY(p.app->scroll_manager()->is_connected());
     QVERIFY(QTest::qWaitFor(
         [&p] { return p.prompt_text().contains(QLatin1String("Good morning, everyone.")); },
         10000));
@@ -321,7 +321,7 @@ void TestGdocConnection::disconnect_keeps_an_editable_script() {
     p.app->toolbar()->disconnect_button->click();
     QVERIFY(!p.app->state()->connected());
     QVERIFY(!p.app->html_edit()->isReadOnly());
-    QVERIFY(!p.app->scroll_manager()->connected);
+    QVERIFY(!p.app->scroll_manager()->is_connected());
     QVERIFY(p.app->toolbar()->doc_chip->isHidden());
     QVERIFY(!p.app->toolbar()->connect_button->isHidden());
     QVERIFY(!p.gdoc()->manager()->syncing());

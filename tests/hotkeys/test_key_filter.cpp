@@ -50,15 +50,15 @@ void TestKeyFilter::speed_hotkeys_from_text_field_of_another_window() {
     QCOMPARE(QApplication::focusWidget(), other.field);
     QTest::keyClick(other.field, Qt::Key_L,
                     Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier);
-    QVERIFY(app.scroll_manager()->scroll_speed_factor > 0.2);
+    QVERIFY(app.scroll_manager()->speed_factor() > 0.2);
     QVERIFY(other.field->text().isEmpty());
-    const double up = app.scroll_manager()->scroll_speed_factor;
+    const double up = app.scroll_manager()->speed_factor();
     QTest::keyClick(other.field, Qt::Key_J,
                     Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier);
-    QVERIFY(app.scroll_manager()->scroll_speed_factor < up);
+    QVERIFY(app.scroll_manager()->speed_factor() < up);
     QTest::keyClick(other.field, Qt::Key_K,
                     Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier);
-    QCOMPARE(app.scroll_manager()->scroll_speed_factor, 0.0);
+    QCOMPARE(app.scroll_manager()->speed_factor(), 0.0);
     // Ordinary typing reaches the field.
     QTest::keyClicks(other.field, QStringLiteral("Lk j"));
     QCOMPARE(other.field->text(), QStringLiteral("Lk j"));
@@ -73,9 +73,9 @@ void TestKeyFilter::plain_hotkey_types_but_ctrl_key_triggers() {
     OtherWindow other;
     QTRY_COMPARE(QApplication::activeWindow(), &other.dialog);
     QTest::keyClick(other.field, Qt::Key_F7);
-    QCOMPARE(app.scroll_manager()->scroll_speed_factor, 0.0);
+    QCOMPARE(app.scroll_manager()->speed_factor(), 0.0);
     QTest::keyClick(other.field, Qt::Key_F7, Qt::ControlModifier);
-    QVERIFY(app.scroll_manager()->scroll_speed_factor > 0.0);
+    QVERIFY(app.scroll_manager()->speed_factor() > 0.0);
 }
 
 void TestKeyFilter::capture_field_gets_keys_untouched() {
@@ -87,7 +87,7 @@ void TestKeyFilter::capture_field_gets_keys_untouched() {
     QTRY_COMPARE(QApplication::activeWindow(), &other.dialog);
     QTest::keyClick(other.field, Qt::Key_L,
                     Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier);
-    QCOMPARE(app.scroll_manager()->scroll_speed_factor, 0.0);
+    QCOMPARE(app.scroll_manager()->speed_factor(), 0.0);
 }
 
 void TestKeyFilter::editor_shortcut_runs_once() {
@@ -101,7 +101,7 @@ void TestKeyFilter::editor_shortcut_runs_once() {
     QTest::keyClick(app.html_edit(), Qt::Key_L,
                     Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier);
     const double one_step = 0.125 + app.scroll_manager()->hotkey_speed_delta();
-    QVERIFY(qAbs(app.scroll_manager()->scroll_speed_factor - one_step) < 1e-9);
+    QVERIFY(qAbs(app.scroll_manager()->speed_factor() - one_step) < 1e-9);
     QCOMPARE(app.html_edit()->toPlainText(), before);
 }
 

@@ -103,7 +103,7 @@ struct Fixture {
         }
         app.toolbar()->lock_button->setChecked(true);
         // Ticks never come during a test: each compares one command's effect.
-        app.scroll_manager()->scroll_speed = 3600 * 1000;
+        app.scroll_manager()->set_tick_interval_ms(3600 * 1000);
         server = app.remote()->control()->server();
         if (!server->start(0, false)) {
             qFatal("remote server did not start");
@@ -133,7 +133,7 @@ struct Fixture {
         }
     };
     Snapshot snapshot() const {
-        return {scroll()->scroll_speed_factor, bar()->value(),
+        return {scroll()->speed_factor(), bar()->value(),
                 app.bookmark_manager()->current_index};
     }
     // Puts speed, resume speed, prompt position and selection back.
@@ -142,7 +142,7 @@ struct Fixture {
         if (s.speed > 0) {
             scroll()->set_speed(s.speed, QStringLiteral("test"));
         }
-        scroll()->last_nonzero_speed_factor = resume;
+        scroll()->set_resume_speed(resume);
         bar()->setValue(s.scroll);
         app.bookmark_manager()->current_index = s.bookmark;
     }
@@ -227,7 +227,7 @@ void TestRemoteServer::commands_do_what_the_hotkeys_do() {
     QCOMPARE(by_remote.bookmark, by_hotkey.bookmark);
     if (!hotkey.contains(QLatin1String("bookmark"))) {
         QVERIFY(!(by_hotkey == start));
-        QCOMPARE(*f.scroll()->last_input_source, QStringLiteral("remote"));
+        QCOMPARE(*f.scroll()->input_source(), QStringLiteral("remote"));
     }
 }
 
@@ -251,11 +251,11 @@ void TestRemoteServer::commands_without_a_hotkey() {
     QCOMPARE(f.bar()->value(), 0);
     // Set speed: the engine and the panel's slider follow.
     run(QStringLiteral("set_speed"), {{QStringLiteral("speed"), 2.0}});
-    QCOMPARE(f.scroll()->scroll_speed_factor, 2.0);
-    QVERIFY(f.scroll()->scroll_timer->isActive());
+    QCOMPARE(f.scroll()->speed_factor(), 2.0);
+    QVERIFY(f.scroll()->ticking());
     run(QStringLiteral("set_speed"), {{QStringLiteral("speed"), 0}});
-    QCOMPARE(f.scroll()->scroll_speed_factor, 0.0);
-    QVERIFY(!f.scroll()->scroll_timer->isActive());
+    QCOMPARE(f.scroll()->speed_factor(), 0.0);
+    QVERIFY(!f.scroll()->ticking());
     // Black screen: toggled, or set.
     run(QStringLiteral("black_screen"));
     QVERIFY(f.app.state()->black_screen());
@@ -286,7 +286,7 @@ void TestRemoteServer::unpaired_and_wrong_code_clients_get_nothing() {
     pushy.command(QStringLiteral("play_pause"));
     QTRY_VERIFY(pushy.closed);
     QCOMPARE(int(pushy.socket.closeCode()), RemoteServer::CLOSE_NOT_PAIRED);
-    QCOMPARE(f.scroll()->scroll_speed_factor, 0.0);
+    QCOMPARE(f.scroll()->speed_factor(), 0.0);
 
     Client guesser(f.url);
     QVERIFY(guesser.wait_open());
@@ -368,7 +368,7 @@ void TestRemoteServer::renewing_the_code_drops_clients() {
 
 void TestRemoteServer::state_follows_every_change() {
     Fixture f;
-    f.scroll()->scroll_speed = 10; // this one scrolls for real
+    f.scroll()->set_tick_interval_ms(10); // this one scrolls for real
     auto c = f.paired_client();
     QVERIFY(c);
     const QJsonObject first = c->of(QStringLiteral("state")).last();
@@ -381,7 +381,7 @@ void TestRemoteServer::state_follows_every_change() {
     f.app.in_app_shortcuts()->handle_global_hotkey(QStringLiteral("increase"));
     QTRY_COMPARE(last().value("playing").toBool(), true);
     QCOMPARE(last().value("speed").toDouble(),
-             std::round(f.scroll()->scroll_speed_factor * 1000) / 1000);
+             std::round(f.scroll()->speed_factor() * 1000) / 1000);
     f.app.toolbar()->black_screen_button->click();
     QTRY_COMPARE(last().value("black_screen").toBool(), true);
     f.app.bookmark_manager()->goto_next();
@@ -496,7 +496,7 @@ void TestRemoteServer::bad_input_gets_an_error_and_the_program_goes_on() {
     const int acks = c->acks();
     c->command(QStringLiteral("faster"));
     QTRY_COMPARE(c->acks(), acks + 1);
-    QVERIFY(f.scroll()->scroll_speed_factor > 0);
+    QVERIFY(f.scroll()->speed_factor() > 0);
 }
 
 // Idle connections that never pair (WebSocket and bare TCP alike) can't
@@ -547,7 +547,7 @@ void TestRemoteServer::crowd_of_connections() {
     const int acks = first->acks();
     first->command(QStringLiteral("play_pause"));
     QTRY_COMPARE(first->acks(), acks + 1);
-    QVERIFY(f.scroll()->scroll_speed_factor > 0);
+    QVERIFY(f.scroll()->speed_factor() > 0);
     paired.clear();
     crowd.clear();
     idle.clear();
@@ -655,7 +655,7 @@ void TestRemoteServer::http_api() {
     reply->deleteLater();
     const QByteArray answer = reply->readAll();
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
-    QCOMPARE(f.scroll()->scroll_speed_factor, speed);
+    QCOMPARE(f.scroll()->speed_factor(), speed);
     const QJsonObject json = QJsonDocument::fromJson(answer).object();
     QVERIFY2(!json.isEmpty(), answer.constData());
     if (path.endsWith(QLatin1String("state")) && status == 200) {

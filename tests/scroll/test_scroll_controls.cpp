@@ -108,10 +108,10 @@ void TestScrollControls::play_from_zero_bumps() {
     }
     d->speed = 0.0;
     d->play_pause_btn->click();
-    QVERIFY(qAbs(p.app.scroll_manager()->scroll_speed_factor - expected) < 1e-9);
+    QVERIFY(qAbs(p.app.scroll_manager()->speed_factor() - expected) < 1e-9);
     QCOMPARE(d->speed_slider->value(), slider);
     QVERIFY(d->play_pause_btn->isChecked());
-    QCOMPARE(p.app.scroll_manager()->last_input_source.value_or(QString()), QStringLiteral("ui"));
+    QCOMPARE(p.app.scroll_manager()->input_source().value_or(QString()), QStringLiteral("ui"));
 }
 
 void TestScrollControls::hotkey_step_starts_and_moves_slider() {
@@ -119,10 +119,10 @@ void TestScrollControls::hotkey_step_starts_and_moves_slider() {
     ScrollControlsDialog* d = p.dialog();
     QVERIFY(!d->play_pause_btn->isChecked());
     p.app.scroll_manager()->trigger_action(QStringLiteral("increase"));
-    QVERIFY(p.app.scroll_manager()->scroll_speed_factor > 0.2);
+    QVERIFY(p.app.scroll_manager()->speed_factor() > 0.2);
     QVERIFY(d->play_pause_btn->isChecked());
     QCOMPARE(d->speed_slider->value(), ScrollControlsDialog::speed_factor_to_slider_value(
-                                           p.app.scroll_manager()->scroll_speed_factor));
+                                           p.app.scroll_manager()->speed_factor()));
 }
 
 void TestScrollControls::keyboard_pause_resets_button_not_slider() {
@@ -140,16 +140,16 @@ void TestScrollControls::slider_while_paused_does_not_start() {
     Panel p;
     ScrollControlsDialog* d = p.dialog();
     d->speed_slider->setValue(500);
-    QCOMPARE(p.app.scroll_manager()->scroll_speed_factor, 0.0);
+    QCOMPARE(p.app.scroll_manager()->speed_factor(), 0.0);
     d->play_pause_btn->click();
-    QVERIFY(qAbs(p.app.scroll_manager()->scroll_speed_factor -
+    QVERIFY(qAbs(p.app.scroll_manager()->speed_factor() -
                  ScrollControlsDialog::slider_value_to_speed_factor(500)) < 1e-9);
     // Moving the slider while playing changes the engine's speed.
     d->speed_slider->setValue(300);
-    QVERIFY(qAbs(p.app.scroll_manager()->scroll_speed_factor - 0.45) < 1e-9);
+    QVERIFY(qAbs(p.app.scroll_manager()->speed_factor() - 0.45) < 1e-9);
     // Slider to 0 while playing stops and resets the button.
     d->speed_slider->setValue(0);
-    QCOMPARE(p.app.scroll_manager()->scroll_speed_factor, 0.0);
+    QCOMPARE(p.app.scroll_manager()->speed_factor(), 0.0);
     QVERIFY(!d->play_pause_btn->isChecked());
 }
 

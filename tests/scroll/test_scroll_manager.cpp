@@ -36,14 +36,14 @@ struct Engine {
         app.prompt_sync()->cancel_scheduled_update();
         app.prompt_sync()->update_prompt_html();
         view()->verticalScrollBar()->setValue(0);
-        app.scroll_manager()->scroll_accumulators.assign(1, 0.0);
+        app.scroll_manager()->reset_remainders(1);
     }
     ScrollManager* engine() { return app.scroll_manager(); }
     NonScrollableTextEdit* view() { return app.prompt_window()->current_edit; }
     int value() { return view()->verticalScrollBar()->value(); }
     // Runs ticks without the timer.
     QVector<int> ticks(int n) {
-        engine()->scroll_timer->stop();
+        engine()->hold_ticks();
         QVector<int> moves;
         for (int i = 0; i < n; ++i) {
             const int before = value();
@@ -125,9 +125,9 @@ void TestScrollManager::hotkey_steps() {
     } else {
         e.engine()->decrease_speed(QStringLiteral("keyboard"));
     }
-    QVERIFY2(qAbs(e.engine()->scroll_speed_factor - expected) < 1e-9,
-             qPrintable(QString::number(e.engine()->scroll_speed_factor, 'f', 6)));
-    QVERIFY(e.engine()->scroll_timer->isActive());
+    QVERIFY2(qAbs(e.engine()->speed_factor() - expected) < 1e-9,
+             qPrintable(QString::number(e.engine()->speed_factor(), 'f', 6)));
+    QVERIFY(e.engine()->ticking());
 }
 
 void TestScrollManager::decrease_to_zero_stops() {
@@ -136,11 +136,11 @@ void TestScrollManager::decrease_to_zero_stops() {
     e.engine()->set_speed(0.05, QStringLiteral("keyboard"));
     QSignalSpy stopped(e.engine(), &ScrollManager::scroll_stopped);
     e.engine()->decrease_speed(QStringLiteral("keyboard"));
-    QCOMPARE(e.engine()->scroll_speed_factor, 0.0);
-    QVERIFY(!e.engine()->scroll_timer->isActive());
+    QCOMPARE(e.engine()->speed_factor(), 0.0);
+    QVERIFY(!e.engine()->ticking());
     QCOMPARE(stopped.size(), 1);
     // The resume speed is the last moving one.
-    QCOMPARE(e.engine()->last_nonzero_speed_factor, 0.05);
+    QCOMPARE(e.engine()->resume_speed(), 0.05);
 }
 
 void TestScrollManager::stop_twice_emits_twice() {
@@ -157,14 +157,14 @@ void TestScrollManager::stop_twice_emits_twice() {
 void TestScrollManager::toggle_pause_resumes_last_speed() {
     Engine e;
     QVERIFY(e.engine()->toggle_pause(QStringLiteral("keyboard")));
-    QCOMPARE(e.engine()->scroll_speed_factor, 0.125);
+    QCOMPARE(e.engine()->speed_factor(), 0.125);
     e.engine()->set_speed(0.7, QStringLiteral("ui"));
     QSignalSpy speed(e.engine(), &ScrollManager::speed_changed);
     QVERIFY(!e.engine()->toggle_pause(QStringLiteral("keyboard")));
     QCOMPARE(speed.size(), 0); // pausing keeps the slider where it was
     QVERIFY(e.engine()->toggle_pause(QStringLiteral("keyboard")));
-    QCOMPARE(e.engine()->scroll_speed_factor, 0.7);
-    QCOMPARE(e.app.scroll_manager()->last_input_source.value_or(QString()),
+    QCOMPARE(e.engine()->speed_factor(), 0.7);
+    QCOMPARE(e.app.scroll_manager()->input_source().value_or(QString()),
              QStringLiteral("keyboard"));
 }
 
@@ -174,7 +174,7 @@ void TestScrollManager::ignored_while_updating() {
     e.engine()->set_speed(1.0, QStringLiteral("ui"));
     e.engine()->increase_speed(QStringLiteral("keyboard"));
     QVERIFY(!e.engine()->toggle_pause(QStringLiteral("keyboard")));
-    QCOMPARE(e.engine()->scroll_speed_factor, 0.0);
+    QCOMPARE(e.engine()->speed_factor(), 0.0);
     e.app.scroll_manager()->set_updating(false);
 }
 
@@ -186,7 +186,7 @@ void TestScrollManager::end_of_script_keeps_running() {
     QSignalSpy stopped(e.engine(), &ScrollManager::scroll_stopped);
     e.ticks(3);
     QCOMPARE(bar->value(), bar->maximum());
-    QCOMPARE(e.engine()->scroll_speed_factor, 4.5);
+    QCOMPARE(e.engine()->speed_factor(), 4.5);
     QCOMPARE(stopped.size(), 0);
 }
 
@@ -213,18 +213,18 @@ void TestScrollManager::space_on_the_prompt_plays_and_pauses() {
     Engine e(500);
     QSignalSpy stopped(e.engine(), &ScrollManager::scroll_stopped);
     QTest::keyClick(e.app.prompt_window(), Qt::Key_Space);
-    QVERIFY(e.engine()->scroll_speed_factor > 0.0);
+    QVERIFY(e.engine()->speed_factor() > 0.0);
     QTest::keyClick(e.app.prompt_window(), Qt::Key_Space);
-    QCOMPARE(e.engine()->scroll_speed_factor, 0.0);
+    QCOMPARE(e.engine()->speed_factor(), 0.0);
     QCOMPARE(stopped.size(), 1);
-    QCOMPARE(e.engine()->last_input_source, std::optional<QString>(QStringLiteral("keyboard")));
+    QCOMPARE(e.engine()->input_source(), std::optional<QString>(QStringLiteral("keyboard")));
     // In the editor a space is only a space.
     e.app.html_edit()->setFocus();
     const int length = e.app.html_edit()->toPlainText().size();
     QTest::keyClick(e.app.html_edit(), Qt::Key_Space);
-    QCOMPARE(e.engine()->scroll_speed_factor, 0.0);
+    QCOMPARE(e.engine()->speed_factor(), 0.0);
     QCOMPARE(e.app.html_edit()->toPlainText().size(), length + 1);
-    e.engine()->scroll_timer->stop();
+    e.engine()->hold_ticks();
 }
 
 void TestScrollManager::suspicious_jump_data() {
