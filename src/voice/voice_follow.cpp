@@ -99,6 +99,8 @@ PromptWindow* VoiceFollow::prompt() const {
 }
 
 void VoiceFollow::poll_prompt() {
+    // The model is built only for voice follow on or waiting to start: while
+    // it is off, typing must not pay for a model nobody listens with.
     PromptWindow* pw = prompt();
     if (!pw) {
         return;
@@ -107,6 +109,15 @@ void VoiceFollow::poll_prompt() {
     if (doc == watched_doc_ && doc->revision() == watched_revision_) {
         return;
     }
+    if (!active_ && !start_pending_) {
+        if (!model_deferred_) {
+            model_deferred_ = true;
+            log(QStringLiteral("Voice follow: off; the script's language model is built when it "
+                               "is switched on"));
+        }
+        return;
+    }
+    model_deferred_ = false;
     watched_doc_ = doc;
     watched_revision_ = doc->revision();
     rebuild_model(doc->toPlainText());
@@ -205,6 +216,7 @@ void VoiceFollow::start_when_script_loaded() {
         set_active(true);
     } else {
         start_pending_ = true;
+        poll_prompt();
     }
 }
 
@@ -244,9 +256,11 @@ void VoiceFollow::set_active(bool on) {
             Q_EMIT unavailable(reason);
             return;
         }
-        // The model is still being built: switch on when it is ready.
+        // The model is built now (it is not kept while voice follow is
+        // off): switch on when it is ready.
         start_pending_ = true;
         log(QStringLiteral("Voice follow: waiting for the script's language model"));
+        poll_prompt();
         return;
     }
     source_ = make_source();

@@ -96,6 +96,8 @@ private:
     VoiceSettings settings_;
     bool active_ = false;
     bool start_pending_ = false;
+    // A change of the script was seen while off (said once in the log).
+    bool model_deferred_ = false;
     bool driving_ = false;
 
     // the prompt's script and its model

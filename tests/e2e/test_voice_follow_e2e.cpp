@@ -49,6 +49,7 @@ private Q_SLOTS:
     void follows_skips_and_stops_for_an_ad_lib();
     void wheel_detaches();
     void explains_a_missing_microphone();
+    void typing_while_off_builds_no_model();
 };
 
 void TestVoiceFollowE2E::follows_skips_and_stops_for_an_ad_lib() {
@@ -195,6 +196,52 @@ void TestVoiceFollowE2E::explains_a_missing_microphone() {
     QVERIFY(run.wait_for_line(QStringLiteral("Voice follow: unavailable: No microphone"), 60000));
     QVERIFY(!d.window(QStringLiteral("^Follow Voice$")).isEmpty());
     QVERIFY(run.running());
+}
+
+void TestVoiceFollowE2E::typing_while_off_builds_no_model() {
+    // With voice follow off, typing into the script must not pay for a
+    // language model nobody listens with (it tripled the cost of a key).
+    XvfbServer x;
+    QVERIFY2(x.ok(), "Xvfb did not start");
+    DesktopDriver d(&x);
+    QTemporaryDir home;
+    ProgramRun::switch_tour_off(home.path());
+    const QString script = spoken_prose_script(20000);
+    const QString path = home.filePath(QStringLiteral("show.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(script.toUtf8());
+    file.close();
+    const QString wav = home.filePath(QStringLiteral("speech.wav"));
+    QString error;
+    QVERIFY2(speak_to_wav(script.section(QLatin1Char('\n'), 0, 0), wav, &error), qPrintable(error));
+    QProcessEnvironment env = ProgramRun::environment_for(x.display(), home.path());
+    env.insert(QStringLiteral("QUORVELITH_VOICE_INPUT"), wav);
+    ProgramRun run(env);
+    QVERIFY(run.start({path}));
+    QVERIFY(run.wait_for_line(QStringLiteral("Opened scroll control dialog"), 30000));
+    const QString main = d.window(QStringLiteral("^Quorvelith v1\\.1\\.3 - "));
+    QVERIFY(!main.isEmpty());
+    d.focus(main);
+    // Typed over more than two of the model's half-second looks at the prompt.
+    for (int i = 0; i < 3; ++i) {
+        const int before = run.lines().size();
+        d.type(QStringLiteral("Then "));
+        QVERIFY2(run.wait_for_line(QStringLiteral("Text changed in edit window"), 20000, before),
+                 qPrintable(run.lines().mid(before).join('\n')));
+    }
+    const QString model = QStringLiteral("Voice follow: script model of");
+    QVERIFY2(run.wait_for_line(QStringLiteral("the script's language model is built when it is "
+                                              "switched on"),
+                               20000),
+             qPrintable(run.lines().filter(model).join('\n')));
+    // Switched on, it builds the model then, and follows.
+    const int switched = run.lines().size();
+    d.key(QStringLiteral("ctrl+alt+super+v"));
+    QVERIFY2(run.wait_for_line(model, 60000, switched), qPrintable(run.lines().mid(switched).join('\n')));
+    QVERIFY(run.wait_for_line(QStringLiteral("Voice follow: on (device file "), 60000, switched));
+    QVERIFY2(run.lines().mid(0, switched).filter(model).isEmpty(),
+             qPrintable(run.lines().mid(0, switched).filter(model).join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestVoiceFollowE2E)
