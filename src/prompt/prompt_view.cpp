@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -126,25 +127,43 @@ const QPixmap& NonScrollableTextEdit::tile(int index) {
     p.setClipRect(context.clip);
     document()->documentLayout()->draw(&p, context);
     p.end();
+    if (tiles_flip_horizontal_ || tiles_flip_vertical_) {
+        // Turned once here, so each paint is a plain blit: a pixmap drawn
+        // through a mirroring transform takes the raster engine's slow
+        // transformed path on every scroll step.
+        QImage turned = pm.toImage().mirrored(tiles_flip_horizontal_, tiles_flip_vertical_);
+        turned.setDevicePixelRatio(tiles_dpr_);
+        pm = QPixmap::fromImage(std::move(turned));
+    }
     return *tiles_.insert(index, pm);
 }
 
-void NonScrollableTextEdit::draw_document(QPainter& painter, int sy) {
+void NonScrollableTextEdit::draw_document(QPainter& painter, int sx, int sy) {
     const int width = viewport()->width();
+    const int height = viewport()->height();
     const qreal dpr = viewport()->devicePixelRatioF();
-    if (width != tiles_width_ || dpr != tiles_dpr_) {
+    const bool flip_h = flip_horizontal();
+    const bool flip_v = flip_vertical();
+    if (width != tiles_width_ || dpr != tiles_dpr_ || flip_h != tiles_flip_horizontal_ ||
+        flip_v != tiles_flip_vertical_) {
         tiles_.clear();
         tiles_width_ = width;
         tiles_dpr_ = dpr;
+        tiles_flip_horizontal_ = flip_h;
+        tiles_flip_vertical_ = flip_v;
     }
     const int first = sy / TILE_HEIGHT;
-    const int last = (sy + viewport()->height()) / TILE_HEIGHT;
+    const int last = (sy + height) / TILE_HEIGHT;
     // Keep a few strips around the view; drop the rest.
     for (auto it = tiles_.begin(); it != tiles_.end();) {
         it = (it.key() < first - 2 || it.key() > last + 2) ? tiles_.erase(it) : std::next(it);
     }
     for (int i = first; i <= last; ++i) {
-        painter.drawPixmap(QPointF(0, i * TILE_HEIGHT), tile(i));
+        // Where the strip lies in the view unturned, then that box mirrored
+        // in the view's (a strip is as wide as the view).
+        const int x = -sx;
+        const int y = i * TILE_HEIGHT - sy;
+        painter.drawPixmap(QPoint(flip_h ? -x : x, flip_v ? height - y - TILE_HEIGHT : y), tile(i));
     }
 }
 
@@ -178,34 +197,19 @@ void NonScrollableTextEdit::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const int sx = horizontalScrollBar()->value();
     const int sy = verticalScrollBar()->value();
-    painter.save();
-    painter.translate(-sx, -sy);
-    draw_document(painter, sy);
-    painter.restore();
+    draw_document(painter, sx, sy);
     draw_indicator(painter);
 }
 
 bool NonScrollableTextEdit::paint_flipped() {
     QWidget* vp = viewport();
-    QColor background = Qt::black;
-    if (window_ && window_->central_widget) {
-        background = window_->central_widget->palette().color(QPalette::Window);
-        background.setAlpha(255);
-    }
+    // Like the straight view, the turned one draws over the window's own
+    // background (filling it again here cost a quarter of a flipped paint).
     QPainter painter(vp);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(vp->rect(), background);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (document()->textWidth() != vp->width()) {
         document()->setTextWidth(vp->width());
     }
-    painter.save();
-    apply_flip(painter);
-    const int sx = horizontalScrollBar()->value();
-    const int sy = verticalScrollBar()->value();
-    painter.translate(-sx, -sy);
-    draw_document(painter, sy);
-    painter.restore();
+    draw_document(painter, horizontalScrollBar()->value(), verticalScrollBar()->value());
     painter.save();
     apply_flip(painter);
     draw_indicator(painter);

@@ -63,14 +63,17 @@ private:
     void apply_flip(QPainter& painter) const;
     void draw_indicator(QPainter& painter) const;
     bool paint_flipped();
-    // Draws the document's visible part in document coordinates (the painter
-    // is already translated by the scroll offsets).
-    void draw_document(QPainter& painter, int sy);
+    // Draws the document's visible part scrolled by (sx, sy), turned as the
+    // flips in force say; the painter is in the viewport's own coordinates.
+    void draw_document(QPainter& painter, int sx, int sy);
     const QPixmap& tile(int index);
     PromptWindow* window_;
     QHash<int, QPixmap> tiles_;
     int tiles_width_ = -1;
     qreal tiles_dpr_ = 0.0;
+    // The strips are kept already turned for the flips they were drawn with.
+    bool tiles_flip_horizontal_ = false;
+    bool tiles_flip_vertical_ = false;
     bool tiles_held_ = false;
     void extend_scroll_range();
     int end_room_ = 0;

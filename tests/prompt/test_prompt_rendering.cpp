@@ -17,6 +17,8 @@
 #include <QTextBlock>
 #include <QtTest>
 
+#include <cstdlib>
+
 using namespace qv;
 
 namespace {
@@ -64,6 +66,61 @@ bool is_green(const QColor& c) {
     return c.green() > 200 && c.red() < 60 && c.blue() > 60 && c.blue() < 200;
 }
 
+// What the window shows over the view's viewport: the view with the window's
+// background behind it and anything drawn over it.
+QImage viewport_shot(TeleprompterApp& app) {
+    PromptWindow* window = app.prompt_window();
+    QWidget* viewport = window->current_edit->viewport();
+    return window->grab(QRect(viewport->mapTo(window, QPoint(0, 0)), viewport->size()))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The view at scroll position `y`, reached by a step from the line above so
+// the strips drawn for the first position serve the second.
+QImage shot_at(TeleprompterApp& app, int y) {
+    QScrollBar* bar = app.prompt_window()->current_edit->verticalScrollBar();
+    bar->setValue(y - 1);
+    viewport_shot(app);
+    bar->setValue(y);
+    return viewport_shot(app);
+}
+
+// "" when the images match, else where and how they first differ. The
+// eyeline marker is drawn antialiased through the mirroring, so its edge
+// pixels may round one or two steps apart; text and background match exactly.
+QString first_difference(const QImage& actual, const QImage& expected) {
+    if (actual.size() != expected.size()) {
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(actual.width())
+            .arg(actual.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    }
+    constexpr int ROUNDING = 2;
+    int differing = 0;
+    QString first;
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb a = actual.pixel(x, y);
+            const QRgb e = expected.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(e)) > ROUNDING ||
+                std::abs(qGreen(a) - qGreen(e)) > ROUNDING ||
+                std::abs(qBlue(a) - qBlue(e)) > ROUNDING) {
+                if (differing++ == 0) {
+                    first = QStringLiteral("at %1,%2: %3, expected %4")
+                                .arg(x)
+                                .arg(y)
+                                .arg(a, 8, 16)
+                                .arg(e, 8, 16);
+                }
+            }
+        }
+    }
+    return differing ? QStringLiteral("%1 pixels differ; first %2").arg(differing).arg(first)
+                     : QString();
+}
+
 } // namespace
 
 class TestPromptRendering : public QObject {
@@ -75,6 +132,8 @@ private Q_SLOTS:
     void play_marker_at_the_eyeline();
     void circle_indicator_ring();
     void flips_only_on_external();
+    void flipped_view_is_the_straight_one_mirrored_data();
+    void flipped_view_is_the_straight_one_mirrored();
     void edits_and_scrolls_never_show_stale_text();
     void context_menu_is_readable();
 };
@@ -161,6 +220,55 @@ void TestPromptRendering::flips_only_on_external() {
                   is_green) > 0.8);
     QCOMPARE(share(image, left.adjusted(2, 2, -2, -2), is_green), 0.0);
     r.app.state()->set_on_external(false);
+}
+
+void TestPromptRendering::flipped_view_is_the_straight_one_mirrored_data() {
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<bool>("horizontal");
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<bool>("inverted");
+    for (int zoom : {100, 400}) {
+        const QByteArray z = QByteArray::number(zoom) + "%";
+        QTest::newRow(("horizontal at " + z).constData()) << zoom << true << false << true;
+        QTest::newRow(("vertical at " + z).constData()) << zoom << false << true << true;
+        QTest::newRow(("both at " + z).constData()) << zoom << true << true << true;
+    }
+    QTest::newRow("both at 400%, black on white") << 400 << true << true << false;
+}
+
+void TestPromptRendering::flipped_view_is_the_straight_one_mirrored() {
+    QFETCH(int, zoom);
+    QFETCH(bool, horizontal);
+    QFETCH(bool, vertical);
+    QFETCH(bool, inverted);
+    Rendered r;
+    r.app.prompt_sync()->on_invert_colors_toggled(inverted);
+    QStringList paragraphs;
+    for (int i = 0; i < 120; ++i) {
+        paragraphs
+            << QStringLiteral("Paragraph %1 of the evening news, read at an even pace.").arg(i);
+    }
+    r.app.html_edit()->setPlainText(paragraphs.join('\n'));
+    r.app.prompt_sync()->update_prompt_html();
+    r.app.prompt_sync()->update_zoom_from_spin(zoom);
+    r.app.state()->set_flips({vertical, horizontal});
+    QScrollBar* bar = r.app.prompt_window()->current_edit->verticalScrollBar();
+    // Past the first strips and not on a strip's edge, so the view shows
+    // parts of several strips.
+    const int y = NonScrollableTextEdit::TILE_HEIGHT * 2 + 77;
+    QVERIFY(bar->maximum() > y);
+    const QImage straight = shot_at(r.app, y);
+    // Text is not symmetric: a flip left undone cannot pass for one done.
+    QVERIFY(!first_difference(straight, straight.mirrored(horizontal, vertical)).isEmpty());
+    r.app.state()->set_on_external(true);
+    const QImage flipped = shot_at(r.app, y);
+    r.shot(QStringLiteral("prompt_mirrored_") + QString::number(zoom));
+    const QString difference = first_difference(flipped, straight.mirrored(horizontal, vertical));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    // And back on the desktop it is the straight view again.
+    r.app.state()->set_on_external(false);
+    const QString back = first_difference(shot_at(r.app, y), straight);
+    QVERIFY2(back.isEmpty(), qPrintable(back));
 }
 
 void TestPromptRendering::edits_and_scrolls_never_show_stale_text() {
