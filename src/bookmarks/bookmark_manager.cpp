@@ -3,6 +3,7 @@
 #include "app/log.h"
 #include "bookmarks/bookmark_deletion_rules.h"
 #include "bookmarks/bookmark_dialog.h"
+#include "markers/mark_removal.h"
 #include "state/prompt_state.h"
 
 #include <QEvent>
@@ -139,17 +140,8 @@ void BookmarkManager::delete_bookmark(std::optional<int> idx_opt, UndoMode undo_
         return;
     }
     const Bookmark removed = bookmarks.takeAt(idx);
-    if (removed.label) {
-        removed.label->hide();
-        removed.label->manager = nullptr;
-        // Later: the label may be the sender of the event that got us here.
-        removed.label->deleteLater();
-    }
-    if (current_index == idx) {
-        current_index = -1;
-    } else if (current_index > idx) {
-        --current_index;
-    }
+    retire_badge(removed.label.data());
+    current_index = selection_after_removal(current_index, idx);
     update_bookmark_numbers();
     // The badges left on that line close up.
     if (idx > 0) {
@@ -193,11 +185,7 @@ void BookmarkManager::rename_bookmark(int idx, const QString& new_name, UndoMode
 
 void BookmarkManager::clear_bookmarks() {
     for (const Bookmark& b : qAsConst(bookmarks)) {
-        if (b.label) {
-            b.label->hide();
-            b.label->manager = nullptr;
-            b.label->deleteLater();
-        }
+        retire_badge(b.label.data());
     }
     bookmarks.clear();
     current_index = -1;

@@ -1,6 +1,7 @@
 #include "cues/cue_marker_manager.h"
 
 #include "app/log.h"
+#include "markers/mark_removal.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -109,17 +110,8 @@ void CueMarkerManager::delete_cue(int index, UndoMode undo_mode) {
         return;
     }
     const CueMarker removed = cues_.takeAt(index);
-    if (removed.widget) {
-        removed.widget->hide();
-        removed.widget->manager = nullptr;
-        // Later: the pill may be the sender of the event that got us here.
-        removed.widget->deleteLater();
-    }
-    if (current_index_ == index) {
-        current_index_ = -1;
-    } else if (current_index_ > index) {
-        --current_index_;
-    }
+    retire_badge(removed.widget.data());
+    current_index_ = selection_after_removal(current_index_, index);
     refresh_selection_looks();
     log(QStringLiteral("[CUE] Deleted cue %1 -> %2 at %3")
             .arg(removed.name, removed.target)
@@ -131,11 +123,7 @@ void CueMarkerManager::delete_cue(int index, UndoMode undo_mode) {
 
 void CueMarkerManager::clear_cues() {
     for (const CueMarker& c : qAsConst(cues_)) {
-        if (c.widget) {
-            c.widget->hide();
-            c.widget->manager = nullptr;
-            c.widget->deleteLater();
-        }
+        retire_badge(c.widget.data());
     }
     cues_.clear();
     current_index_ = -1;

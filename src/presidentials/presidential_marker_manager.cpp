@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/log.h"
+#include "markers/mark_removal.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -182,17 +183,8 @@ void PresidentialMarkerManager::delete_marker(std::optional<int> idx_opt, UndoMo
         return;
     }
     const PresidentialMarker removed = markers.takeAt(idx);
-    if (removed.widget) {
-        removed.widget->hide();
-        removed.widget->manager = nullptr;
-        // Later: the pill may be the sender of the event that got us here.
-        removed.widget->deleteLater();
-    }
-    if (current_index == idx) {
-        current_index = -1;
-    } else if (current_index > idx) {
-        --current_index;
-    }
+    retire_badge(removed.widget.data());
+    current_index = selection_after_removal(current_index, idx);
     refresh_selection_looks();
     marker_set_changed_ = true;
     reposition_all_markers();
@@ -207,11 +199,7 @@ void PresidentialMarkerManager::delete_marker(std::optional<int> idx_opt, UndoMo
 
 void PresidentialMarkerManager::clear_markers() {
     for (const PresidentialMarker& m : qAsConst(markers)) {
-        if (m.widget) {
-            m.widget->hide();
-            m.widget->manager = nullptr;
-            m.widget->deleteLater();
-        }
+        retire_badge(m.widget.data());
     }
     markers.clear();
     current_index = -1;
