@@ -41,6 +41,35 @@ QList<QPair<int, int>> paragraph_words(const QString& script) {
     return out;
 }
 
+// A private home with a 20,000-character spoken-prose script and a WAV of
+// its first `paragraphs` paragraphs, and the environment that plays it in.
+struct SpokenScene {
+    QTemporaryDir home;
+    QString path;
+    QString script;
+    QString wav;
+
+    bool prepare(int paragraphs, QString* error) {
+        ProgramRun::switch_tour_off(home.path());
+        script = spoken_prose_script(20000);
+        path = home.filePath(QStringLiteral("show.txt"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            *error = file.errorString();
+            return false;
+        }
+        file.write(script.toUtf8());
+        file.close();
+        wav = home.filePath(QStringLiteral("speech.wav"));
+        return speak_to_wav(script.section(QLatin1Char('\n'), 0, paragraphs - 1), wav, error);
+    }
+    QProcessEnvironment environment(const XvfbServer& x) const {
+        QProcessEnvironment env = ProgramRun::environment_for(x.display(), home.path());
+        env.insert(QStringLiteral("QUORVELITH_VOICE_INPUT"), wav);
+        return env;
+    }
+};
+
 } // namespace
 
 class TestVoiceFollowE2E : public QObject {
@@ -148,20 +177,11 @@ void TestVoiceFollowE2E::wheel_detaches() {
     XvfbServer x;
     QVERIFY2(x.ok(), "Xvfb did not start");
     DesktopDriver d(&x);
-    QTemporaryDir home;
-    ProgramRun::switch_tour_off(home.path());
-    const QString script = spoken_prose_script(20000);
-    const QString path = home.filePath(QStringLiteral("show.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(script.toUtf8());
-    file.close();
-    const QString wav = home.filePath(QStringLiteral("speech.wav"));
+    SpokenScene scene;
     QString error;
-    QVERIFY2(speak_to_wav(script.section(QLatin1Char('\n'), 0, 1), wav, &error), qPrintable(error));
-    QProcessEnvironment env = ProgramRun::environment_for(x.display(), home.path());
-    env.insert(QStringLiteral("QUORVELITH_VOICE_INPUT"), wav);
-    ProgramRun run(env);
+    QVERIFY2(scene.prepare(2, &error), qPrintable(error));
+    const QString& path = scene.path;
+    ProgramRun run(scene.environment(x));
     QVERIFY(run.start({path, QStringLiteral("--follow-voice")}));
     QVERIFY(run.wait_for_line(QStringLiteral("Voice follow: on (device file "), 60000));
     QVERIFY(run.wait_for_line(QStringLiteral("Voice follow: word "), 60000));
@@ -204,20 +224,11 @@ void TestVoiceFollowE2E::typing_while_off_builds_no_model() {
     XvfbServer x;
     QVERIFY2(x.ok(), "Xvfb did not start");
     DesktopDriver d(&x);
-    QTemporaryDir home;
-    ProgramRun::switch_tour_off(home.path());
-    const QString script = spoken_prose_script(20000);
-    const QString path = home.filePath(QStringLiteral("show.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(script.toUtf8());
-    file.close();
-    const QString wav = home.filePath(QStringLiteral("speech.wav"));
+    SpokenScene scene;
     QString error;
-    QVERIFY2(speak_to_wav(script.section(QLatin1Char('\n'), 0, 0), wav, &error), qPrintable(error));
-    QProcessEnvironment env = ProgramRun::environment_for(x.display(), home.path());
-    env.insert(QStringLiteral("QUORVELITH_VOICE_INPUT"), wav);
-    ProgramRun run(env);
+    QVERIFY2(scene.prepare(1, &error), qPrintable(error));
+    const QString& path = scene.path;
+    ProgramRun run(scene.environment(x));
     QVERIFY(run.start({path}));
     QVERIFY(run.wait_for_line(QStringLiteral("Opened scroll control dialog"), 30000));
     const QString main = d.window(QStringLiteral("^Quorvelith v1\\.1\\.3 - "));
