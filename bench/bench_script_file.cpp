@@ -3,7 +3,8 @@
 // Open reads, unwraps and loads the text, applies the settings block
 // (bookmarks, markers, fonts, eyeline) and rebuilds the prompt; save
 // collects the block, composes the file and writes it atomically. Run with
-// QT_QPA_PLATFORM=offscreen.
+// QT_QPA_PLATFORM=offscreen; QV_BENCH_KEEP_SCRIPT=PATH keeps a copy of the
+// script file for opening it in the real program.
 #include "bookmarks/bookmark_manager.h"
 #include "documents/document_commands.h"
 #include "documents/document_dialogs.h"
@@ -13,9 +14,12 @@
 #include "presidentials/presidential_marker_manager.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextEdit>
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +95,12 @@ struct Scene {
         if (!written) {
             qFatal("the script could not be saved");
         }
+        // A copy for measuring the real program with the same file.
+        const QString keep = qEnvironmentVariable("QV_BENCH_KEEP_SCRIPT");
+        if (!keep.isEmpty()) {
+            QFile::remove(keep);
+            QFile::copy(path, keep);
+        }
         QApplication::processEvents();
     }
 };
@@ -99,6 +109,24 @@ Scene& scene() {
     static Scene s;
     return s;
 }
+
+// What Qt alone takes to show the same text: parse it into a text edit of
+// the editor's size and font, and lay all of it out. Opening the file is
+// judged against this figure of the same run.
+void BM_qt_set_html_and_layout(benchmark::State& state) {
+    Scene& s = scene();
+    QTextEdit view;
+    view.resize(s.app->html_edit()->size());
+    view.document()->setDefaultFont(s.app->html_edit()->document()->defaultFont());
+    view.show();
+    const QString html = script_html();
+    for (auto _ : state) {
+        view.setHtml(html);
+        benchmark::DoNotOptimize(view.document()->documentLayout()->documentSize());
+    }
+    state.counters["chars"] = double(view.document()->characterCount());
+}
+BENCHMARK(BM_qt_set_html_and_layout)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_open_script_file(benchmark::State& state) {
     Scene& s = scene();

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -43,6 +44,8 @@ BookmarkManager::BookmarkManager(QTextEdit* editor, const BookmarkContext& conte
             &BookmarkManager::reposition_all_labels);
     connect(edit->document(), &QTextDocument::contentsChange, this,
             &BookmarkManager::on_contents_change);
+    gate_ = new PlacementGate(edit, this);
+    connect(gate_, &PlacementGate::advanced, this, &BookmarkManager::reposition_all_labels);
 }
 
 bool BookmarkManager::linked() const {
@@ -457,17 +460,26 @@ void BookmarkManager::place_label(const Bookmark& b) {
     }
 }
 
+bool BookmarkManager::shares_line(const Bookmark& other, int position, int line_top) const {
+    // A line lies within one block: a bookmark of another block is on
+    // another line, found without laying that block out.
+    const QTextDocument* doc = edit->document();
+    const int at = clamp_to_document(other.position);
+    if (doc->findBlock(at) != doc->findBlock(clamp_to_document(position))) {
+        return false;
+    }
+    QTextCursor c(edit->document());
+    c.setPosition(at);
+    return edit->cursorRect(c).top() == line_top;
+}
+
 std::pair<int, int> BookmarkManager::rank_on_line(const Bookmark& b, int line_top) const {
     // Sorted by position, so the bookmarks of one line are neighbours.
     const int idx = find_index_by_label(b.label);
     if (idx < 0) {
         return {0, 1};
     }
-    auto on_line = [&](int i) {
-        QTextCursor c(edit->document());
-        c.setPosition(clamp_to_document(bookmarks.at(i).position));
-        return edit->cursorRect(c).top() == line_top;
-    };
+    auto on_line = [&](int i) { return shares_line(bookmarks.at(i), b.position, line_top); };
     int first = idx;
     while (first > 0 && on_line(first - 1)) {
         --first;
@@ -480,14 +492,15 @@ std::pair<int, int> BookmarkManager::rank_on_line(const Bookmark& b, int line_to
 }
 
 void BookmarkManager::place_line_of(int idx) {
+    if (label_holds_ > 0) {
+        held_labels_pending_ = true;
+        return;
+    }
     QTextCursor c(edit->document());
     c.setPosition(clamp_to_document(bookmarks.at(idx).position));
     const int top = edit->cursorRect(c).top();
-    auto on_line = [&](int i) {
-        QTextCursor other(edit->document());
-        other.setPosition(clamp_to_document(bookmarks.at(i).position));
-        return edit->cursorRect(other).top() == top;
-    };
+    const int position = bookmarks.at(idx).position;
+    auto on_line = [&](int i) { return shares_line(bookmarks.at(i), position, top); };
     int first = idx;
     while (first > 0 && on_line(first - 1)) {
         --first;
@@ -498,9 +511,19 @@ void BookmarkManager::place_line_of(int idx) {
 }
 
 void BookmarkManager::reposition_all_labels() {
-    for (const Bookmark& b : qAsConst(bookmarks)) {
-        place_label(b);
+    if (label_holds_ > 0) {
+        held_labels_pending_ = true;
+        return;
     }
+    gate_->begin_pass();
+    for (const Bookmark& b : qAsConst(bookmarks)) {
+        if (gate_->placeable(clamp_to_document(b.position))) {
+            place_label(b);
+        } else if (b.label) {
+            b.label->hide();
+        }
+    }
+    gate_->end_pass();
 }
 
 void BookmarkManager::update_bookmark_numbers() {

@@ -3,6 +3,7 @@
 #include "bookmarks/bookmark_record.h"
 #include "bookmarks/bookmark_undo.h"
 #include "markers/editor_marks.h"
+#include "markers/placement_gate.h"
 #include "markers/text_anchors.h"
 #include "text/text_differ.h"
 #include "ui/window_placement.h"
@@ -180,6 +181,8 @@ private:
     // The place of `b` among the bookmarks on the line whose top is
     // `line_top`, and how many there are.
     std::pair<int, int> rank_on_line(const Bookmark& b, int line_top) const;
+    // Whether `other` stands on the line at `line_top` that holds `position`.
+    bool shares_line(const Bookmark& other, int position, int line_top) const;
     void place_label(const Bookmark& b);
     // Places the badges of the line bookmark `idx` is on.
     void place_line_of(int idx);
@@ -204,6 +207,8 @@ private:
     TextDiffer prompt_differ_;
     int label_holds_ = 0;
     bool held_labels_pending_ = false;
+    // Badges whose text is not laid out yet wait for the layout to reach it.
+    PlacementGate* gate_ = nullptr;
     friend class BookmarkDialog;
 };
 

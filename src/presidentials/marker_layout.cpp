@@ -91,8 +91,15 @@ void PresidentialMarkerManager::reposition_all_markers() {
 
     // (position or block start, 0 for an empty line / 1 for a text position)
     std::map<std::pair<int, int>, QVector<int>> groups;
+    gate_->begin_pass();
     for (int i = 0; i < markers.size(); ++i) {
         const int raw = markers.at(i).pos;
+        if (!gate_->placeable(clamp_position(raw))) {
+            if (PresidentialMarkerWidget* waiting = markers.at(i).widget) {
+                waiting->hide();
+            }
+            continue;
+        }
         const QTextBlock block = doc->findBlock(raw);
         if (block.isValid() && block.text().trimmed().isEmpty()) {
             groups[{block.position(), 0}].append(i);
@@ -158,11 +165,16 @@ void PresidentialMarkerManager::reposition_all_markers() {
             occupied_[bucket(y)].append(QRect(QPoint(x, y), own));
         }
     }
+    gate_->end_pass();
     laying_out_ = false;
 
     if (in_lane) {
-        const bool shrink = marker_set_changed_;
-        marker_set_changed_ = false;
+        // While pills wait for the layout the lane only grows: the pass
+        // that places the last of them may narrow it.
+        const bool shrink = marker_set_changed_ && !gate_->waiting();
+        if (shrink) {
+            marker_set_changed_ = false;
+        }
         lane_needed_px_ = markers.isEmpty() ? 0 : needed;
         if (lane_needed_px_ > area_w || (shrink && lane_needed_px_ != area_w)) {
             Q_EMIT lane_width_wanted(lane_needed_px_);

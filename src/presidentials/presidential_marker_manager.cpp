@@ -31,6 +31,9 @@ PresidentialMarkerManager::PresidentialMarkerManager(QTextEdit* edit, QObject* p
     connect(edit->document(), &QTextDocument::contentsChange, this,
             &PresidentialMarkerManager::on_contents_change);
     edit->viewport()->installEventFilter(this);
+    gate_ = new PlacementGate(edit, this);
+    connect(gate_, &PlacementGate::advanced, this,
+            &PresidentialMarkerManager::reposition_all_markers);
 }
 
 PresidentialMarkerManager::~PresidentialMarkerManager() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "markers/editor_marks.h"
+#include "markers/placement_gate.h"
 #include "markers/text_anchors.h"
 #include "presidentials/marker_text_cache.h"
 #include "presidentials/presets.h"
@@ -213,6 +214,8 @@ private:
     TextAnchors anchors_;
     QPointer<QWidget> lane_;
     bool laying_out_ = false;
+    // Pills whose text is not laid out yet wait for the layout to reach it.
+    PlacementGate* gate_ = nullptr;
     int layout_holds_ = 0;
     bool held_layout_pending_ = false;
     bool held_change_pending_ = false;
