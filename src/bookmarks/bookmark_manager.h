@@ -154,7 +154,7 @@ public:
     // The dialog's link box asks for the link.
     void on_prompt_tracks_changed(bool checked);
     bool linked() const;
-    // The prompt exists only after the bookmarks (construction step 12).
+    // The prompt window is built after the bookmarks and handed over then.
     void set_prompt_window(PromptWindow* prompt) { context_.prompt = prompt; }
 
     // Side of the label buttons.

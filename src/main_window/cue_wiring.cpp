@@ -8,8 +8,6 @@
 #include "cues/insert_cue_dialog.h"
 #include "documents/document_commands.h"
 #include "editor/custom_text_edit.h"
-#include "main_window/teleprompter_app.h"
-#include "main_window/toolbar.h"
 #include "markers/marker_undo_manager.h"
 #include "presidentials/marker_text_cache.h"
 #include "prompt/prompt_view.h"
@@ -21,7 +19,6 @@
 #include <QAction>
 #include <QEvent>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSet>
@@ -74,11 +71,11 @@ QSet<QString> name_set(const CueTargetStore* store) {
 
 } // namespace
 
-CueWiring::CueWiring(TeleprompterApp* app)
-    : QObject(app), app_(app), prompt_text_(std::make_unique<DocumentTextCache>()),
+CueWiring::CueWiring(const Parts& parts)
+    : QObject(parts.window), parts_(parts), prompt_text_(std::make_unique<DocumentTextCache>()),
       editor_text_(std::make_unique<DocumentTextCache>()),
       position_map_(std::make_unique<PositionMapCache>()) {
-    CustomTextEdit* edit = app->html_edit();
+    CustomTextEdit* edit = parts.editor;
     targets_ = new CueTargetStore(this);
     sender_ = new CueSender(this);
     manager_ = new CueMarkerManager(edit, this);
@@ -86,32 +83,28 @@ CueWiring::CueWiring(TeleprompterApp* app)
     connect(targets_, &CueTargetStore::changed, this,
             [this] { manager_->set_known_targets(name_set(targets_)); });
     edit->add_marks(manager_);
-    if (MarkerUndoManager* undo = app->undo_manager()) {
-        undo->add_marks(manager_);
+    if (parts.undo) {
+        parts.undo->add_marks(manager_);
     }
-    if (EditorClipboard* clipboard = app->clipboard()) {
-        clipboard->cues = manager_;
+    if (parts.clipboard) {
+        parts.clipboard->cues = manager_;
     }
-    if (DocumentCommands* documents = app->document_commands()) {
-        documents->parts.cues = manager_;
+    if (parts.documents) {
+        parts.documents->parts.cues = manager_;
     }
     connect(manager_, &CueMarkerManager::cue_fired, this, &CueWiring::on_fired);
     connect(sender_, &CueSender::target_failed, this,
             [this](const QString& target, const QString& reason) {
-                if (ScrollControlsPlacement* panel = app_->scroll_controls()) {
-                    panel->show_notice(QStringLiteral("Cue target %1 not answering").arg(target));
-                }
-                app_->services()->log_action(
+                show_notice(QStringLiteral("Cue target %1 not answering").arg(target));
+                parts_.services->log_action(
                     QStringLiteral("Cue target not answering: %1 (%2)").arg(target, reason));
             });
-    connect(app->scroll_manager(), &ScrollManager::stepped, this, &CueWiring::on_step);
-    if (app->toolbar() && app->toolbar()->lock_button) {
-        new ButtonPositionLog(app->toolbar()->lock_button, QStringLiteral("Lock"));
+    connect(parts.scroll, &ScrollManager::stepped, this, &CueWiring::on_step);
+    if (parts.lock_button) {
+        new ButtonPositionLog(parts.lock_button, QStringLiteral("Lock"));
     }
 
-    const QList<QMenu*> menus = app->menuBar()->findChildren<QMenu*>(QStringLiteral("edit_menu"));
-    if (!menus.isEmpty()) {
-        QMenu* edit_menu = menus.constFirst();
+    if (QMenu* edit_menu = parts.edit_menu) {
         edit_menu->addSeparator();
         insert_action_ = edit_menu->addAction(QStringLiteral("Insert Cue..."));
         insert_action_->setObjectName(QStringLiteral("insert_cue_action"));
@@ -122,24 +115,30 @@ CueWiring::CueWiring(TeleprompterApp* app)
     }
 }
 
+void CueWiring::show_notice(const QString& text) {
+    if (parts_.scroll_controls) {
+        parts_.scroll_controls->show_notice(text);
+    }
+}
+
 CueWiring::~CueWiring() = default;
 
 void CueWiring::open_insert_dialog() {
-    app_->services()->log_action(QStringLiteral("Selected 'Insert Cue' from menu"));
+    parts_.services->log_action(QStringLiteral("Selected 'Insert Cue' from menu"));
     const QStringList names = targets_->names();
     if (names.isEmpty()) {
         auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Insert Cue"),
                                     QStringLiteral("There are no cue targets yet: add one in "
                                                    "Settings under Cue Targets."),
-                                    QMessageBox::Ok, app_);
+                                    QMessageBox::Ok, parts_.window);
         box->setObjectName(QStringLiteral("no_cue_targets_box"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         return;
     }
     // The cursor now: the dialog takes the focus from the editor.
-    const int pos = app_->html_edit()->textCursor().position();
-    auto* dialog = new InsertCueDialog(names, app_);
+    const int pos = parts_.editor->textCursor().position();
+    auto* dialog = new InsertCueDialog(names, parts_.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<CueMarkerManager> manager(manager_);
     connect(dialog, &InsertCueDialog::chosen, this,
@@ -159,14 +158,14 @@ int CueWiring::reading_position(PromptWindow* window) {
     // The whole line on the reading line counts as reached.
     cursor.movePosition(QTextCursor::EndOfLine);
     const QString& prompt = prompt_text_->text(view->document());
-    const QString& script = editor_text_->text(app_->html_edit()->document());
+    const QString& script = editor_text_->text(parts_.editor->document());
     const int mapped = position_map_->map(prompt, prompt_text_->generation(), script,
                                           editor_text_->generation(), cursor.position());
     return mapped >= 0 ? mapped : std::clamp(cursor.position(), 0, int(script.size()));
 }
 
 void CueWiring::on_step(PromptWindow* window, int from, int to) {
-    if (!window || window != app_->prompt_window() || !window->current_edit ||
+    if (!window || window != parts_.prompt || !window->current_edit ||
         manager_->cues().isEmpty()) {
         last_bar_ = nullptr;
         return;
@@ -187,22 +186,18 @@ void CueWiring::on_fired(const QString& name, const QString& target, int pos) {
     const CueTarget* t = targets_->find(target);
     const QString shown = name.isEmpty() ? QStringLiteral("Cue") : name;
     if (!t) {
-        app_->services()->log_action(
+        parts_.services->log_action(
             QStringLiteral("Cue not fired: %1 \u2192 %2 (no such target in the settings)")
                 .arg(shown, target));
-        if (ScrollControlsPlacement* panel = app_->scroll_controls()) {
-            panel->show_notice(QStringLiteral("Cue %1: no target %2").arg(shown, target));
-        }
+        show_notice(QStringLiteral("Cue %1: no target %2").arg(shown, target));
         return;
     }
-    app_->services()->log_action(QStringLiteral("Cue fired: %1 \u2192 %2").arg(shown, target));
+    parts_.services->log_action(QStringLiteral("Cue fired: %1 \u2192 %2").arg(shown, target));
     log(QStringLiteral("[CUE] Cue fired: %1 -> %2 at %3 (%4)")
             .arg(shown, target)
             .arg(pos)
             .arg(t->describe()));
-    if (ScrollControlsPlacement* panel = app_->scroll_controls()) {
-        panel->show_notice(QStringLiteral("Cue: %1 \u2192 %2").arg(shown, target));
-    }
+    show_notice(QStringLiteral("Cue: %1 \u2192 %2").arg(shown, target));
     sender_->send(*t, name);
 }
 

@@ -6,17 +6,26 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QScrollBar;
+class QToolButton;
+class QWidget;
 
 namespace qv {
 
+class AppServices;
 class CueMarkerManager;
 class CueSender;
 class CueTargetStore;
-class PromptWindow;
-class TeleprompterApp;
+class CustomTextEdit;
+class DocumentCommands;
 class DocumentTextCache;
+class EditorClipboard;
+class MarkerUndoManager;
 class PositionMapCache;
+class PromptWindow;
+class ScrollControlsPlacement;
+class ScrollManager;
 
 // The main window's side of the cues: the manager on the script editor (in
 // the undo history, the clipboard and the script file), the operator's
@@ -25,7 +34,23 @@ class PositionMapCache;
 class CueWiring : public QObject {
     Q_OBJECT
 public:
-    explicit CueWiring(TeleprompterApp* app);
+    // What the cues are wired to. The editor, the services, the scroll
+    // engine and the window are required; the others may be missing.
+    struct Parts {
+        QWidget* window = nullptr; // owner, and parent of its dialogs
+        CustomTextEdit* editor = nullptr;
+        AppServices* services = nullptr;
+        ScrollManager* scroll = nullptr;
+        // Only this prompt's reading line fires cues.
+        PromptWindow* prompt = nullptr;
+        MarkerUndoManager* undo = nullptr;
+        EditorClipboard* clipboard = nullptr;
+        DocumentCommands* documents = nullptr;
+        ScrollControlsPlacement* scroll_controls = nullptr;
+        QMenu* edit_menu = nullptr;
+        QToolButton* lock_button = nullptr;
+    };
+    explicit CueWiring(const Parts& parts);
     ~CueWiring() override;
 
     CueMarkerManager* manager() const { return manager_; }
@@ -40,10 +65,12 @@ public:
 private:
     void on_step(PromptWindow* window, int from, int to);
     void on_fired(const QString& name, const QString& target, int pos);
+    // A line in the scroll-controls panel, when it is there.
+    void show_notice(const QString& text);
     // The script position of the end of the line on `window`'s reading line.
     int reading_position(PromptWindow* window);
 
-    TeleprompterApp* app_;
+    Parts parts_;
     CueMarkerManager* manager_ = nullptr;
     CueTargetStore* targets_ = nullptr;
     CueSender* sender_ = nullptr;

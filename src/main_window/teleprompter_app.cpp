@@ -108,7 +108,7 @@ TeleprompterApp::TeleprompterApp(bool load_sample) : load_sample_(load_sample) {
     load_sample_if_empty();
     wire_documents();
     remote_ = new RemoteWiring(this);
-    cues_ = new CueWiring(this);
+    cues_ = new CueWiring(cue_parts());
     standby_ = new StandbyWiring(this);
     wire_editing();
     finish_construction();
@@ -576,7 +576,7 @@ void TeleprompterApp::finish_editor_setup() {
                     notify_marker_tick(manager, window);
                 });
     }
-    tour_manager_ = install_tour(this);
+    tour_manager_ = install_tour(tour_parts());
     html_edit()->setFocus();
 }
 

@@ -2,9 +2,11 @@
 
 #include <functional>
 
+#include "main_window/cue_wiring.h"
 #include "main_window/marker_wiring.h"
 #include "main_window/menus.h"
 #include "main_window/toolbar.h"
+#include "main_window/tour_wiring.h"
 
 #include <QFont>
 #include <QList>
@@ -210,6 +212,9 @@ private:
 
     void wire_state_signals();
     void wire_documents();
+    // What the cues and the tour are wired to.
+    CueWiring::Parts cue_parts();
+    TourParts tour_parts();
     // Offers a copy left by a run that did not close; `done` learns whether
     // it was restored.
     void offer_crash_recovery(std::function<void(bool restored)> done);

@@ -3,10 +3,8 @@
 #include "app/app_info.h"
 #include "bookmarks/bookmark_dialog.h"
 #include "bookmarks/bookmark_manager.h"
-#include "main_window/menus.h"
 #include "main_window/presidentials_host.h"
 #include "main_window/settings_wiring.h"
-#include "main_window/teleprompter_app.h"
 #include "main_window/toolbar.h"
 #include "presidentials/presidentials_dialog.h"
 #include "prompt/display_manager.h"
@@ -66,21 +64,6 @@ QWidget* toolbar_widget(Toolbar* t, const QString& name) {
     return controls.value(name);
 }
 
-// The label in front of a settings control, found by its text.
-QLabel* settings_label(ShortcutSettingsDialog* dialog, const QString& name) {
-    for (QLabel* label : dialog->findChildren<QLabel*>()) {
-        const QString text = label->text();
-        if ((name == QLatin1String("scroll_speed_label") &&
-             text.startsWith(QStringLiteral("Scroll Sensitivity"))) ||
-            (name == QLatin1String("left_margin_label") && text == QLatin1String("Left Margin:")) ||
-            (name == QLatin1String("right_margin_label") &&
-             text == QLatin1String("Right Margin:"))) {
-            return label;
-        }
-    }
-    return nullptr;
-}
-
 QWidget* settings_widget(ShortcutSettingsDialog* d, const QString& name) {
     if (!d) {
         return nullptr;
@@ -100,59 +83,65 @@ QWidget* settings_widget(ShortcutSettingsDialog* d, const QString& name) {
         {QStringLiteral("right_margin_slider"), d->right_margin},
         {QStringLiteral("eyeline_focus_checkbox"), d->eyeline_box},
         {QStringLiteral("eyeline_controls_widget"), d->eyeline_group},
+        {QStringLiteral("scroll_speed_label"), d->sensitivity_label},
+        {QStringLiteral("left_margin_label"), d->left_margin_label},
+        {QStringLiteral("right_margin_label"), d->right_margin_label},
     };
-    if (QWidget* w = controls.value(name)) {
-        return w;
-    }
-    return settings_label(d, name);
+    return controls.value(name);
 }
 
-TourTargets tour_targets(TeleprompterApp* app) {
+BookmarkDialog* bookmark_dialog_of(const TourParts& parts) {
+    return parts.bookmarks ? parts.bookmarks->bookmark_dialog.data() : nullptr;
+}
+
+TourTargets tour_targets(const TourParts& parts) {
     TourTargets targets;
-    targets.sample_shown = [app] { return app->shows_sample_script(); };
-    targets.widget = [app](const QString& name) -> QWidget* {
+    targets.sample_shown = [parts] { return parts.sample_shown && parts.sample_shown(); };
+    targets.widget = [parts](const QString& name) -> QWidget* {
         if (name == QLatin1String("main_window")) {
-            return app;
+            return parts.window;
         }
         if (name == QLatin1String("scroll_controls")) {
-            return app->scroll_controls_dialog();
+            return parts.scroll_controls ? parts.scroll_controls->panel() : nullptr;
         }
         if (name == QLatin1String("bookmark_dialog")) {
-            return app->bookmark_dialog();
+            return bookmark_dialog_of(parts);
         }
         if (name == QLatin1String("prompt_tracks_checkbox")) {
-            BookmarkDialog* dialog = app->bookmark_dialog();
+            BookmarkDialog* dialog = bookmark_dialog_of(parts);
             return dialog ? dialog->prompt_tracks_checkbox : nullptr;
         }
-        ShortcutSettingsDialog* settings = app->settings() ? app->settings()->dialog() : nullptr;
+        ShortcutSettingsDialog* settings = parts.settings ? parts.settings->dialog() : nullptr;
         if (name == QLatin1String("settings_dialog")) {
             return settings;
         }
-        if (QWidget* w = toolbar_widget(app->toolbar(), name)) {
+        if (QWidget* w = toolbar_widget(parts.toolbar, name)) {
             return w;
         }
         return settings_widget(settings, name);
     };
-    targets.prompt_windows = [app] {
+    targets.prompt_windows = [parts] {
         QList<QWidget*> windows;
-        for (PromptWindow* w : app->prompt_windows()) {
-            windows << w;
+        if (parts.prompt_windows) {
+            for (PromptWindow* w : parts.prompt_windows()) {
+                windows << w;
+            }
         }
         return windows;
     };
-    targets.ensure_scroll_controls_visible = [app] {
-        if (app->scroll_controls()) {
-            app->scroll_controls()->ensure_scroll_controls_visible_default();
+    targets.ensure_scroll_controls_visible = [parts] {
+        if (parts.scroll_controls) {
+            parts.scroll_controls->ensure_scroll_controls_visible_default();
         }
     };
-    targets.toggle_bookmark_dialog = [app] {
-        if (app->bookmark_manager()) {
-            app->bookmark_manager()->toggle_bookmark_dialog(WindowFocus::Leave);
+    targets.toggle_bookmark_dialog = [parts] {
+        if (parts.bookmarks) {
+            parts.bookmarks->toggle_bookmark_dialog(WindowFocus::Leave);
         }
     };
-    targets.open_settings = [app] {
-        if (app->settings()) {
-            app->settings()->open_shortcut_settings(WindowFocus::Leave);
+    targets.open_settings = [parts] {
+        if (parts.settings) {
+            parts.settings->open_shortcut_settings(WindowFocus::Leave);
         }
     };
     return targets;
@@ -165,13 +154,14 @@ QString version_text() {
 
 } // namespace
 
-TourManager* install_tour(TeleprompterApp* app) {
-    auto* tour = new TourManager(app, tour_targets(app), version_text(), app);
-    if (QAction* restart = menu_action(app, QStringLiteral("restart_tour_action"))) {
-        QObject::connect(restart, &QAction::triggered, tour, &TourManager::restart_tour);
+TourManager* install_tour(const TourParts& parts) {
+    auto* tour = new TourManager(parts.window, tour_targets(parts), version_text(), parts.window);
+    if (parts.restart_action) {
+        QObject::connect(parts.restart_action, &QAction::triggered, tour,
+                         &TourManager::restart_tour);
     }
-    if (DisplayManager* displays = app->displays()) {
-        QObject::connect(displays, &DisplayManager::tour_restack_requested, tour,
+    if (parts.displays) {
+        QObject::connect(parts.displays, &DisplayManager::tour_restack_requested, tour,
                          [tour] { tour->ensure_tour_stack(QStringLiteral("full_screen")); });
     }
     // Panels opened while the tour runs come above its card.
@@ -183,23 +173,23 @@ TourManager* install_tour(TeleprompterApp* app) {
             }
         });
     };
-    if (Toolbar* toolbar = app->toolbar()) {
+    if (Toolbar* toolbar = parts.toolbar) {
         if (toolbar->bookmarks_button) {
             QObject::connect(toolbar->bookmarks_button, &QToolButton::clicked, tour,
-                             [app, suppress_later] {
-                                 suppress_later([app] { return app->bookmark_dialog(); });
+                             [parts, suppress_later] {
+                                 suppress_later([parts] { return bookmark_dialog_of(parts); });
                              });
         }
-        if (toolbar->presidentials_button && app->presidentials_host()) {
+        if (toolbar->presidentials_button && parts.presidentials) {
+            PresidentialsHost* host = parts.presidentials;
             QObject::connect(toolbar->presidentials_button, &QToolButton::clicked, tour,
-                             [app, suppress_later] {
-                                 suppress_later([app]() -> QWidget* {
-                                     return app->presidentials_host()->presidentials_dialog();
-                                 });
+                             [host, suppress_later] {
+                                 suppress_later(
+                                     [host]() -> QWidget* { return host->presidentials_dialog(); });
                              });
         }
     }
-    tour_settings::maybe_show_updated_card(app, version_text());
+    tour_settings::maybe_show_updated_card(parts.window, version_text());
     QTimer::singleShot(AUTO_START_DELAY_MS, tour, &TourManager::maybe_start_product_tour);
     return tour;
 }

@@ -30,7 +30,7 @@ public:
     ScrollManager* scroll_manager() const { return scroll_; }
     AppServices* services() const { return services_; }
     HotkeyManager* hotkey_manager() const { return hotkeys_; }
-    // The hotkeys exist only after the panel's placement (construction step 17).
+    // The hotkeys are built after the panel's placement and handed over then.
     void set_hotkey_manager(HotkeyManager* hotkeys) { hotkeys_ = hotkeys; }
     // The panel while it is open.
     ScrollControlsDialog* panel() const;

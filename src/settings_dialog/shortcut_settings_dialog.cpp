@@ -212,7 +212,8 @@ QWidget* ShortcutSettingsDialog::build_page() {
     sensitivity->setToolTip(QStringLiteral(
         "How much the playback speed changes per input step (keypress or scroll wheel turn)."));
     auto* sensitivity_row = new QHBoxLayout();
-    sensitivity_row->addWidget(new QLabel(QStringLiteral("Scroll Sensitivity (0-10):"), page));
+    sensitivity_label = new QLabel(QStringLiteral("Scroll Sensitivity (0-10):"), page);
+    sensitivity_row->addWidget(sensitivity_label);
     sensitivity_row->addWidget(sensitivity);
     sensitivity_row->addStretch(1);
     layout->addLayout(sensitivity_row);
@@ -222,10 +223,11 @@ QWidget* ShortcutSettingsDialog::build_page() {
     left_margin = new NoWheelSlider(Qt::Horizontal, page);
     WidgetPositionLog::watch(left_margin, QStringLiteral("Left margin slider"));
     right_margin = new NoWheelSlider(Qt::Horizontal, page);
-    for (auto [slider, text] : {std::pair{left_margin, QStringLiteral("Left Margin:")},
-                                std::pair{right_margin, QStringLiteral("Right Margin:")}}) {
+    left_margin_label = right_aligned_label(QStringLiteral("Left Margin:"), page);
+    right_margin_label = right_aligned_label(QStringLiteral("Right Margin:"), page);
+    for (auto [slider, label] :
+         {std::pair{left_margin, left_margin_label}, std::pair{right_margin, right_margin_label}}) {
         slider->setRange(0, 200);
-        QLabel* label = right_aligned_label(text, page);
         label->setFixedWidth(margin_label_width);
         layout->addWidget(row(page, label, slider));
     }

@@ -85,8 +85,11 @@ public:
     QPushButton* permit_button = nullptr;
     QLabel* global_unavailable_label = nullptr;
     QSpinBox* sensitivity = nullptr;
+    QLabel* sensitivity_label = nullptr;
     NoWheelSlider* left_margin = nullptr;
     NoWheelSlider* right_margin = nullptr;
+    QLabel* left_margin_label = nullptr;
+    QLabel* right_margin_label = nullptr;
     QCheckBox* eyeline_box = nullptr;
     QWidget* eyeline_group = nullptr;
     QPushButton* color_button = nullptr;

@@ -1,0 +1,41 @@
+// What the main window hands to the parts it wires: each gets the pieces it
+// uses, not the window.
+#include "main_window/teleprompter_app.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+namespace qv {
+
+CueWiring::Parts TeleprompterApp::cue_parts() {
+    CueWiring::Parts parts;
+    parts.window = this;
+    parts.editor = html_edit();
+    parts.services = services_;
+    parts.scroll = scroll_manager_;
+    parts.prompt = prompt_window();
+    parts.undo = undo_manager_;
+    parts.clipboard = clipboard_;
+    parts.documents = document_commands_;
+    parts.scroll_controls = scroll_controls_;
+    parts.edit_menu = menuBar()->findChild<QMenu*>(QStringLiteral("edit_menu"));
+    parts.lock_button = toolbar_ ? toolbar_->lock_button : nullptr;
+    return parts;
+}
+
+TourParts TeleprompterApp::tour_parts() {
+    TourParts parts;
+    parts.window = this;
+    parts.toolbar = toolbar_;
+    parts.bookmarks = bookmark_manager_;
+    parts.settings = settings_;
+    parts.scroll_controls = scroll_controls_;
+    parts.presidentials = presidentials_host_;
+    parts.displays = displays_;
+    parts.restart_action = menu_action(this, QStringLiteral("restart_tour_action"));
+    parts.sample_shown = [this] { return shows_sample_script(); };
+    parts.prompt_windows = [this] { return prompt_windows_; };
+    return parts;
+}
+
+} // namespace qv
