@@ -7,11 +7,7 @@
 #include "documents/document_commands.h"
 #include "documents/document_opener.h"
 #include "editor/custom_text_edit.h"
-#include "main_window/menus.h"
-#include "main_window/remote_wiring.h"
-#include "main_window/teleprompter_app.h"
 #include "prompt/prompt_window.h"
-#include "remote/remote_control.h"
 #include "scroll/scroll_manager.h"
 #include "standby/standby_follower.h"
 #include "standby/standby_primary.h"
@@ -25,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTextDocument>
@@ -49,31 +46,31 @@ QString untrusted(QString text) {
 
 } // namespace
 
-StandbyWiring::StandbyWiring(TeleprompterApp* app) : QObject(app), app_(app) {
+StandbyWiring::StandbyWiring(const Parts& parts) : QObject(parts.window), parts_(parts) {
     reload_timer_.setSingleShot(true);
     connect(&reload_timer_, &QTimer::timeout, this, &StandbyWiring::reload_script);
     auto settings = app_settings();
     auto_takeover_ = _coerce_bool(settings->value(QStringLiteral("standby/auto_takeover")), true);
 
-    if (app->remote() && app->remote()->control()) {
+    if (parts.server) {
         StandbyPrimary::Sources sources;
-        sources.script_text = [app] {
-            return app->document_commands()->script_text(QStringLiteral("Standby.qvlith"));
+        DocumentCommands* documents = parts.documents;
+        sources.script_text = [documents] {
+            return documents->script_text(QStringLiteral("Standby.qvlith"));
         };
         sources.position = [this] { return current_position(); };
-        primary_ = new StandbyPrimary(app->remote()->control()->server(), sources, this);
-        connect(app->html_edit()->document(), &QTextDocument::contentsChanged, this, [this] {
+        primary_ = new StandbyPrimary(parts.server, sources, this);
+        connect(parts.editor->document(), &QTextDocument::contentsChanged, this, [this] {
             if (!is_standby()) {
                 primary_->script_changed();
             }
         });
     }
-    if (QMenu* file = app->menus().file_menu) {
+    if (QMenu* file = parts.file_menu) {
         QAction* follow = new QAction(QStringLiteral("Follow Another Computer…"), this);
         follow->setObjectName(QStringLiteral("follow_computer_action"));
         connect(follow, &QAction::triggered, this, &StandbyWiring::ask_and_follow);
-        QAction* before = app->menus().close_action;
-        file->insertAction(before, follow);
+        file->insertAction(parts.close_action, follow);
     }
 }
 
@@ -83,13 +80,13 @@ StandbyWiring::~StandbyWiring() {
 
 standby::Position StandbyWiring::current_position() const {
     standby::Position p;
-    if (PromptWindow* pw = app_->prompt_window()) {
+    if (PromptWindow* pw = parts_.prompt) {
         const PromptWindow::ReadingAnchor anchor = pw->reading_anchor();
         p.offset = anchor.position;
         p.fraction = anchor.line_fraction;
         p.words = anchor.text.mid(anchor.position, 60);
     }
-    if (ScrollManager* scroll = app_->scroll_manager()) {
+    if (ScrollManager* scroll = parts_.scroll) {
         p.speed = scroll->speed_factor();
     }
     p.paused = p.speed <= 0.0;
@@ -97,7 +94,7 @@ standby::Position StandbyWiring::current_position() const {
 }
 
 void StandbyWiring::ask_and_follow() {
-    auto* dialog = new QDialog(app_);
+    auto* dialog = new QDialog(parts_.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Follow Another Computer"));
     auto* address = new QLineEdit(dialog);
@@ -183,16 +180,16 @@ void StandbyWiring::reload_script() {
         return;
     }
     last_reload_ms_ = QDateTime::currentMSecsSinceEpoch();
-    const QString error = app_->document_opener()->load_recovered_text(untrusted(follower_->script()));
+    const QString error = parts_.opener->load_recovered_text(untrusted(follower_->script()));
     if (!error.isEmpty()) {
         log(QStringLiteral("Standby: the script from %1 could not be read: %2")
                 .arg(follower_->host(), error));
     }
-    app_->html_edit()->setReadOnly(true);
+    parts_.editor->setReadOnly(true);
     set_title(follower_->lost() ? QStringLiteral("primary lost") : QStringLiteral("following"));
     log(QStringLiteral("Standby: script revision %1 shown (%2 characters)")
             .arg(follower_->revision())
-            .arg(app_->html_edit()->document()->characterCount()));
+            .arg(parts_.editor->document()->characterCount()));
     apply_position(follower_->position(), -1);
 }
 
@@ -200,12 +197,12 @@ void StandbyWiring::apply_position(const standby::Position& position, qint64 lag
     if (taken_over_ || reload_timer_.isActive()) {
         return;
     }
-    PromptWindow* pw = app_->prompt_window();
+    PromptWindow* pw = parts_.prompt;
     if (!pw) {
         return;
     }
     // The standby's own engine stays still: the primary's position moves it.
-    ScrollManager* scroll = app_->scroll_manager();
+    ScrollManager* scroll = parts_.scroll;
     if (scroll && scroll->speed_factor() > 0.0) {
         scroll->stop_scrolling(SOURCE, false);
     }
@@ -239,12 +236,12 @@ void StandbyWiring::take_over() {
     const standby::Position last = follower_->position();
     const QString host = follower_->host();
     follower_->stop();
-    app_->html_edit()->setReadOnly(false);
-    app_->html_edit()->document()->setModified(true);
-    app_->setWindowTitle(document_window_title(QStringLiteral("Untitled")));
+    parts_.editor->setReadOnly(false);
+    parts_.editor->document()->setModified(true);
+    parts_.window->setWindowTitle(document_window_title(QStringLiteral("Untitled")));
     log(QStringLiteral("Standby: took over from %1 at character %2, speed %3%4")
             .arg(host)
-            .arg(app_->prompt_window() ? app_->prompt_window()->reading_anchor().position : -1)
+            .arg(parts_.prompt ? parts_.prompt->reading_anchor().position : -1)
             .arg(last.speed)
             .arg(last.paused ? QStringLiteral(" (paused)") : QString()));
     show_banner(QStringLiteral("Took over from %1").arg(host),
@@ -254,8 +251,8 @@ void StandbyWiring::take_over() {
             banner_->hide();
         }
     });
-    if (!last.paused && last.speed > 0.0 && app_->scroll_manager()) {
-        app_->scroll_manager()->set_speed(last.speed, SOURCE);
+    if (!last.paused && last.speed > 0.0 && parts_.scroll) {
+        parts_.scroll->set_speed(last.speed, SOURCE);
     }
 }
 
@@ -274,7 +271,7 @@ bool StandbyWiring::eventFilter(QObject* watched, QEvent* event) {
 
 void StandbyWiring::show_banner(const QString& text, const QString& colour, bool with_button) {
     if (!banner_) {
-        banner_ = new QWidget(app_);
+        banner_ = new QWidget(parts_.window);
         banner_->setObjectName(QStringLiteral("standby_banner"));
         banner_->setAttribute(Qt::WA_StyledBackground);
         auto* row = new QHBoxLayout(banner_);
@@ -287,7 +284,7 @@ void StandbyWiring::show_banner(const QString& text, const QString& colour, bool
         row->addWidget(banner_text_, 1);
         row->addWidget(take_over_button_);
         // Above the toolbar, pushing the window's content down.
-        if (auto* layout = qobject_cast<QBoxLayout*>(app_->centralWidget()->layout())) {
+        if (auto* layout = qobject_cast<QBoxLayout*>(parts_.window->centralWidget()->layout())) {
             layout->insertWidget(0, banner_);
         }
     }
@@ -301,7 +298,7 @@ void StandbyWiring::show_banner(const QString& text, const QString& colour, bool
 
 void StandbyWiring::set_title(const QString& state) {
     if (follower_ && !taken_over_) {
-        app_->setWindowTitle(QStringLiteral("Standby for %1 — %2").arg(follower_->host(), state));
+        parts_.window->setWindowTitle(QStringLiteral("Standby for %1 — %2").arg(follower_->host(), state));
     }
 }
 

@@ -6,15 +6,23 @@
 #include <QPointer>
 #include <QTimer>
 
+class QAction;
 class QLabel;
+class QMainWindow;
+class QMenu;
 class QPushButton;
 class QWidget;
 
 namespace qv {
 
+class CustomTextEdit;
+class DocumentCommands;
+class DocumentOpener;
+class PromptWindow;
+class RemoteServer;
+class ScrollManager;
 class StandbyFollower;
 class StandbyPrimary;
-class TeleprompterApp;
 
 // Hot standby in the main window. As a primary (always built): the script
 // and the reading position go to the standbys the remote control lets
@@ -27,7 +35,23 @@ class TeleprompterApp;
 class StandbyWiring : public QObject {
     Q_OBJECT
 public:
-    explicit StandbyWiring(TeleprompterApp* app);
+    // What hot standby is wired to: the window, its editor, documents,
+    // prompt and scroll engine are required; without the remote's server
+    // this computer cannot be followed; without the File menu there is no
+    // "Follow Another Computer…".
+    struct Parts {
+        QMainWindow* window = nullptr;
+        CustomTextEdit* editor = nullptr;
+        DocumentCommands* documents = nullptr;
+        DocumentOpener* opener = nullptr;
+        PromptWindow* prompt = nullptr;
+        ScrollManager* scroll = nullptr;
+        RemoteServer* server = nullptr;
+        QMenu* file_menu = nullptr;
+        // The menu command "Follow Another Computer…" goes before.
+        QAction* close_action = nullptr;
+    };
+    explicit StandbyWiring(const Parts& parts);
     ~StandbyWiring() override;
 
     StandbyPrimary* primary() const { return primary_; }
@@ -49,7 +73,7 @@ private:
     void show_banner(const QString& text, const QString& colour, bool with_button);
     void set_title(const QString& state);
 
-    TeleprompterApp* app_;
+    Parts parts_;
     StandbyPrimary* primary_ = nullptr;
     StandbyFollower* follower_ = nullptr;
     QWidget* banner_ = nullptr;

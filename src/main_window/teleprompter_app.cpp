@@ -109,7 +109,7 @@ TeleprompterApp::TeleprompterApp(bool load_sample) : load_sample_(load_sample) {
     wire_documents();
     remote_ = new RemoteWiring(this);
     cues_ = new CueWiring(cue_parts());
-    standby_ = new StandbyWiring(this);
+    standby_ = new StandbyWiring(standby_parts());
     wire_editing();
     finish_construction();
 }

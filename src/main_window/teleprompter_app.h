@@ -5,6 +5,7 @@
 #include "main_window/cue_wiring.h"
 #include "main_window/marker_wiring.h"
 #include "main_window/menus.h"
+#include "main_window/standby_wiring.h"
 #include "main_window/toolbar.h"
 #include "main_window/tour_wiring.h"
 
@@ -214,6 +215,7 @@ private:
     void wire_documents();
     // What the cues and the tour are wired to.
     CueWiring::Parts cue_parts();
+    StandbyWiring::Parts standby_parts();
     TourParts tour_parts();
     // Offers a copy left by a run that did not close; `done` learns whether
     // it was restored.

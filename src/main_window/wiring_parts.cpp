@@ -2,6 +2,9 @@
 // uses, not the window.
 #include "main_window/teleprompter_app.h"
 
+#include "main_window/remote_wiring.h"
+#include "remote/remote_control.h"
+
 #include <QMenu>
 #include <QMenuBar>
 
@@ -20,6 +23,20 @@ CueWiring::Parts TeleprompterApp::cue_parts() {
     parts.scroll_controls = scroll_controls_;
     parts.edit_menu = menuBar()->findChild<QMenu*>(QStringLiteral("edit_menu"));
     parts.lock_button = toolbar_ ? toolbar_->lock_button : nullptr;
+    return parts;
+}
+
+StandbyWiring::Parts TeleprompterApp::standby_parts() {
+    StandbyWiring::Parts parts;
+    parts.window = this;
+    parts.editor = html_edit();
+    parts.documents = document_commands_;
+    parts.opener = document_opener_;
+    parts.prompt = prompt_window();
+    parts.scroll = scroll_manager_;
+    parts.server = remote_ && remote_->control() ? remote_->control()->server() : nullptr;
+    parts.file_menu = menus_.file_menu;
+    parts.close_action = menus_.close_action;
     return parts;
 }
 
