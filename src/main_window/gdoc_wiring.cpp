@@ -15,7 +15,7 @@
 #include "gdoc/google_docs_manager.h"
 #include "gdoc/google_oauth_client.h"
 #include "gdoc/picker_page_server.h"
-#include "main_window/teleprompter_app.h"
+#include "main_window/toolbar.h"
 #include "prompt/prompt_sync.h"
 #include "scroll/scroll_manager.h"
 #include "state/app_services.h"
@@ -31,7 +31,7 @@
 
 namespace qv {
 
-GdocWiring::GdocWiring(TeleprompterApp* app) : QObject(app), app_(app) {
+GdocWiring::GdocWiring(const Parts& parts) : QObject(parts.window), parts_(parts) {
     const GdocConfig config = GdocConfig::from_environment();
     if (!config.sign_in_available()) {
         log(QStringLiteral("[GDOC]"), config.sign_in_unavailable_reason());
@@ -39,48 +39,46 @@ GdocWiring::GdocWiring(TeleprompterApp* app) : QObject(app), app_(app) {
     http_ = new GdocHttp(config, this);
     oauth_ = new GoogleOAuthClient(config, http_, this);
     fetcher_ = new GoogleDocFetcher(http_, oauth_, this);
-    AppServices* services = app->services();
+    AppServices* services = parts.services;
     auto log_action = [services](const QString& line) { services->log_action(line); };
 
     GdocSyncHooks hooks;
-    PromptState* state = app->state();
+    PromptState* state = parts.state;
+    PromptSync* sync = parts.prompt_sync;
     hooks.is_connected = [state] { return state->connected(); };
-    hooks.is_scrolling = [app] { return app->is_prompt_scrolling_active(); };
-    hooks.zoom_scale = [app, state] {
-        return state->zoom() / 100.0 * app->prompt_sync()->zoom_scale_factor();
-    };
-    hooks.update_ui = [app](const QString& html) {
-        app->html_edit()->setHtml(html);
-        app->edit_window()->setHtml(html);
-        app->prompt_sync()->update_prompt_html();
+    hooks.is_scrolling = parts.is_scrolling;
+    hooks.zoom_scale = [sync, state] { return state->zoom() / 100.0 * sync->zoom_scale_factor(); };
+    hooks.update_ui = [editor = parts.editor, second = parts.edit_window,
+                       sync](const QString& html) {
+        editor->setHtml(html);
+        second->setHtml(html);
+        sync->update_prompt_html();
     };
     hooks.log_action = log_action;
     manager_ = new GoogleDocsManager(fetcher_, hooks, this);
 
-    QFrame* banner_frame = app->google_doc_update_banner();
-    banner_ = new GdocUpdateBanner(
-        banner_frame, banner_frame->findChild<QPushButton*>(),
-        [app] { app->adjust_window_height(); }, log_action, this);
+    QFrame* banner_frame = parts.update_banner;
+    banner_ = new GdocUpdateBanner(banner_frame, banner_frame->findChild<QPushButton*>(),
+                                   parts.adjust_window_height, log_action, this);
     connect(manager_, &GoogleDocsManager::update_pending, banner_, &GdocUpdateBanner::mark_pending);
     connect(manager_, &GoogleDocsManager::update_pending_cleared, banner_,
             &GdocUpdateBanner::clear_pending);
-    connect(app->scroll_manager(), &ScrollManager::scroll_stopped, this,
+    connect(parts.scroll, &ScrollManager::scroll_stopped, this,
             &GdocWiring::apply_pending_google_doc_update_if_idle);
 
-    Toolbar* toolbar = app->toolbar();
+    Toolbar* toolbar = parts.toolbar;
     chip_ = std::make_unique<ConnectedChip>(toolbar->doc_chip, toolbar->doc_chip_icon,
                                             toolbar->doc_chip_label);
     GdocConnectionContext ctx;
-    ctx.editors = app->editors();
+    ctx.editors = parts.editors;
     ctx.state = state;
     ctx.services = services;
-    ctx.documents = app->document_commands();
+    ctx.documents = parts.documents;
     ctx.chip = chip_.get();
-    ctx.set_scroll_connected = [app](bool on) { app->scroll_manager()->set_connected(on); };
-    ctx.rebuild_prompt = [app] { app->prompt_sync()->update_prompt_html(); };
-    ctx.update_ui_visibility = [app] { app->update_ui_visibility(); };
-    ctx.close_bookmark_dialog = [app] {
-        BookmarkManager* bookmarks = app->bookmark_manager();
+    ctx.set_scroll_connected = [scroll = parts.scroll](bool on) { scroll->set_connected(on); };
+    ctx.rebuild_prompt = [sync] { sync->update_prompt_html(); };
+    ctx.update_ui_visibility = parts.update_ui_visibility;
+    ctx.close_bookmark_dialog = [bookmarks = parts.bookmarks] {
         if (bookmarks && bookmarks->bookmark_dialog && bookmarks->bookmark_dialog->isVisible()) {
             bookmarks->toggle_bookmark_dialog();
         }
@@ -90,12 +88,12 @@ GdocWiring::GdocWiring(TeleprompterApp* app) : QObject(app), app_(app) {
     connect(manager_, &GoogleDocsManager::sync_problem_changed, this,
             [chip = chip_.get()](const QString& problem) { chip->set_problem(problem); });
     connection_ = new GdocConnection(ctx, oauth_, fetcher_, manager_, this);
-    connection_->dialogs = GdocDialogs::for_window(app, oauth_, log_action);
+    connection_->dialogs = GdocDialogs::for_window(parts.window, oauth_, log_action);
     connect(toolbar->connect_button, &QToolButton::clicked, connection_,
             &GdocConnection::on_connect_clicked);
     connect(toolbar->disconnect_button, &QToolButton::clicked, connection_,
             &GdocConnection::on_disconnect);
-    connect(app->document_commands(), &DocumentCommands::document_replaced, connection_,
+    connect(parts.documents, &DocumentCommands::document_replaced, connection_,
             &GdocConnection::on_document_replaced);
     toolbar->connect_button->installEventFilter(this);
     toolbar->disconnect_button->installEventFilter(this);
@@ -113,7 +111,7 @@ bool GdocWiring::eventFilter(QObject* watched, QEvent* event) {
                 return;
             }
             const QPoint c = guard->mapTo(guard->window(), guard->rect().center());
-            const bool connect = guard == app_->toolbar()->connect_button;
+            const bool connect = guard == parts_.toolbar->connect_button;
             log(QStringLiteral("[UI] %1 button at %2,%3")
                     .arg(connect ? QStringLiteral("Connect") : QStringLiteral("Disconnect"))
                     .arg(c.x())
@@ -126,7 +124,7 @@ bool GdocWiring::eventFilter(QObject* watched, QEvent* event) {
 GdocWiring::~GdocWiring() = default;
 
 bool GdocWiring::apply_pending_google_doc_update_if_idle() {
-    if (app_->is_prompt_scrolling_active() ||
+    if ((parts_.is_scrolling && parts_.is_scrolling()) ||
         (!banner_->pending() && !manager_->has_pending_update())) {
         return false;
     }

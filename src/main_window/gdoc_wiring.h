@@ -2,11 +2,21 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
+
+class QFrame;
+class QTextEdit;
+class QWidget;
 
 namespace qv {
 
+class AppServices;
+class BookmarkManager;
 class ConnectedChip;
+class CustomTextEdit;
+class DocumentCommands;
+class EditorPair;
 class GdocConnection;
 class GdocHttp;
 class GdocUpdateBanner;
@@ -14,7 +24,10 @@ class GoogleDocFetcher;
 class GoogleDocsManager;
 class GoogleOAuthClient;
 class PickerPageServer;
-class TeleprompterApp;
+class PromptState;
+class PromptSync;
+class ScrollManager;
+class Toolbar;
 
 // Builds the Google Doc link's parts from the deployment configuration and
 // connects them to the main window's toolbar, banner, editors, prompt and
@@ -22,7 +35,28 @@ class TeleprompterApp;
 class GdocWiring : public QObject {
     Q_OBJECT
 public:
-    explicit GdocWiring(TeleprompterApp* app);
+    // What the link is wired to; all are required except the bookmarks.
+    struct Parts {
+        QWidget* window = nullptr; // owner, and parent of its dialogs
+        AppServices* services = nullptr;
+        PromptState* state = nullptr;
+        EditorPair* editors = nullptr;
+        // The script editor and the second editor of the connected view.
+        CustomTextEdit* editor = nullptr;
+        QTextEdit* edit_window = nullptr;
+        DocumentCommands* documents = nullptr;
+        PromptSync* prompt_sync = nullptr;
+        ScrollManager* scroll = nullptr;
+        Toolbar* toolbar = nullptr;
+        QFrame* update_banner = nullptr;
+        BookmarkManager* bookmarks = nullptr;
+        std::function<bool()> is_scrolling;
+        // The window's height follows the banner; the connected view shows
+        // other rows.
+        std::function<void()> adjust_window_height;
+        std::function<void()> update_ui_visibility;
+    };
+    explicit GdocWiring(const Parts& parts);
     ~GdocWiring() override;
 
     GoogleOAuthClient* oauth() const { return oauth_; }
@@ -38,7 +72,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TeleprompterApp* app_;
+    Parts parts_;
     GdocHttp* http_ = nullptr;
     GoogleOAuthClient* oauth_ = nullptr;
     GoogleDocFetcher* fetcher_ = nullptr;

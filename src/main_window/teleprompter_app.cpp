@@ -600,7 +600,7 @@ void TeleprompterApp::load_sample_if_empty() {
 
 // 28
 void TeleprompterApp::finish_construction() {
-    gdoc_ = new GdocWiring(this);
+    gdoc_ = new GdocWiring(gdoc_parts());
     install_demo_typewriter(this);
     new VoiceWiring(this);
     log(QStringLiteral("[MAIN] TeleprompterApp construction finished"));

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "main_window/cue_wiring.h"
+#include "main_window/gdoc_wiring.h"
 #include "main_window/marker_wiring.h"
 #include "main_window/menus.h"
 #include "main_window/standby_wiring.h"
@@ -213,8 +214,9 @@ private:
 
     void wire_state_signals();
     void wire_documents();
-    // What the cues and the tour are wired to.
+    // What the parts the window wires are wired to.
     CueWiring::Parts cue_parts();
+    GdocWiring::Parts gdoc_parts();
     StandbyWiring::Parts standby_parts();
     TourParts tour_parts();
     // Offers a copy left by a run that did not close; `done` learns whether

@@ -26,6 +26,26 @@ CueWiring::Parts TeleprompterApp::cue_parts() {
     return parts;
 }
 
+GdocWiring::Parts TeleprompterApp::gdoc_parts() {
+    GdocWiring::Parts parts;
+    parts.window = this;
+    parts.services = services_;
+    parts.state = state_;
+    parts.editors = editors_;
+    parts.editor = html_edit();
+    parts.edit_window = edit_window();
+    parts.documents = document_commands_;
+    parts.prompt_sync = prompt_sync_;
+    parts.scroll = scroll_manager_;
+    parts.toolbar = toolbar_;
+    parts.update_banner = google_doc_update_banner_;
+    parts.bookmarks = bookmark_manager_;
+    parts.is_scrolling = [this] { return is_prompt_scrolling_active(); };
+    parts.adjust_window_height = [this] { adjust_window_height(); };
+    parts.update_ui_visibility = [this] { update_ui_visibility(); };
+    return parts;
+}
+
 StandbyWiring::Parts TeleprompterApp::standby_parts() {
     StandbyWiring::Parts parts;
     parts.window = this;
