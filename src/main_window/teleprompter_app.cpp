@@ -601,7 +601,7 @@ void TeleprompterApp::load_sample_if_empty() {
 // 28
 void TeleprompterApp::finish_construction() {
     gdoc_ = new GdocWiring(gdoc_parts());
-    install_demo_typewriter(this);
+    install_demo_typewriter(demo_parts());
     new VoiceWiring(this);
     log(QStringLiteral("[MAIN] TeleprompterApp construction finished"));
     QTimer::singleShot(0, scroll_controls_,

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "main_window/cue_wiring.h"
+#include "main_window/demo_wiring.h"
 #include "main_window/gdoc_wiring.h"
 #include "main_window/marker_wiring.h"
 #include "main_window/menus.h"
@@ -216,6 +217,7 @@ private:
     void wire_documents();
     // What the parts the window wires are wired to.
     CueWiring::Parts cue_parts();
+    DemoParts demo_parts();
     GdocWiring::Parts gdoc_parts();
     StandbyWiring::Parts standby_parts();
     TourParts tour_parts();

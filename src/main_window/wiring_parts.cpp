@@ -26,6 +26,18 @@ CueWiring::Parts TeleprompterApp::cue_parts() {
     return parts;
 }
 
+DemoParts TeleprompterApp::demo_parts() {
+    DemoParts parts;
+    parts.window = this;
+    parts.editor = html_edit();
+    parts.scroll = scroll_manager_;
+    parts.prompt_sync = prompt_sync_;
+    parts.prompt = prompt_window();
+    parts.is_scrolling = [this] { return is_prompt_scrolling_active(); };
+    parts.adjust_window_height = [this] { adjust_window_height(); };
+    return parts;
+}
+
 GdocWiring::Parts TeleprompterApp::gdoc_parts() {
     GdocWiring::Parts parts;
     parts.window = this;
