@@ -3,6 +3,8 @@
 #include "app/log.h"
 
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 namespace qv {
 
@@ -20,6 +22,31 @@ void CustomScrollBar::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     QScrollBar::mouseDoubleClickEvent(event);
+}
+
+QRect CustomScrollBar::handle_rect() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                   this);
+}
+
+int CustomScrollBar::end_state() const {
+    return (value() <= minimum() ? 1 : 0) | (value() >= maximum() ? 2 : 0);
+}
+
+void CustomScrollBar::sliderChange(SliderChange change) {
+    if (change == SliderValueChange && !isSliderDown() && !painted_handle_.isNull() &&
+        end_state() == painted_end_state_ && handle_rect() == painted_handle_) {
+        return;
+    }
+    QScrollBar::sliderChange(change);
+}
+
+void CustomScrollBar::paintEvent(QPaintEvent* event) {
+    painted_handle_ = handle_rect();
+    painted_end_state_ = end_state();
+    QScrollBar::paintEvent(event);
 }
 
 } // namespace qv
