@@ -2,6 +2,7 @@
 
 #include "bookmarks/bookmark_manager.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -37,6 +38,12 @@ QFont BookmarkButton::badge_font() const {
     QFont f = font();
     f.setBold(true);
     f.setPointSize(std::max(8, int(0.45 * height())));
+    // Three digits (a long script's 100th bookmark on) get a smaller size
+    // rather than spill out of the circle, where the gutter cuts them off.
+    const double room = 0.8 * (width() - 4);
+    while (f.pointSize() > 6 && QFontMetrics(f).boundingRect(text()).width() > room) {
+        f.setPointSize(f.pointSize() - 1);
+    }
     return f;
 }
 
