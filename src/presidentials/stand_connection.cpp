@@ -76,7 +76,7 @@ bool StandConnection::force_zero() const {
     in.zero_streak = zero_streak_;
     in.last_responder_s = last_responder_s_;
     in.now_s = monotonic();
-    in.last_connect_error = controller_ ? controller_->last_connect_error : QString();
+    in.last_connect_error = controller_ ? controller_->last_connect_error() : QString();
     return should_force_zero_for_error(in);
 }
 
@@ -141,10 +141,10 @@ void StandConnection::apply_overlay(int real) {
 }
 
 void StandConnection::set_status(int real) {
-    if (controller_ && !controller_->is_connected() && !controller_->lost_adapter.isEmpty()) {
+    if (controller_ && !controller_->is_connected() && !controller_->lost_adapter().isEmpty()) {
         // Not "no stand answered": nothing can reach the bus at all.
         Q_EMIT status_changed(
-            QStringLiteral("Stands: adapter gone (%1)").arg(controller_->lost_adapter),
+            QStringLiteral("Stands: adapter gone (%1)").arg(controller_->lost_adapter()),
             STATUS_COLOR_FAULT);
         return;
     }
@@ -165,10 +165,10 @@ bool StandConnection::attempt_connect(const QString& context) {
     }
     update_prez_status_ui();
     QString details;
-    if (ok && controller_->last_port_info) {
+    if (ok && controller_->last_port_info()) {
         details = QStringLiteral("port=%1 loc=%2")
-                      .arg(controller_->last_port_info->port_name,
-                           controller_->last_port_info->system_location);
+                      .arg(controller_->last_port_info()->port_name,
+                           controller_->last_port_info()->system_location);
     }
     log_action(QStringLiteral("ZivaDirivav %1 (%2) %3")
                    .arg(ok ? QStringLiteral("connected") : QStringLiteral("connect_failed"),
@@ -179,7 +179,7 @@ bool StandConnection::attempt_connect(const QString& context) {
 void StandConnection::on_status_clicked() {
     if (connected()) {
         const QString name =
-            controller_->last_port_info ? controller_->last_port_info->port_name : QString();
+            controller_->last_port_info() ? controller_->last_port_info()->port_name : QString();
         log_action(QStringLiteral("ZivaDirivav status click: disconnecting") +
                    (name.isEmpty() ? QString() : QStringLiteral(" ") + name));
         end_handshake();
@@ -200,8 +200,8 @@ bool StandConnection::rehandshake_due() {
     if (!connected()) {
         return false;
     }
-    return controller_->get_detected_count(2.0) == 0 || controller_->last_rx_monotonic <= 0.0 ||
-           monotonic() - controller_->last_rx_monotonic > 2.5;
+    return controller_->get_detected_count(2.0) == 0 || controller_->last_rx_monotonic() <= 0.0 ||
+           monotonic() - controller_->last_rx_monotonic() > 2.5;
 }
 
 void StandConnection::handle_app_active() {
@@ -321,7 +321,7 @@ void StandConnection::schedule_reopen_handshake() {
     }
     const QString context = handshake_context_ + QStringLiteral("_reopen");
     const quint64 sequence = handshake_sequence_;
-    const auto port = controller_->last_port_info;
+    const auto port = controller_->last_port_info();
     controller_->disconnect();
     QTimer::singleShot(REOPEN_DELAY_MS, this, [this, context, sequence, port] {
         if (sequence != handshake_sequence_ || !controller_) {

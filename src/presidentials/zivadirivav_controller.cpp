@@ -149,7 +149,7 @@ bool ZivaDirivavController::connect_port(const std::optional<SerialPortDescripti
         }
         port_->setPortName(info->open_name());
         read_errors_since_data_ = 0;
-        rx_buffer.clear();
+        rx_buffer_.clear();
         if (!port_->open(QIODevice::ReadWrite)) {
             last_open_error_ = port_->errorString();
             log_line(QStringLiteral("ZivaDirivav connect failed for %1: %2")
@@ -161,8 +161,8 @@ bool ZivaDirivavController::connect_port(const std::optional<SerialPortDescripti
         port_->setParity(QSerialPort::NoParity);
         port_->setStopBits(QSerialPort::OneStop);
         port_->setFlowControl(QSerialPort::NoFlowControl);
-        last_port_info = info;
-        lost_adapter.clear();
+        last_port_info_ = info;
+        lost_adapter_.clear();
         log_line(QStringLiteral("ZivaDirivav connected port=%1 loc=%2")
                      .arg(info->port_name, info->system_location));
         const QString combined = QStringList{info->port_name, info->system_location,
@@ -193,16 +193,16 @@ bool ZivaDirivavController::auto_connect() {
     }
     const auto info = auto_pick_port();
     if (!info) {
-        last_connect_error = ZIVADIRIVAV_NO_ADAPTER_ERROR;
+        last_connect_error_ = ZIVADIRIVAV_NO_ADAPTER_ERROR;
         clear_detection_state();
         return false;
     }
     last_open_error_.clear();
     if (connect_port(info)) {
-        last_connect_error.clear();
+        last_connect_error_.clear();
         return true;
     }
-    last_connect_error =
+    last_connect_error_ =
         last_open_error_.isEmpty() ? QStringLiteral("Unable to open port") : last_open_error_;
     clear_detection_state();
     return false;
@@ -212,7 +212,7 @@ void ZivaDirivavController::disconnect() {
     bool closed = false;
     if (port_->isOpen()) {
         cancel_pending_moves();
-        const QString name = last_port_info ? last_port_info->port_name : port_->portName();
+        const QString name = last_port_info_ ? last_port_info_->port_name : port_->portName();
         log_line(name.isEmpty() ? QStringLiteral("ZivaDirivav disconnecting")
                                 : QStringLiteral("ZivaDirivav disconnecting %1").arg(name));
         port_->close();
@@ -223,7 +223,7 @@ void ZivaDirivavController::disconnect() {
     clear_detection_state();
     // A partial line of a closed connection must not be glued to the next
     // connection's first reply.
-    rx_buffer.clear();
+    rx_buffer_.clear();
     if (closed) {
         Q_EMIT disconnected();
     }
@@ -234,10 +234,10 @@ bool ZivaDirivavController::is_connected() const {
 }
 
 void ZivaDirivavController::clear_detection_state() {
-    detected_addrs.clear();
-    addr_last_seen.clear();
-    pending_probe_addr.reset();
-    pending_probe_deadline = 0.0;
+    detected_addrs_.clear();
+    addr_last_seen_.clear();
+    pending_probe_addr_.reset();
+    pending_probe_deadline_ = 0.0;
 }
 
 // ---- receiving ----
@@ -248,28 +248,28 @@ void ZivaDirivavController::on_ready_read() {
         return;
     }
     read_errors_since_data_ = 0;
-    rx_buffer.append(data);
-    const QStringList lines = take_rx_lines(rx_buffer);
-    if (rx_buffer.size() > MAX_UNTERMINATED_RX_BYTES) {
+    rx_buffer_.append(data);
+    const QStringList lines = take_rx_lines(rx_buffer_);
+    if (rx_buffer_.size() > MAX_UNTERMINATED_RX_BYTES) {
         log_line(QStringLiteral("ZivaDirivav RX discarded %1 bytes without a line feed")
-                     .arg(rx_buffer.size()));
-        rx_buffer.clear();
+                     .arg(rx_buffer_.size()));
+        rx_buffer_.clear();
     }
     for (const QString& line : lines) {
         const double now = monotonic();
-        last_rx_line = line;
-        last_rx_monotonic = now;
+        last_rx_line_ = line;
+        last_rx_monotonic_ = now;
         log_rx_summary(now);
         if (rx_log_limit_.admit(now)) {
             log_line(QStringLiteral("ZivaDirivav RX: %1").arg(line));
         } else {
             rx_log_limit_.note_suppressed(line);
         }
-        if (pending_probe_addr && now <= pending_probe_deadline) {
-            const QString addr = *pending_probe_addr;
-            detected_addrs.insert(addr);
-            addr_last_seen.insert(addr, now);
-            pending_probe_addr.reset();
+        if (pending_probe_addr_ && now <= pending_probe_deadline_) {
+            const QString addr = *pending_probe_addr_;
+            detected_addrs_.insert(addr);
+            addr_last_seen_.insert(addr, now);
+            pending_probe_addr_.reset();
         }
         Q_EMIT line_received(line);
     }
@@ -304,8 +304,8 @@ void ZivaDirivavController::on_port_error(QSerialPort::SerialPortError error) {
         return;
     }
     const QString text = port_->errorString();
-    last_connect_error = text.isEmpty() ? QStringLiteral("Serial port error") : text;
-    log_line(QStringLiteral("ZivaDirivav port error: %1").arg(last_connect_error));
+    last_connect_error_ = text.isEmpty() ? QStringLiteral("Serial port error") : text;
+    log_line(QStringLiteral("ZivaDirivav port error: %1").arg(last_connect_error_));
     bool lost = error == QSerialPort::ResourceError || error == QSerialPort::PermissionError ||
                 error == QSerialPort::OpenError;
     // A line that hung up reads as end-of-file over and over; left open it
@@ -314,13 +314,13 @@ void ZivaDirivavController::on_port_error(QSerialPort::SerialPortError error) {
         lost = true;
     }
     if (lost && port_->isOpen()) {
-        const QString adapter = last_port_info && !last_port_info->system_location.isEmpty()
-                                    ? last_port_info->system_location
+        const QString adapter = last_port_info_ && !last_port_info_->system_location.isEmpty()
+                                    ? last_port_info_->system_location
                                     : port_->portName();
-        lost_adapter = adapter.isEmpty() ? QStringLiteral("serial adapter") : adapter;
-        log_line(QStringLiteral("ZivaDirivav adapter gone: %1").arg(lost_adapter));
+        lost_adapter_ = adapter.isEmpty() ? QStringLiteral("serial adapter") : adapter;
+        log_line(QStringLiteral("ZivaDirivav adapter gone: %1").arg(lost_adapter_));
         disconnect();
-        Q_EMIT adapter_lost(lost_adapter);
+        Q_EMIT adapter_lost(lost_adapter_);
     } else if (lost) {
         disconnect();
     }

@@ -105,22 +105,27 @@ public:
     // Monotonic ms of the newest throttled send to any address (0 before any).
     double last_throttled_send_ms() const;
 
-    // ---- state the stands panel reads ----
-    QByteArray rx_buffer;
-    std::optional<QString> pending_probe_addr;
-    double pending_probe_deadline = 0.0;
-    QSet<QString> detected_addrs;
-    QHash<QString, double> addr_last_seen;
-    QString last_connect_error;
-    QString last_rx_line;
-    double last_rx_monotonic = 0.0;
-    std::optional<SerialPortDescription> last_port_info;
-    DetectionHysteresis detection_hysteresis;
-    QHash<QString, double> last_send_ms;
-    QHash<QString, int> pending_steps;
+    // ---- state the stands panel and the tests read ----
+    const QByteArray& rx_buffer() const { return rx_buffer_; }
+    const std::optional<QString>& pending_probe_addr() const { return pending_probe_addr_; }
+    const QSet<QString>& detected_addrs() const { return detected_addrs_; }
+    const QHash<QString, double>& addr_last_seen() const { return addr_last_seen_; }
+    const QString& last_connect_error() const { return last_connect_error_; }
+    const QString& last_rx_line() const { return last_rx_line_; }
+    double last_rx_monotonic() const { return last_rx_monotonic_; }
+    const std::optional<SerialPortDescription>& last_port_info() const { return last_port_info_; }
+    // The stands the last stable detection accepted.
+    const QList<int>& accepted_stand_ids() const { return detection_hysteresis_.last_accepted; }
+    // Believes a detection accepted these stands before (a restart of the
+    // program with the bus as it was; tests start from a known history).
+    void set_accepted_stand_ids(const QList<int>& ids) { detection_hysteresis_.last_accepted = ids; }
+    // Monotonic ms of the last throttled send to each address.
+    const QHash<QString, double>& last_send_ms() const { return last_send_ms_; }
+    // The height in steps waiting for each address's throttle.
+    const QHash<QString, int>& pending_steps() const { return pending_steps_; }
     // The adapter whose device went away while open (its path), until a
     // port is open again; empty when the port was closed on purpose.
-    QString lost_adapter;
+    const QString& lost_adapter() const { return lost_adapter_; }
 
 Q_SIGNALS:
     // One non-empty line received from the bus.
@@ -132,6 +137,20 @@ Q_SIGNALS:
     void adapter_lost(const QString& adapter);
 
 private:
+    QByteArray rx_buffer_;
+    std::optional<QString> pending_probe_addr_;
+    double pending_probe_deadline_ = 0.0;
+    QSet<QString> detected_addrs_;
+    QHash<QString, double> addr_last_seen_;
+    QString last_connect_error_;
+    QString last_rx_line_;
+    double last_rx_monotonic_ = 0.0;
+    std::optional<SerialPortDescription> last_port_info_;
+    DetectionHysteresis detection_hysteresis_;
+    QHash<QString, double> last_send_ms_;
+    QHash<QString, int> pending_steps_;
+    QString lost_adapter_;
+
     void log_line(const QString& text) const;
     // The count of received lines the rate limit kept out of the log.
     void log_rx_summary(double now);

@@ -46,8 +46,8 @@ void ZivaDirivavController::probe_addr(const QString& addr_char, double timeout_
     if (!is_connected()) {
         return;
     }
-    pending_probe_addr = addr_char;
-    pending_probe_deadline = monotonic() + timeout_s;
+    pending_probe_addr_ = addr_char;
+    pending_probe_deadline_ = monotonic() + timeout_s;
     send_dt(addr_char, QStringLiteral("&"));
 }
 
@@ -58,23 +58,23 @@ void ZivaDirivavController::probe_and_wait(const QString& addr_char, int timeout
         return;
     }
     const double timeout_s = std::max(0.05, timeout_ms / 1000.0);
-    pending_probe_addr = addr_char;
-    pending_probe_deadline = monotonic() + timeout_s;
+    pending_probe_addr_ = addr_char;
+    pending_probe_deadline_ = monotonic() + timeout_s;
     send_dt(addr_char, QStringLiteral("&"));
     poll_probe(addr_char, std::move(done));
 }
 
 void ZivaDirivavController::poll_probe(const QString& addr_char, std::function<void()> done) {
     // Looked at every 20 ms until the answer, the deadline or a closed port.
-    if (pending_probe_addr && *pending_probe_addr == addr_char &&
-        monotonic() < pending_probe_deadline && is_connected()) {
+    if (pending_probe_addr_ && *pending_probe_addr_ == addr_char &&
+        monotonic() < pending_probe_deadline_ && is_connected()) {
         after(20, [this, addr_char, done = std::move(done)]() mutable {
             poll_probe(addr_char, std::move(done));
         });
         return;
     }
-    if (pending_probe_addr && *pending_probe_addr == addr_char) {
-        pending_probe_addr.reset();
+    if (pending_probe_addr_ && *pending_probe_addr_ == addr_char) {
+        pending_probe_addr_.reset();
     }
     done();
 }
@@ -83,30 +83,30 @@ void ZivaDirivavController::clear_receive_state() {
     if (is_connected()) {
         port_->clear(QSerialPort::AllDirections);
     }
-    rx_buffer.clear();
-    pending_probe_addr.reset();
+    rx_buffer_.clear();
+    pending_probe_addr_.reset();
 }
 
 void ZivaDirivavController::confirm_once(const QString& addr_char, std::function<void(bool)> done) {
     clear_receive_state();
     const double start = monotonic();
     probe_and_wait(addr_char, 250, [this, addr_char, start, done = std::move(done)] {
-        const auto it = addr_last_seen.constFind(addr_char);
-        done(it != addr_last_seen.constEnd() && it.value() >= start);
+        const auto it = addr_last_seen_.constFind(addr_char);
+        done(it != addr_last_seen_.constEnd() && it.value() >= start);
     });
 }
 
 int ZivaDirivavController::get_detected_count(double max_age_s) {
     const double now = monotonic();
-    for (auto it = addr_last_seen.begin(); it != addr_last_seen.end();) {
+    for (auto it = addr_last_seen_.begin(); it != addr_last_seen_.end();) {
         if (now - it.value() > max_age_s) {
-            detected_addrs.remove(it.key());
-            it = addr_last_seen.erase(it);
+            detected_addrs_.remove(it.key());
+            it = addr_last_seen_.erase(it);
         } else {
             ++it;
         }
     }
-    return detected_addrs.size();
+    return detected_addrs_.size();
 }
 
 void ZivaDirivavController::detect_once(int max_ids, std::function<void(QList<int>)> done) {
@@ -114,8 +114,8 @@ void ZivaDirivavController::detect_once(int max_ids, std::function<void(QList<in
         done({});
         return;
     }
-    detected_addrs.clear();
-    addr_last_seen.clear();
+    detected_addrs_.clear();
+    addr_last_seen_.clear();
     auto responders = std::make_shared<QList<int>>();
     detect_from(1, std::clamp(max_ids, 1, MAX_ADDRESSABLE_STAND), responders, std::move(done));
 }
@@ -178,7 +178,7 @@ QList<int> ZivaDirivavController::accept_detection(const QList<int>& chosen) {
         return {};
     }
     QString deferred;
-    const QList<int> accepted = detection_hysteresis.accept(chosen, &deferred);
+    const QList<int> accepted = detection_hysteresis_.accept(chosen, &deferred);
     if (!deferred.isEmpty()) {
         log_line(deferred);
     }
@@ -187,13 +187,13 @@ QList<int> ZivaDirivavController::accept_detection(const QList<int>& chosen) {
 }
 
 void ZivaDirivavController::set_detected_stand_ids(const QList<int>& stand_ids) {
-    detected_addrs.clear();
-    addr_last_seen.clear();
+    detected_addrs_.clear();
+    addr_last_seen_.clear();
     const double now = monotonic();
     for (int id : stand_ids) {
         const QString addr = stand_id_to_addr_char(id);
-        detected_addrs.insert(addr);
-        addr_last_seen.insert(addr, now);
+        detected_addrs_.insert(addr);
+        addr_last_seen_.insert(addr, now);
     }
 }
 
@@ -202,7 +202,7 @@ QList<int> ZivaDirivavController::detected_stand_ids() const {
         return {};
     }
     QList<int> ids;
-    for (const QString& addr : detected_addrs) {
+    for (const QString& addr : detected_addrs_) {
         if (const auto id = addr_char_to_stand_id(addr)) {
             ids.append(*id);
         }
@@ -266,8 +266,8 @@ void ZivaDirivavController::finish_handshake(std::function<void(bool)> done) {
         done(false);
         return;
     }
-    detected_addrs.clear();
-    addr_last_seen.clear();
+    detected_addrs_.clear();
+    addr_last_seen_.clear();
     detect_stable(probe_address_count(), [this, done](QList<int> accepted) {
         const int count = is_connected() ? int(accepted.size()) : 0;
         log_line(QStringLiteral("ZivaDirivav handshake probe detected=%1").arg(count));

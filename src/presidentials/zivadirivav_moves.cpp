@@ -108,7 +108,7 @@ void ZivaDirivavController::run_sequence_step(const std::shared_ptr<Sequence>& s
 }
 
 void ZivaDirivavController::send_move_now(const QString& addr_char, int steps) {
-    last_send_ms.insert(addr_char, monotonic() * 1000.0);
+    last_send_ms_.insert(addr_char, monotonic() * 1000.0);
     const std::optional<int> id = addr_char_to_stand_id(addr_char);
     if (group_ && id) {
         // A run of this stand alone would go out between the group's loads;
@@ -192,15 +192,15 @@ void ZivaDirivavController::move_stand_inches(const QString& addr_char, const QV
         return;
     }
     const double now_ms = monotonic() * 1000.0;
-    const auto last = last_send_ms.constFind(addr_char);
-    const double elapsed = last == last_send_ms.constEnd() ? std::numeric_limits<double>::infinity()
+    const auto last = last_send_ms_.constFind(addr_char);
+    const double elapsed = last == last_send_ms_.constEnd() ? std::numeric_limits<double>::infinity()
                                                            : now_ms - last.value();
     if (elapsed >= MIN_SEND_INTERVAL_MS && !flush_timers_.contains(addr_char)) {
         log_line(QStringLiteral("ZivaDirivav MOVE now addr=%1 steps=%2").arg(addr_char).arg(steps));
         send_move_now(addr_char, steps);
         return;
     }
-    pending_steps.insert(addr_char, steps);
+    pending_steps_.insert(addr_char, steps);
     const int remaining = int(std::max(0.0, MIN_SEND_INTERVAL_MS - elapsed));
     log_line(QStringLiteral("ZivaDirivav MOVE queued addr=%1 steps=%2 remaining_ms=%3")
                  .arg(addr_char)
@@ -226,12 +226,12 @@ void ZivaDirivavController::flush_pending(const QString& addr_char) {
     if (QTimer* timer = flush_timers_.take(addr_char)) {
         timer->deleteLater();
     }
-    const auto it = pending_steps.find(addr_char);
-    if (it == pending_steps.end()) {
+    const auto it = pending_steps_.find(addr_char);
+    if (it == pending_steps_.end()) {
         return;
     }
     const int steps = it.value();
-    pending_steps.erase(it);
+    pending_steps_.erase(it);
     log_line(QStringLiteral("ZivaDirivav MOVE flush addr=%1 steps=%2").arg(addr_char).arg(steps));
     if (!is_connected()) {
         return;
@@ -313,7 +313,7 @@ void ZivaDirivavController::cancel_pending_for_addr(const QString& addr_char) {
         timer->stop();
         timer->deleteLater();
     }
-    pending_steps.remove(addr_char);
+    pending_steps_.remove(addr_char);
 }
 
 void ZivaDirivavController::cancel_pending_moves() {
@@ -323,7 +323,7 @@ void ZivaDirivavController::cancel_pending_moves() {
         timer->deleteLater();
     }
     flush_timers_.clear();
-    pending_steps.clear();
+    pending_steps_.clear();
 }
 
 bool ZivaDirivavController::has_pending_move(const QString& addr_char) const {
@@ -332,7 +332,7 @@ bool ZivaDirivavController::has_pending_move(const QString& addr_char) const {
 
 double ZivaDirivavController::last_throttled_send_ms() const {
     double newest = 0.0;
-    for (double t : last_send_ms) {
+    for (double t : last_send_ms_) {
         newest = std::max(newest, t);
     }
     return newest;

@@ -230,7 +230,7 @@ void TestSerialPorts::built_in_uart_only_when_named() {
     QVERIFY(c.candidate_ports().isEmpty());
     QVERIFY(!c.auto_pick_port());
     QVERIFY(!c.auto_connect());
-    QCOMPARE(c.last_connect_error, QStringLiteral("No ZivaDirivav serial adapter found"));
+    QCOMPARE(c.last_connect_error(), QStringLiteral("No ZivaDirivav serial adapter found"));
 
     qputenv(SERIAL_PORT_ENV, "/dev/ttyS0");
     c.set_port_enumerator([] {
@@ -262,7 +262,7 @@ void TestSerialPorts::enumeration_failure_gives_no_ports() {
     c.set_port_enumerator([]() -> SerialPortList { throw std::runtime_error("udev gone"); });
     QVERIFY(c.list_ports().isEmpty());
     QVERIFY(!c.auto_connect());
-    QCOMPARE(c.last_connect_error, QStringLiteral("No ZivaDirivav serial adapter found"));
+    QCOMPARE(c.last_connect_error(), QStringLiteral("No ZivaDirivav serial adapter found"));
 }
 
 void TestSerialPorts::bluetoothish_remembered_port_is_cleared() {
@@ -320,14 +320,11 @@ void TestSerialPorts::environment_port_wins_the_pick() {
 void TestSerialPorts::no_adapter_sets_the_error() {
     ZivaDirivavController c;
     c.set_port_enumerator([] { return SerialPortList{}; });
-    c.detected_addrs.insert("1");
-    c.addr_last_seen.insert("1", 1.0);
-    c.pending_probe_addr = QStringLiteral("1");
+    c.set_detected_stand_ids({1});
     QVERIFY(!c.auto_connect());
-    QCOMPARE(c.last_connect_error, QStringLiteral("No ZivaDirivav serial adapter found"));
-    QVERIFY(c.detected_addrs.isEmpty());
-    QVERIFY(c.addr_last_seen.isEmpty());
-    QVERIFY(!c.pending_probe_addr);
+    QCOMPARE(c.last_connect_error(), QStringLiteral("No ZivaDirivav serial adapter found"));
+    QVERIFY(c.detected_addrs().isEmpty());
+    QVERIFY(c.addr_last_seen().isEmpty());
     QVERIFY(!c.is_connected());
 }
 
@@ -346,8 +343,8 @@ void TestSerialPorts::unopenable_port_reports_its_error() {
     c.set_port_enumerator([&] { return SerialPortList{missing}; });
     QVERIFY(!c.auto_connect());
     QVERIFY(!c.is_connected());
-    QVERIFY(!c.last_connect_error.isEmpty());
-    QVERIFY(c.last_connect_error != QStringLiteral("No ZivaDirivav serial adapter found"));
+    QVERIFY(!c.last_connect_error().isEmpty());
+    QVERIFY(c.last_connect_error() != QStringLiteral("No ZivaDirivav serial adapter found"));
     bool failed_logged = false;
     for (const QString& line : logged) {
         failed_logged |= line.startsWith("ZivaDirivav connect failed for /nonexistent/adapter: ");

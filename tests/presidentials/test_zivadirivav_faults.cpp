@@ -75,7 +75,7 @@ void TestZivaDirivavFaults::adapter_unplugged_mid_move_closes_the_port() {
     f.pty->stop(); // the adapter is pulled out
     QTRY_VERIFY_WITH_TIMEOUT(!c.is_connected(), 5000);
     QCOMPARE(disconnected.count(), 1);
-    QVERIFY(!c.last_connect_error.isEmpty());
+    QVERIFY(!c.last_connect_error().isEmpty());
     QVERIFY(f.count_logged("ZivaDirivav port error: ") >= 1);
     QVERIFY(f.logged.contains("ZivaDirivav disconnected"));
     // Neither a spin of errors nor further writes once closed: the port is
@@ -88,7 +88,7 @@ void TestZivaDirivavFaults::adapter_unplugged_mid_move_closes_the_port() {
     QVERIFY2(error.isEmpty(), qPrintable(error));
     f.sim->set_present({2});
     QVERIFY(c.auto_connect());
-    QVERIFY(c.last_connect_error.isEmpty());
+    QVERIFY(c.last_connect_error().isEmpty());
     QVERIFY(linkrun::confirmed_once(c, "2"));
 }
 
@@ -100,14 +100,14 @@ void TestZivaDirivavFaults::idle_adapter_unplugged_is_noticed() {
     f.pty->stop();
     QTRY_VERIFY_WITH_TIMEOUT(!c.is_connected(), 5000);
     QCOMPARE(disconnected.count(), 1);
-    QVERIFY(!c.last_connect_error.isEmpty());
+    QVERIFY(!c.last_connect_error().isEmpty());
     QVERIFY(f.count_logged("ZivaDirivav port error: ") <= 3);
 }
 
 void TestZivaDirivavFaults::port_lost_during_handshake_leaves_the_hysteresis_alone() {
     START_LINK(f);
     ZivaDirivavController& c = *f.controller;
-    c.detection_hysteresis.last_accepted = {1, 2};
+    c.set_accepted_stand_ids({1, 2});
     f.sim->set_present({});
     QTimer::singleShot(700, [this] { f.pty->stop(); });
     QElapsedTimer clock;
@@ -115,8 +115,8 @@ void TestZivaDirivavFaults::port_lost_during_handshake_leaves_the_hysteresis_alo
     QVERIFY(!linkrun::handshake(c));
     QVERIFY(!c.is_connected());
     QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(c.detection_hysteresis.last_accepted, (QList<int>{1, 2}));
-    QVERIFY(c.detected_addrs.isEmpty());
+    QCOMPARE(c.accepted_stand_ids(), (QList<int>{1, 2}));
+    QVERIFY(c.detected_addrs().isEmpty());
 }
 
 void TestZivaDirivavFaults::group_move_never_continues_on_a_reopened_port() {
@@ -141,9 +141,9 @@ void TestZivaDirivavFaults::bytes_that_are_not_utf8() {
     const QByteArray bad = QByteArray("\xff\xfe") + "/0@1" + QByteArray("\xc3") + "( ok\r\n";
     f.sim->send_raw(bad);
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
-    QCOMPARE(c.last_rx_line, QStringLiteral("\uFFFD\uFFFD/0@1\uFFFD( ok"));
+    QCOMPARE(c.last_rx_line(), QStringLiteral("\uFFFD\uFFFD/0@1\uFFFD( ok"));
     // Still proof of presence: any reply line counts.
-    QVERIFY(c.detected_addrs.contains("1"));
+    QVERIFY(c.detected_addrs().contains("1"));
     f.sim->set_present({2});
     QVERIFY(linkrun::confirmed_once(c, "2"));
 }
@@ -153,17 +153,17 @@ void TestZivaDirivavFaults::endless_line_without_a_line_feed_is_discarded() {
     ZivaDirivavController& c = *f.controller;
     QSignalSpy received(&c, &ZivaDirivavController::line_received);
     f.sim->send_raw("no line feed yet");
-    QTRY_COMPARE_WITH_TIMEOUT(c.rx_buffer, QByteArray("no line feed yet"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(c.rx_buffer(), QByteArray("no line feed yet"), 5000);
     QCOMPARE(received.count(), 0);
-    QVERIFY(c.last_rx_line.isEmpty());
+    QVERIFY(c.last_rx_line().isEmpty());
     f.sim->send_raw(QByteArray(6000, 'x'));
     QTRY_VERIFY_WITH_TIMEOUT(f.count_logged("ZivaDirivav RX discarded ") >= 1, 5000);
     f.sim->send_raw("\n/0@1 ok\n");
-    QTRY_COMPARE_WITH_TIMEOUT(c.last_rx_line, QStringLiteral("/0@1 ok"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(c.last_rx_line(), QStringLiteral("/0@1 ok"), 5000);
     for (const QList<QVariant>& args : received) {
         QVERIFY(args.first().toString().size() <= ZivaDirivavController::MAX_UNTERMINATED_RX_BYTES);
     }
-    QVERIFY(c.rx_buffer.isEmpty());
+    QVERIFY(c.rx_buffer().isEmpty());
 }
 
 void TestZivaDirivavFaults::silent_bus_fails_the_handshake_while_painting_goes_on() {
@@ -197,9 +197,9 @@ void TestZivaDirivavFaults::flood_of_reply_lines() {
     }
     f.sim->send_raw(flood);
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), LINES, 30000);
-    QCOMPARE(c.last_rx_line, QStringLiteral("/0@1 busy %1").arg(LINES - 1));
+    QCOMPARE(c.last_rx_line(), QStringLiteral("/0@1 busy %1").arg(LINES - 1));
     QCOMPARE(received.at(4321).first().toString(), QStringLiteral("/0@1 busy 4321"));
-    QVERIFY(c.rx_buffer.isEmpty());
+    QVERIFY(c.rx_buffer().isEmpty());
     // Still answering afterwards.
     f.sim->set_present({3});
     QVERIFY(linkrun::confirmed_once(c, "3"));

@@ -71,8 +71,8 @@ void TestZivaDirivavLink::connects_at_9600_8n1_and_remembers_the_adapter() {
     QCOMPARE(port->parity(), QSerialPort::NoParity);
     QCOMPARE(port->stopBits(), QSerialPort::OneStop);
     QCOMPARE(port->flowControl(), QSerialPort::NoFlowControl);
-    QVERIFY(f.controller->last_connect_error.isEmpty());
-    QCOMPARE(f.controller->last_port_info->port_name, f.pty->program_end());
+    QVERIFY(f.controller->last_connect_error().isEmpty());
+    QCOMPARE(f.controller->last_port_info()->port_name, f.pty->program_end());
     QVERIFY(f.logged.contains("ZivaDirivav connected port=" + f.pty->program_end() +
                               " loc=" + f.pty->program_end()));
     auto s = app_settings();
@@ -101,13 +101,13 @@ void TestZivaDirivavLink::disconnect_clears_detection_and_stops_writing() {
     START_LINK(f);
     QSignalSpy disconnected(f.controller.get(), &ZivaDirivavController::disconnected);
     linkrun::probe(*f.controller, "1");
-    QVERIFY(f.controller->detected_addrs.contains("1"));
+    QVERIFY(f.controller->detected_addrs().contains("1"));
     f.controller->disconnect();
     QVERIFY(!f.controller->is_connected());
     QCOMPARE(disconnected.count(), 1);
-    QVERIFY(f.controller->detected_addrs.isEmpty());
-    QVERIFY(f.controller->addr_last_seen.isEmpty());
-    QVERIFY(!f.controller->pending_probe_addr);
+    QVERIFY(f.controller->detected_addrs().isEmpty());
+    QVERIFY(f.controller->addr_last_seen().isEmpty());
+    QVERIFY(!f.controller->pending_probe_addr());
     QVERIFY(f.logged.contains("ZivaDirivav disconnecting " + f.pty->program_end()));
     QVERIFY(f.logged.contains("ZivaDirivav disconnected"));
     const int lines = f.sim->lines().size();
@@ -134,14 +134,14 @@ void TestZivaDirivavLink::blocking_probe_sees_present_and_absent_stands() {
     ZivaDirivavController& c = *f.controller;
     const double before = monotonic();
     linkrun::probe(c, "1");
-    QVERIFY(c.detected_addrs.contains("1"));
-    QVERIFY(c.addr_last_seen.value("1") >= before);
-    QVERIFY(!c.pending_probe_addr);
-    QCOMPARE(c.last_rx_line, QStringLiteral("/0@1 ready"));
-    QVERIFY(c.last_rx_monotonic >= before);
+    QVERIFY(c.detected_addrs().contains("1"));
+    QVERIFY(c.addr_last_seen().value("1") >= before);
+    QVERIFY(!c.pending_probe_addr());
+    QCOMPARE(c.last_rx_line(), QStringLiteral("/0@1 ready"));
+    QVERIFY(c.last_rx_monotonic() >= before);
     linkrun::probe(c, "2", 100);
-    QVERIFY(!c.detected_addrs.contains("2"));
-    QVERIFY(!c.pending_probe_addr);
+    QVERIFY(!c.detected_addrs().contains("2"));
+    QVERIFY(!c.pending_probe_addr());
     QCOMPARE(f.sim->texts(), (QStringList{"/1&", "/2&"}));
     QVERIFY(f.logged.contains("ZivaDirivav TX: /1&"));
     QVERIFY(f.logged.contains("ZivaDirivav RX: /0@1 ready"));
@@ -154,12 +154,12 @@ void TestZivaDirivavLink::reply_after_the_deadline_is_credited_to_nobody() {
     ZivaDirivavController& c = *f.controller;
     QSignalSpy received(&c, &ZivaDirivavController::line_received);
     QVERIFY(!linkrun::confirmed_once(c, "1"));
-    QVERIFY(c.detected_addrs.isEmpty());
+    QVERIFY(c.detected_addrs().isEmpty());
     QVERIFY(received.wait(5000));
-    QCOMPARE(c.last_rx_line, QStringLiteral("/0@1 ready"));
-    QVERIFY(c.last_rx_monotonic > 0);
-    QVERIFY(c.detected_addrs.isEmpty());
-    QVERIFY(c.addr_last_seen.isEmpty());
+    QCOMPARE(c.last_rx_line(), QStringLiteral("/0@1 ready"));
+    QVERIFY(c.last_rx_monotonic() > 0);
+    QVERIFY(c.detected_addrs().isEmpty());
+    QVERIFY(c.addr_last_seen().isEmpty());
 }
 
 void TestZivaDirivavLink::reply_split_over_two_reads_is_one_line() {
@@ -170,9 +170,9 @@ void TestZivaDirivavLink::reply_split_over_two_reads_is_one_line() {
     c.probe_addr("3", 10.0);
     QTRY_COMPARE_WITH_TIMEOUT(f.sim->texts(), QStringList{"/3&"}, 5000);
     f.sim->send_raw("/0@3 rea");
-    QTRY_VERIFY_WITH_TIMEOUT(!c.rx_buffer.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.rx_buffer().isEmpty(), 5000);
     QCOMPARE(received.count(), 0);
-    QVERIFY(c.detected_addrs.isEmpty());
+    QVERIFY(c.detected_addrs().isEmpty());
     f.sim->send_raw("dy\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
     QCOMPARE(received.first().first().toString(), QStringLiteral("/0@3 ready"));
@@ -181,8 +181,8 @@ void TestZivaDirivavLink::reply_split_over_two_reads_is_one_line() {
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, 5000);
     QCOMPARE(received.at(1).first().toString(), QStringLiteral("/0@4 next"));
     QCOMPARE(f.count_logged("ZivaDirivav RX: "), 2);
-    QVERIFY(c.detected_addrs.contains("3"));
-    QVERIFY(c.rx_buffer.isEmpty());
+    QVERIFY(c.detected_addrs().contains("3"));
+    QVERIFY(c.rx_buffer().isEmpty());
 }
 
 void TestZivaDirivavLink::detected_count_forgets_silent_stands() {
@@ -194,11 +194,11 @@ void TestZivaDirivavLink::detected_count_forgets_silent_stands() {
     linkrun::probe(c, "2");
     QCOMPARE(c.get_detected_count(5.0), 2);
     // Stand 1 answered at least 100 ms before stand 2.
-    const double age_1 = monotonic() - c.addr_last_seen.value("1");
-    const double age_2 = monotonic() - c.addr_last_seen.value("2");
+    const double age_1 = monotonic() - c.addr_last_seen().value("1");
+    const double age_2 = monotonic() - c.addr_last_seen().value("2");
     QCOMPARE(c.get_detected_count((age_1 + age_2) / 2.0), 1);
-    QVERIFY(c.detected_addrs.contains("2"));
-    QVERIFY(!c.addr_last_seen.contains("1"));
+    QVERIFY(c.detected_addrs().contains("2"));
+    QVERIFY(!c.addr_last_seen().contains("1"));
 }
 
 void TestZivaDirivavLink::detection_pass_confirms_each_stand_twice() {
@@ -220,9 +220,9 @@ void TestZivaDirivavLink::stand_seen_on_one_pass_only_is_not_accepted() {
     f.sim->set_probe_policy([](int id, int nth) { return id != 2 || nth <= 2; });
     QCOMPARE(linkrun::detect_stable(*f.controller, 2), (QList<int>{1}));
     QVERIFY(f.logged.contains("Stand detect unstable: r1=[1, 2] r2=[1] r3=[1] -> chosen=[1]"));
-    QCOMPARE(f.controller->detected_addrs, (QSet<QString>{"1"}));
+    QCOMPARE(f.controller->detected_addrs(), (QSet<QString>{"1"}));
     QCOMPARE(f.controller->detected_stand_ids(), (QList<int>{1}));
-    QCOMPARE(f.controller->detection_hysteresis.last_accepted, (QList<int>{1}));
+    QCOMPARE(f.controller->accepted_stand_ids(), (QList<int>{1}));
 }
 
 void TestZivaDirivavLink::new_stand_is_accepted_on_its_second_stable_sighting() {
@@ -233,15 +233,15 @@ void TestZivaDirivavLink::new_stand_is_accepted_on_its_second_stable_sighting() 
     f.sim->set_present({1, 2});
     QCOMPARE(linkrun::detect_stable(c, 2), (QList<int>{1}));
     QVERIFY(f.logged.contains("Deferring increase old=[1] new=[1, 2] (awaiting confirmation)"));
-    QCOMPARE(c.detected_addrs, (QSet<QString>{"1"}));
+    QCOMPARE(c.detected_addrs(), (QSet<QString>{"1"}));
     QCOMPARE(linkrun::detect_stable(c, 2), (QList<int>{1, 2}));
-    QCOMPARE(c.detected_addrs, (QSet<QString>{"1", "2"}));
+    QCOMPARE(c.detected_addrs(), (QSet<QString>{"1", "2"}));
     f.sim->set_present({1});
     QCOMPARE(linkrun::detect_stable(c, 2), (QList<int>{1}));
     // The accepted set outlives a reconnect.
     c.disconnect();
     QVERIFY(c.auto_connect());
-    QCOMPARE(c.detection_hysteresis.last_accepted, (QList<int>{1}));
+    QCOMPARE(c.accepted_stand_ids(), (QList<int>{1}));
 }
 
 void TestZivaDirivavLink::second_run_is_refused_while_one_runs() {
@@ -308,13 +308,13 @@ void TestZivaDirivavLink::handshake_wakes_the_bus_then_detects() {
     QCOMPARE(f.sim->initialisations(), 1);
     QCOMPARE(f.sim->position_steps(1), 0);
     QCOMPARE(f.sim->stops_of(1), 2);
-    QCOMPARE(f.controller->detected_addrs, (QSet<QString>{"1", "2"}));
+    QCOMPARE(f.controller->detected_addrs(), (QSet<QString>{"1", "2"}));
     QVERIFY(f.logged.contains("ZivaDirivav handshake sending /_ZR"));
     QVERIFY(f.logged.contains("ZivaDirivav handshake probe detected=2"));
     // Probed addresses follow the provider: nothing beyond stand 2.
     QCOMPARE(find_line(*f.sim, "/3&"), -1);
     // A pseudo-terminal cannot pulse RTS/DTR; that is no port fault.
-    QVERIFY(f.controller->last_connect_error.isEmpty());
+    QVERIFY(f.controller->last_connect_error().isEmpty());
     QVERIFY(f.controller->is_connected());
 }
 
@@ -335,7 +335,7 @@ void TestZivaDirivavLink::throttled_moves_keep_only_the_newest_height() {
     c.move_stand_inches("1", 12);
     QVERIFY(f.logged.contains(
         "ZivaDirivav MOVE already-queued addr=1 (updated pending steps to 19200)"));
-    QCOMPARE(c.pending_steps.value("1"), 19200);
+    QCOMPARE(c.pending_steps().value("1"), 19200);
     QTRY_COMPARE_WITH_TIMEOUT(f.sim->lines().size(), 4, 5000);
     QVERIFY(f.logged.contains("ZivaDirivav MOVE flush addr=1 steps=19200"));
     // Nothing is left to send: the flush was the last word.
@@ -346,7 +346,7 @@ void TestZivaDirivavLink::throttled_moves_keep_only_the_newest_height() {
     QVERIFY2(spacing >= 110 && spacing < 700, qPrintable(QString::number(spacing)));
     QCOMPARE(f.sim->position_steps(1), 19200);
     QVERIFY(!c.has_pending_move("1"));
-    QVERIFY(c.pending_steps.isEmpty());
+    QVERIFY(c.pending_steps().isEmpty());
 }
 
 void TestZivaDirivavLink::throttle_is_per_address() {
@@ -410,7 +410,7 @@ void TestZivaDirivavLink::group_move_loads_in_ascending_order_then_runs() {
     QVERIFY(f.logged.contains("ZivaDirivav GROUP MOVE about to execute; loaded_addrs=['1', '2']"));
     QVERIFY(f.logged.contains("ZivaDirivav GROUP execute /_R"));
     // The throttle is bypassed and untouched.
-    QVERIFY(c.last_send_ms.isEmpty());
+    QVERIFY(c.last_send_ms().isEmpty());
 }
 
 void TestZivaDirivavLink::group_move_skips_ids_without_an_address() {
@@ -442,7 +442,7 @@ void TestZivaDirivavLink::immediate_and_raw_commands() {
              (QStringList{"/AA38400R", "/1A1600R", "/2T", "/1ZR", "/3A100", "/9T"}));
     QVERIFY(f.logged.contains("ZivaDirivav TERM addr=2"));
     QCOMPARE(f.sim->stops_of(2), 1);
-    QVERIFY(c.last_send_ms.isEmpty());
+    QVERIFY(c.last_send_ms().isEmpty());
 }
 
 void TestZivaDirivavLink::sequence_keeps_a_slot_for_blank_lines() {
