@@ -1,6 +1,5 @@
 #include "main_window/remote_wiring.h"
 
-#include "main_window/teleprompter_app.h"
 #include "remote/remote_commands.h"
 #include "remote/remote_control.h"
 #include "remote/remote_state_publisher.h"
@@ -10,19 +9,20 @@
 
 namespace qv {
 
-RemoteWiring::RemoteWiring(TeleprompterApp* app) : QObject(app) {
-    time_left_ = new TimeLeftEstimator(app->prompt_window(), app->scroll_manager(), this);
-    connect(time_left_, &TimeLeftEstimator::changed, app->scroll_controls(),
-            &ScrollControlsPlacement::set_time_left_text);
+RemoteWiring::RemoteWiring(const Parts& parts) : QObject(parts.owner) {
+    time_left_ = new TimeLeftEstimator(parts.prompt, parts.scroll, this);
+    if (parts.scroll_controls) {
+        connect(time_left_, &TimeLeftEstimator::changed, parts.scroll_controls,
+                &ScrollControlsPlacement::set_time_left_text);
+    }
     time_left_->schedule();
-    commands_ = new RemoteCommands(app->scroll_manager(), app->bookmark_manager(), app->state(),
-                                   app->services(), this);
-    publisher_ = new RemoteStatePublisher(app->scroll_manager(), app->bookmark_manager(),
-                                          app->state(), time_left_, this);
+    commands_ =
+        new RemoteCommands(parts.scroll, parts.bookmarks, parts.state, parts.services, this);
+    publisher_ =
+        new RemoteStatePublisher(parts.scroll, parts.bookmarks, parts.state, time_left_, this);
     control_ = new RemoteControl(commands_, publisher_, this);
-    osc_commands_ = new RemoteCommands(app->scroll_manager(), app->bookmark_manager(),
-                                       app->state(), app->services(), this,
-                                       QStringLiteral("osc"));
+    osc_commands_ = new RemoteCommands(parts.scroll, parts.bookmarks, parts.state, parts.services,
+                                       this, QStringLiteral("osc"));
     osc_ = new OscControl(osc_commands_, this);
 }
 

@@ -8,11 +8,16 @@
 
 namespace qv {
 
+class AppServices;
+class BookmarkManager;
 class OscControl;
+class PromptState;
+class PromptWindow;
 class RemoteCommands;
 class RemoteControl;
 class RemoteStatePublisher;
-class TeleprompterApp;
+class ScrollControlsPlacement;
+class ScrollManager;
 class TimeLeftEstimator;
 
 // The main window's side of the remote control: builds the time-left
@@ -21,7 +26,18 @@ class TimeLeftEstimator;
 class RemoteWiring : public QObject {
     Q_OBJECT
 public:
-    explicit RemoteWiring(TeleprompterApp* app);
+    // What the remote drives and reads; the scroll-controls panel (which
+    // shows the time left) may be missing.
+    struct Parts {
+        QObject* owner = nullptr;
+        PromptWindow* prompt = nullptr;
+        ScrollManager* scroll = nullptr;
+        BookmarkManager* bookmarks = nullptr;
+        PromptState* state = nullptr;
+        AppServices* services = nullptr;
+        ScrollControlsPlacement* scroll_controls = nullptr;
+    };
+    explicit RemoteWiring(const Parts& parts);
 
     RemoteControl* control() const { return control_; }
     TimeLeftEstimator* time_left() const { return time_left_; }

@@ -107,7 +107,7 @@ TeleprompterApp::TeleprompterApp(bool load_sample) : load_sample_(load_sample) {
     finish_editor_setup();
     load_sample_if_empty();
     wire_documents();
-    remote_ = new RemoteWiring(this);
+    remote_ = new RemoteWiring(remote_parts());
     cues_ = new CueWiring(cue_parts());
     standby_ = new StandbyWiring(standby_parts());
     wire_editing();

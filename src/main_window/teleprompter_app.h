@@ -7,6 +7,7 @@
 #include "main_window/gdoc_wiring.h"
 #include "main_window/marker_wiring.h"
 #include "main_window/menus.h"
+#include "main_window/remote_wiring.h"
 #include "main_window/standby_wiring.h"
 #include "main_window/toolbar.h"
 #include "main_window/tour_wiring.h"
@@ -219,6 +220,7 @@ private:
     CueWiring::Parts cue_parts();
     DemoParts demo_parts();
     GdocWiring::Parts gdoc_parts();
+    RemoteWiring::Parts remote_parts();
     StandbyWiring::Parts standby_parts();
     TourParts tour_parts();
     // Offers a copy left by a run that did not close; `done` learns whether

@@ -2,7 +2,6 @@
 // uses, not the window.
 #include "main_window/teleprompter_app.h"
 
-#include "main_window/remote_wiring.h"
 #include "remote/remote_control.h"
 
 #include <QMenu>
@@ -55,6 +54,18 @@ GdocWiring::Parts TeleprompterApp::gdoc_parts() {
     parts.is_scrolling = [this] { return is_prompt_scrolling_active(); };
     parts.adjust_window_height = [this] { adjust_window_height(); };
     parts.update_ui_visibility = [this] { update_ui_visibility(); };
+    return parts;
+}
+
+RemoteWiring::Parts TeleprompterApp::remote_parts() {
+    RemoteWiring::Parts parts;
+    parts.owner = this;
+    parts.prompt = prompt_window();
+    parts.scroll = scroll_manager_;
+    parts.bookmarks = bookmark_manager_;
+    parts.state = state_;
+    parts.services = services_;
+    parts.scroll_controls = scroll_controls_;
     return parts;
 }
 
