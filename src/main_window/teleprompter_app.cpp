@@ -614,16 +614,6 @@ void TeleprompterApp::wire_state_signals() {
     connect(state_, &PromptState::black_screen_changed, this, &TeleprompterApp::apply_black_screen);
 }
 
-MarkerContext TeleprompterApp::marker_context() {
-    MarkerContext context;
-    context.editors = editors_;
-    context.state = state_;
-    context.services = services_;
-    context.font = standard_font_;
-    context.owner = this;
-    return context;
-}
-
 void TeleprompterApp::wire_bookmarks() {
     BookmarkManager* manager = bookmark_manager_;
     manager->set_prompt_window(prompt_window_.get());

@@ -83,6 +83,16 @@ StandbyWiring::Parts TeleprompterApp::standby_parts() {
     return parts;
 }
 
+MarkerContext TeleprompterApp::marker_context() {
+    MarkerContext context;
+    context.editors = editors_;
+    context.state = state_;
+    context.services = services_;
+    context.font = standard_font_;
+    context.owner = this;
+    return context;
+}
+
 TourParts TeleprompterApp::tour_parts() {
     TourParts parts;
     parts.window = this;

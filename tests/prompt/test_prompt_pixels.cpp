@@ -10,6 +10,7 @@
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
 #include "state/prompt_state.h"
+#include "support/image_difference.h"
 #include "support/temp_settings.h"
 
 #include <QFile>
@@ -18,45 +19,12 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include <cstdlib>
-
 using namespace qv;
 
 namespace {
 
 QString reference_dir() {
     return qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/tests/prompt/reference");
-}
-
-// "" when the images match, else how many pixels differ and where first.
-// Text is drawn the same way each time; no tolerance beyond rounding.
-QString difference(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size()) {
-        return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(actual.width())
-            .arg(actual.height())
-            .arg(expected.width())
-            .arg(expected.height());
-    }
-    int differing = 0;
-    QPoint first;
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            const QRgb a = actual.pixel(x, y);
-            const QRgb e = expected.pixel(x, y);
-            if (std::abs(qRed(a) - qRed(e)) > 2 || std::abs(qGreen(a) - qGreen(e)) > 2 ||
-                std::abs(qBlue(a) - qBlue(e)) > 2) {
-                if (differing++ == 0) {
-                    first = QPoint(x, y);
-                }
-            }
-        }
-    }
-    return differing ? QStringLiteral("%1 pixels differ, the first at %2,%3")
-                           .arg(differing)
-                           .arg(first.x())
-                           .arg(first.y())
-                     : QString();
 }
 
 } // namespace
@@ -133,7 +101,7 @@ void TestPromptPixels::prompt_at_rest_matches_its_picture() {
     }
     const QImage expected(reference_dir() + QLatin1Char('/') + name);
     QVERIFY2(!expected.isNull(), qPrintable(name));
-    const QString diff = difference(shot, expected.convertToFormat(QImage::Format_RGB32));
+    const QString diff = qvtest::image_difference(shot, expected);
     if (!diff.isEmpty()) {
         shot.save(QDir::temp().filePath(name));
     }

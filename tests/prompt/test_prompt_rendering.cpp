@@ -8,6 +8,7 @@
 #include "prompt/resizable_rect.h"
 #include "state/app_services.h"
 #include "state/prompt_state.h"
+#include "support/image_difference.h"
 #include "support/temp_settings.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -17,7 +18,6 @@
 #include <QTextBlock>
 #include <QtTest>
 
-#include <cstdlib>
 
 using namespace qv;
 
@@ -84,41 +84,6 @@ QImage shot_at(TeleprompterApp& app, int y) {
     viewport_shot(app);
     bar->setValue(y);
     return viewport_shot(app);
-}
-
-// "" when the images match, else where and how they first differ. The
-// eyeline marker is drawn antialiased through the mirroring, so its edge
-// pixels may round one or two steps apart; text and background match exactly.
-QString first_difference(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size()) {
-        return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(actual.width())
-            .arg(actual.height())
-            .arg(expected.width())
-            .arg(expected.height());
-    }
-    constexpr int ROUNDING = 2;
-    int differing = 0;
-    QString first;
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            const QRgb a = actual.pixel(x, y);
-            const QRgb e = expected.pixel(x, y);
-            if (std::abs(qRed(a) - qRed(e)) > ROUNDING ||
-                std::abs(qGreen(a) - qGreen(e)) > ROUNDING ||
-                std::abs(qBlue(a) - qBlue(e)) > ROUNDING) {
-                if (differing++ == 0) {
-                    first = QStringLiteral("at %1,%2: %3, expected %4")
-                                .arg(x)
-                                .arg(y)
-                                .arg(a, 8, 16)
-                                .arg(e, 8, 16);
-                }
-            }
-        }
-    }
-    return differing ? QStringLiteral("%1 pixels differ; first %2").arg(differing).arg(first)
-                     : QString();
 }
 
 } // namespace
@@ -259,15 +224,15 @@ void TestPromptRendering::flipped_view_is_the_straight_one_mirrored() {
     QVERIFY(bar->maximum() > y);
     const QImage straight = shot_at(r.app, y);
     // Text is not symmetric: a flip left undone cannot pass for one done.
-    QVERIFY(!first_difference(straight, straight.mirrored(horizontal, vertical)).isEmpty());
+    QVERIFY(!qvtest::image_difference(straight, straight.mirrored(horizontal, vertical)).isEmpty());
     r.app.state()->set_on_external(true);
     const QImage flipped = shot_at(r.app, y);
     r.shot(QStringLiteral("prompt_mirrored_") + QString::number(zoom));
-    const QString difference = first_difference(flipped, straight.mirrored(horizontal, vertical));
+    const QString difference = qvtest::image_difference(flipped, straight.mirrored(horizontal, vertical));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     // And back on the desktop it is the straight view again.
     r.app.state()->set_on_external(false);
-    const QString back = first_difference(shot_at(r.app, y), straight);
+    const QString back = qvtest::image_difference(shot_at(r.app, y), straight);
     QVERIFY2(back.isEmpty(), qPrintable(back));
 }
 
