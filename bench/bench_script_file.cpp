@@ -48,6 +48,7 @@ QString script_html() {
 struct Scene {
     QTemporaryDir dir;
     QString path;
+    QString other_path;
     std::unique_ptr<qv::TeleprompterApp> app;
 
     Scene() {
@@ -94,6 +95,18 @@ struct Scene {
         dc->save_file(path, [&](bool w) { written = w; });
         if (!written) {
             qFatal("the script could not be saved");
+        }
+        // The same script reworded: opening one after the other replaces
+        // every line of the prompt.
+        {
+            QFile in(path);
+            in.open(QIODevice::ReadOnly);
+            QString text = QString::fromUtf8(in.readAll());
+            text.replace(QStringLiteral("the speaker reads"), QStringLiteral("a presenter speaks"));
+            other_path = dir.filePath(QStringLiteral("reworded script.qvlith"));
+            QFile out(other_path);
+            out.open(QIODevice::WriteOnly);
+            out.write(text.toUtf8());
         }
         // A copy for measuring the real program with the same file.
         const QString keep = qEnvironmentVariable("QV_BENCH_KEEP_SCRIPT");
@@ -149,6 +162,25 @@ void BM_open_script_file(benchmark::State& state) {
     state.counters["chars"] = double(s.app->html_edit()->document()->characterCount());
 }
 BENCHMARK(BM_open_script_file)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Another long script over the open one, as an operator opens the next
+// show's script: nothing of the old prompt's text is found in the new one.
+void BM_open_other_script_file(benchmark::State& state) {
+    Scene& s = scene();
+    int loaded = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        s.app->document_opener(), &qv::DocumentOpener::document_loaded, [&loaded] { ++loaded; });
+    int iterations = 0;
+    for (auto _ : state) {
+        s.app->document_opener()->open_file(iterations % 2 ? s.path : s.other_path);
+        ++iterations;
+    }
+    QObject::disconnect(counting);
+    if (loaded != iterations) {
+        state.SkipWithError("the file was not opened each time");
+    }
+}
+BENCHMARK(BM_open_other_script_file)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_save_script_file(benchmark::State& state) {
     Scene& s = scene();
