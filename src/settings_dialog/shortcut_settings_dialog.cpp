@@ -236,6 +236,9 @@ QWidget* ShortcutSettingsDialog::build_page() {
     if (context_.build_remote_panel) {
         layout->addWidget(context_.build_remote_panel(page));
     }
+    if (context_.build_outputs_panel) {
+        layout->addWidget(context_.build_outputs_panel(page));
+    }
     if (context_.build_cue_targets_panel) {
         layout->addWidget(context_.build_cue_targets_panel(page));
     }
