@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 
+class QTimer;
+
 namespace qv {
 
 class OutputView;
@@ -27,8 +29,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
+    void place();
+    // A window manager that has not yet heard of a screen just plugged in
+    // puts the window elsewhere; the placement is checked once the moves
+    // settle and made again a few times.
+    void check_placement_later();
+    QTimer* settle_ = nullptr;
+    int placements_ = 0;
     OutputSpec spec_;
     OutputView* view_ = nullptr;
     QPointer<QScreen> screen_;

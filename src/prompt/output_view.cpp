@@ -131,12 +131,25 @@ void OutputView::watch_source_view() {
         return;
     }
     connect(watched_->verticalScrollBar(), &QScrollBar::valueChanged, this, &OutputView::follow);
-    // An edit, a patch or a rewrap: the strips from the change down are
-    // stale, and the words at the reading line may have moved while the
-    // main prompt's scroll value stayed.
+    // An edit or a patch: the strips from the first changed paragraph down
+    // are stale. Read here, before the layout follows the change, the
+    // paragraph before it still has its old, unchanged place (the layout
+    // then reports the whole document as changed).
+    connect(watched_doc_, &QTextDocument::contentsChange, this, [this](int position, int, int) {
+        const QTextBlock block = watched_doc_->findBlock(position);
+        const QTextBlock before = block.isValid() ? block.previous() : QTextBlock();
+        const qreal y = before.isValid()
+                            ? watched_doc_->documentLayout()->blockBoundingRect(before).bottom()
+                            : 0.0;
+        changed_from_ = changed_from_ ? std::min(*changed_from_, y) : y;
+    });
+    // A rewrap without an edit (margins) changes everything.
     connect(watched_doc_->documentLayout(), &QAbstractTextDocumentLayout::update, this,
             [this](const QRectF& r) {
-                strips_->drop_below(r.top());
+                strips_->drop_below(changed_from_ ? *changed_from_ : r.top());
+                changed_from_.reset();
+                // The words at the reading line may have moved while the
+                // main prompt's scroll value stayed.
                 if (!follow_queued_) {
                     follow_queued_ = true;
                     QTimer::singleShot(0, this, [this] {

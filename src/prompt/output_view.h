@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QTextDocument;
 
@@ -124,6 +125,8 @@ private:
     bool black_ = false;
     int top_y_ = 0;
     bool follow_queued_ = false;
+    // Where the edits since the layout's last report begin (document y).
+    std::optional<qreal> changed_from_;
 };
 
 } // namespace qv
