@@ -103,6 +103,8 @@ OutputView::OutputView(PromptWindow* source, QWidget* parent)
             strips_->clear();
             watch_source_view();
             follow();
+            // Another document, even where the top stays at the same pixel.
+            update();
         });
         connect(source_, &PromptWindow::resized, this, &OutputView::follow);
         if (PromptState* state = source_->state()) {
@@ -320,7 +322,15 @@ void OutputView::draw_marks(QPainter& painter) const {
         fill.setAlpha(std::clamp(eyeline.alpha, 0, 255) / 4);
         painter.fillRect(QRect(0, cy - band / 2, width(), band), fill);
     }
-    if (look_.play_marker && eyeline.shape == QLatin1String("play_left")) {
+    if (look_.play_marker && eyeline.shape == QLatin1String("circle") && source_->eyeline_rect) {
+        const QSize region = source_->eyeline_rect->size() * s;
+        const RingGeometry ring = ring_geometry(
+            QRect(QPoint(int(source_->eyeline_rect->x() * s), cy - region.height() / 2), region),
+            eyeline.marker_scale);
+        painter.setPen(QPen(color, ring.pen_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(ring.bounds);
+    } else if (look_.play_marker && eyeline.shape == QLatin1String("play_left")) {
         const PlayMarkerSize size =
             play_marker_size(std::max(10, int(std::lround(eyeline.marker_scale * s))));
         painter.setPen(QPen(color, play_marker_pen_width(size)));
