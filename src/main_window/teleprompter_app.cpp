@@ -507,6 +507,9 @@ void TeleprompterApp::watch_screens() {
     // The further outputs follow the main prompt's view from here on.
     output_store_ = new OutputStore(true, this);
     outputs_ = new OutputManager(state_, prompt_window_.get(), output_store_, this);
+    if (VideoFeedWindow* preview = displays_->video_feed_window()) {
+        outputs_->add_view(QStringLiteral("preview"), preview, preview->view);
+    }
     outputs_->start();
 }
 

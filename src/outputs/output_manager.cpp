@@ -91,6 +91,11 @@ void OutputManager::evaluate() {
     if (QScreen* main = main_prompt_screen()) {
         taken << main->name();
     }
+    for (const OtherView& other : others_) {
+        if (other.window && other.window->isVisible() && other.window->screen()) {
+            taken << other.window->screen()->name();
+        }
+    }
     const QList<OutputSpec> specs = store_ ? store_->outputs() : QList<OutputSpec>();
     QStringList wanted;
     for (const OutputSpec& spec : specs) {
@@ -161,9 +166,24 @@ void OutputManager::share_strips() {
     }
 }
 
+void OutputManager::add_view(const QString& name, QWidget* window, OutputView* view) {
+    others_.append({name, window, view});
+}
+
 void OutputManager::log_sample() {
     PromptWindow* pw = main_prompt_;
-    if (!pw || !pw->current_edit || windows_.empty()) {
+    QList<QPair<QString, const OutputView*>> shown;
+    for (auto& [name, w] : windows_) {
+        if (w->isVisible()) {
+            shown.append({name, w->view()});
+        }
+    }
+    for (const OtherView& other : others_) {
+        if (other.window && other.window->isVisible() && other.view) {
+            shown.append({other.name, other.view.data()});
+        }
+    }
+    if (!pw || !pw->current_edit || shown.isEmpty()) {
         return;
     }
     const int scroll = pw->current_edit->verticalScrollBar()->value();
@@ -176,11 +196,7 @@ void OutputManager::log_sample() {
             .arg(samples_)
             .arg(pw->get_visible_range().first)
             .arg(pw->reading_position()));
-    for (auto& [name, w] : windows_) {
-        if (!w->isVisible()) {
-            continue;
-        }
-        const OutputView* view = w->view();
+    for (const auto& [name, view] : shown) {
         const auto [first, last] = view->reading_line_span();
         log(QStringLiteral("[OUTPUT] sample %1 %2: top char %3, reading-line char %4, reading "
                            "line chars %5-%6")

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <map>
 #include <memory>
@@ -13,6 +15,7 @@ class QTimer;
 namespace qv {
 
 class OutputStore;
+class OutputView;
 class OutputWindow;
 class PromptState;
 class PromptWindow;
@@ -33,6 +36,9 @@ public:
     void start();
     // Shows, moves or closes the outputs for the screens there are now.
     void evaluate();
+    // An output of another kind, placed by its owner (the laptop preview):
+    // logged with the others, and while it shows, its screen is taken.
+    void add_view(const QString& name, QWidget* window, OutputView* view);
     // The open window of an output, or null.
     OutputWindow* window(const QString& name) const;
     int open_count() const;
@@ -51,6 +57,12 @@ private:
     QPointer<PromptWindow> main_prompt_;
     QPointer<OutputStore> store_;
     std::map<QString, std::unique_ptr<OutputWindow>> windows_;
+    struct OtherView {
+        QString name;
+        QPointer<QWidget> window;
+        QPointer<OutputView> view;
+    };
+    QList<OtherView> others_;
     QTimer* sample_timer_ = nullptr;
     bool evaluate_queued_ = false;
     int last_sampled_scroll_ = -1;

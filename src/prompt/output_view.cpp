@@ -46,7 +46,9 @@ const QPixmap& OutputStrips::strip(QTextDocument* doc, const QPalette& palette, 
     }
     QPixmap pm(QSize(look.width, STRIP_HEIGHT) * look.dpr);
     pm.setDevicePixelRatio(look.dpr);
-    pm.fill(Qt::transparent);
+    // Opaque on the outputs' black: each frame is a plain copy of the
+    // strips, not a blend (which cost four times the main prompt's paint).
+    pm.fill(Qt::black);
     QPainter p(&pm);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     p.translate(0, -index * STRIP_HEIGHT);
@@ -275,8 +277,11 @@ OutputStrips::Look OutputView::strip_look() const {
 void OutputView::paint_to(QPainter& painter) {
     const int w = width();
     const int h = height();
-    painter.fillRect(rect(), Qt::black);
     QTextDocument* doc = document();
+    // The strips cover the whole view except above the document's start.
+    if (black_ || !doc || w <= 0 || h <= 0 || top_y_ < 0) {
+        painter.fillRect(rect(), Qt::black);
+    }
     if (black_ || !doc || w <= 0 || h <= 0) {
         return;
     }
