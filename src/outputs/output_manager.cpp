@@ -118,8 +118,14 @@ void OutputManager::evaluate() {
             it = windows_.emplace(spec.name, std::make_unique<OutputWindow>(spec, main_prompt_))
                      .first;
             it->second->view()->set_black(state_->black_screen());
-        } else {
+        } else if (it->second->spec() != spec) {
             it->second->set_spec(spec);
+            log(QStringLiteral("[OUTPUT] %1: now flip horizontal=%2 vertical=%3, eyeline band=%4, "
+                               "play marker=%5")
+                    .arg(spec.name)
+                    .arg(detail::to_log_text(spec.flips.horizontal),
+                         detail::to_log_text(spec.flips.vertical),
+                         detail::to_log_text(spec.eyeline), detail::to_log_text(spec.play_marker)));
         }
         const bool moved = it->second->shown_on() != screen ||
                            it->second->geometry() != screen->geometry() || !it->second->isVisible();
