@@ -777,6 +777,9 @@ void TeleprompterApp::finish_close_sequence() {
     if (QWidget* mirror = displays_->video_feed_window()) {
         mirror->close();
     }
+    if (outputs_) {
+        outputs_->close_all();
+    }
     if (ScrollControlsDialog* panel = scroll_controls_dialog()) {
         panel->close();
     }

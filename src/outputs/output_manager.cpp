@@ -48,6 +48,12 @@ void OutputManager::start() {
         connect(store_, &OutputStore::changed, this, &OutputManager::queue_evaluate);
     }
     connect(state_, &PromptState::external_changed, this, &OutputManager::queue_evaluate);
+    // Full screen on the laptop or moved to another screen: the prompt may
+    // now hold an output's screen, or have given it back.
+    if (main_prompt_) {
+        connect(main_prompt_, &PromptWindow::geometry_changed, this,
+                &OutputManager::queue_evaluate);
+    }
     connect(state_, &PromptState::black_screen_changed, this, [this](bool on) {
         for (auto& [name, w] : windows_) {
             w->view()->set_black(on);
@@ -79,7 +85,15 @@ QScreen* OutputManager::main_prompt_screen() const {
     return pw->windowHandle() ? pw->windowHandle()->screen() : pw->screen();
 }
 
+void OutputManager::close_all() {
+    closed_ = true;
+    windows_.clear();
+}
+
 void OutputManager::evaluate() {
+    if (closed_) {
+        return;
+    }
     const QList<QScreen*> screens = QGuiApplication::screens();
     QStringList names;
     QList<QRect> geometries;

@@ -36,6 +36,8 @@ public:
     void start();
     // Shows, moves or closes the outputs for the screens there are now.
     void evaluate();
+    // The program is closing: every output closes and stays closed.
+    void close_all();
     // An output of another kind, placed by its owner (the laptop preview):
     // logged with the others, and while it shows, its screen is taken.
     void add_view(const QString& name, QWidget* window, OutputView* view);
@@ -65,6 +67,7 @@ private:
     QList<OtherView> others_;
     QTimer* sample_timer_ = nullptr;
     bool evaluate_queued_ = false;
+    bool closed_ = false;
     int last_sampled_scroll_ = -1;
     int samples_ = 0;
 };

@@ -141,6 +141,18 @@ void TestOutputManager::manager_places_outputs_on_their_screens() {
     p.app.displays()->bring_back_to_desktop();
     QTRY_VERIFY(manager->window(QStringLiteral("confidence")));
 
+    // On the laptop, it gives way to the prompt full screen there.
+    OutputSpec laptop = here;
+    laptop.screen_name = QStringLiteral("DUMMY0");
+    laptop.screen_geometry = QRect(0, 0, 1280, 800);
+    p.app.output_store()->set_outputs({laptop, away});
+    QTRY_VERIFY(manager->window(QStringLiteral("confidence")));
+    QTRY_COMPARE(manager->window(QStringLiteral("confidence"))->geometry(), QRect(0, 0, 1280, 800));
+    p.app.displays()->make_prompt_full_screen();
+    QTRY_VERIFY(!manager->window(QStringLiteral("confidence")));
+    p.app.displays()->exit_prompt_full_screen();
+    QTRY_VERIFY(manager->window(QStringLiteral("confidence")));
+
     // Removed from the list, the window goes.
     p.app.output_store()->set_outputs({away});
     QTRY_VERIFY(!manager->window(QStringLiteral("confidence")));
