@@ -17,10 +17,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextDocument>
 
 #include <memory>
 #include <vector>
@@ -127,5 +129,47 @@ BENCHMARK(BM_ScrollSecondWithOutputs)
     ->Args({3, 0})
     ->ArgNames({"outputs", "shared"})
     ->Unit(benchmark::kMillisecond);
+
+// What an output with a layout of its own would pay instead of sharing the
+// prompt's: a copy of the prompt's document laid out at another width (each
+// rebuild, zoom or margin change), and each patch applied a second time.
+// Measured to choose sharing; scripts of 116 KB and 400 KB at 600 %.
+void BM_OwnDocumentPerOutput(benchmark::State& state) {
+    QStringList paragraphs;
+    int total = 0;
+    for (int i = 0; total < state.range(0); ++i) {
+        paragraphs << QStringLiteral("Paragraph %1 of the evening news, read at an even pace "
+                                     "with a pause at every full stop.")
+                          .arg(i);
+        total += paragraphs.last().size() + 1;
+    }
+    QTextDocument source;
+    QFont font = source.defaultFont();
+    font.setPixelSize(190);
+    source.setDefaultFont(font);
+    source.setPlainText(paragraphs.join('\n'));
+    source.setTextWidth(1920);
+    source.documentLayout()->documentSize();
+    for (auto _ : state) {
+        std::unique_ptr<QTextDocument> copy(source.clone());
+        copy->setTextWidth(1280);
+        benchmark::DoNotOptimize(copy->documentLayout()->documentSize());
+    }
+    state.counters["chars"] = source.characterCount();
+}
+BENCHMARK(BM_OwnDocumentPerOutput)->Arg(116 * 1024)->Arg(400000)->Unit(benchmark::kMillisecond);
+
+// The same with the prompt's own document (the 116 KB script as the
+// prompt shows it, its formats included).
+void BM_OwnCopyOfThePromptDocument(benchmark::State& state) {
+    QTextDocument* shown = app()->prompt_window()->current_edit->document();
+    for (auto _ : state) {
+        std::unique_ptr<QTextDocument> copy(shown->clone());
+        copy->setTextWidth(1280);
+        benchmark::DoNotOptimize(copy->documentLayout()->documentSize());
+    }
+    state.counters["chars"] = shown->characterCount();
+}
+BENCHMARK(BM_OwnCopyOfThePromptDocument)->Unit(benchmark::kMillisecond);
 
 } // namespace
