@@ -1,13 +1,16 @@
-// The mirror refresh (update_video_label), run 30 times a second while the
-// prompt is on the external monitor: a 1920x1080 prompt showing a script of
-// about 4.6k characters at 400 % zoom (glyphs of about 128 px), copied into
-// mirror windows of 640x360 and 1280x720, without flips and with both flips
-// (the copy is turned back).
+// The laptop preview's frame while the prompt is on the external monitor: a
+// 1920x1080 prompt showing a script of about 4.6k characters at 400 % zoom
+// (glyphs of about 128 px), shown in previews of 640x360 and 1280x720 with
+// the glass flips on or off (the preview reads unflipped either way). One
+// frame is a scroll step of the prompt and the preview's paint. For
+// comparison, the picture the preview used to be: the prompt grabbed,
+// turned and scaled.
 #include "editor/custom_text_edit.h"
 #include "editor/editor_pair.h"
 #include "main_window/teleprompter_app.h"
 #include "prompt/display_manager.h"
 #include "prompt/mirror_window.h"
+#include "prompt/output_view.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
@@ -17,7 +20,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QLabel>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -38,17 +43,23 @@ void prepare(int mirror_width, bool flips) {
     QApplication::processEvents();
 }
 
-void BM_UpdateVideoLabel(benchmark::State& state) {
+void BM_PreviewFrame(benchmark::State& state) {
     prepare(int(state.range(0)), state.range(1) != 0);
-    qv::DisplayManager* displays = g_app->displays();
+    qv::OutputView* view = g_app->displays()->video_feed_window()->view;
+    QScrollBar* bar = g_app->prompt_window()->current_edit->verticalScrollBar();
+    QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
     for (auto _ : state) {
-        displays->update_video_label();
+        // Down and back up again, a few pixels a step, as the engine scrolls.
+        step = (step + 1) % 400;
+        bar->setValue(step < 200 ? step * 6 : (400 - step) * 6);
+        QPainter painter(&frame);
+        view->paint_to(painter);
     }
-    const QPixmap* shown = displays->video_feed_window()->label->pixmap();
-    state.counters["label_w"] = shown ? shown->width() : 0;
+    state.counters["preview_w"] = view->width();
     state.SetLabel(state.range(1) ? "both flips" : "no flip");
 }
-BENCHMARK(BM_UpdateVideoLabel)
+BENCHMARK(BM_PreviewFrame)
     ->Args({640, 0})
     ->Args({640, 1})
     ->Args({1280, 0})

@@ -6,6 +6,7 @@
 #include "hotkeys/global_hotkey_manager.h"
 #include "hotkeys/hotkey_manager.h"
 #include "cues/cue_targets_panel.h"
+#include "outputs/outputs_panel.h"
 #include "main_window/cue_wiring.h"
 #include "main_window/remote_wiring.h"
 #include "main_window/teleprompter_app.h"
@@ -140,6 +141,11 @@ void SettingsWiring::open_shortcut_settings(WindowFocus focus) {
     if (CueWiring* cues = app_->cues()) {
         context.build_cue_targets_panel = [cues](QWidget* parent) -> QWidget* {
             return new CueTargetsPanel(cues->targets(), parent);
+        };
+    }
+    if (OutputStore* outputs = app_->output_store()) {
+        context.build_outputs_panel = [outputs](QWidget* parent) -> QWidget* {
+            return new OutputsPanel(outputs, parent);
         };
     }
     try {

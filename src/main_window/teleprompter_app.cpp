@@ -30,6 +30,8 @@
 #include "main_window/standby_wiring.h"
 #include "main_window/sample_script.h"
 #include "main_window/settings_wiring.h"
+#include "outputs/output_manager.h"
+#include "outputs/output_store.h"
 #include "main_window/tour_wiring.h"
 #include "main_window/window_stacking.h"
 #include "markers/marker_undo_manager.h"
@@ -502,6 +504,13 @@ void TeleprompterApp::wire_editor_signals() {
 // 20
 void TeleprompterApp::watch_screens() {
     displays_->watch_screens();
+    // The further outputs follow the main prompt's view from here on.
+    output_store_ = new OutputStore(true, this);
+    outputs_ = new OutputManager(state_, prompt_window_.get(), output_store_, this);
+    if (VideoFeedWindow* preview = displays_->video_feed_window()) {
+        outputs_->add_view(QStringLiteral("preview"), preview, preview->view);
+    }
+    outputs_->start();
 }
 
 // 21
@@ -757,6 +766,9 @@ void TeleprompterApp::finish_close_sequence() {
     }
     if (QWidget* mirror = displays_->video_feed_window()) {
         mirror->close();
+    }
+    if (outputs_) {
+        outputs_->close_all();
     }
     if (ScrollControlsDialog* panel = scroll_controls_dialog()) {
         panel->close();

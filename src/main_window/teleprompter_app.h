@@ -47,6 +47,8 @@ class DocumentOpener;
 class RecentFiles;
 class RemoteWiring;
 class CueWiring;
+class OutputManager;
+class OutputStore;
 class StandbyWiring;
 class EditorPair;
 class FormattingCommands;
@@ -154,6 +156,8 @@ public:
     RemoteWiring* remote() const { return remote_; }
     // The cues in the script and their targets.
     CueWiring* cues() const { return cues_; }
+    OutputStore* output_store() const { return output_store_; }
+    OutputManager* outputs() const { return outputs_; }
     StandbyWiring* standby() const { return standby_; }
     // The Google Doc link.
     GdocWiring* gdoc() const { return gdoc_; }
@@ -281,6 +285,8 @@ private:
     SettingsWiring* settings_ = nullptr;
     RemoteWiring* remote_ = nullptr;
     CueWiring* cues_ = nullptr;
+    OutputStore* output_store_ = nullptr;
+    OutputManager* outputs_ = nullptr;
     StandbyWiring* standby_ = nullptr;
     GdocWiring* gdoc_ = nullptr;
     TourManager* tour_manager_ = nullptr;

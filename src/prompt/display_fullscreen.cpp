@@ -149,9 +149,6 @@ void DisplayManager::send_to_external() {
         external_lines_.reset();
         set_full_screen_button_enabled(false);
         state_->set_on_external(true);
-        if (video_timer) {
-            video_timer->start(33);
-        }
         update_external_buttons();
 
         carry_lines_later(lines);
@@ -253,9 +250,6 @@ void DisplayManager::bring_back_to_desktop() {
         sent_to_screen_ = nullptr;
         set_full_screen_button_enabled(true);
         state_->set_on_external(false);
-        if (video_timer) {
-            video_timer->stop();
-        }
         update_external_buttons();
         if (saved_prompt_maintain_aspect_ratio) {
             pw->maintain_aspect_ratio = *saved_prompt_maintain_aspect_ratio;

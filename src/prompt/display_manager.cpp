@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "prompt/mirror_window.h"
+#include "prompt/output_view.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
@@ -13,7 +14,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QJsonObject>
-#include <QLabel>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -54,13 +54,10 @@ void DisplayManager::create_mirror_window() {
     video_feed_window_ = std::make_unique<VideoFeedWindow>(prompt_window_);
     video_feed_window_->maintain_aspect_ratio = false;
     video_feed_window_->hide();
-    video_timer = new QTimer(this);
-    video_timer->setInterval(33);
-    connect(video_timer, &QTimer::timeout, this, &DisplayManager::update_video_label);
-    connect(video_feed_window_.get(), &VideoFeedWindow::resized, this, [this] {
-        update_video_label();
-        Q_EMIT scroll_controls_position_requested(false);
-    });
+    connect(state_, &PromptState::black_screen_changed, video_feed_window_->view,
+            &OutputView::set_black);
+    connect(video_feed_window_.get(), &VideoFeedWindow::resized, this,
+            [this] { Q_EMIT scroll_controls_position_requested(false); });
     connect(video_feed_window_.get(), &VideoFeedWindow::moved, this,
             [this] { Q_EMIT scroll_controls_position_requested(false); });
     connect(video_feed_window_.get(), &VideoFeedWindow::escape_pressed, this,
@@ -243,31 +240,6 @@ void DisplayManager::handle_prompt_screen_changed() {
 }
 
 // ---------------------------------------------------------------- mirror
-
-void DisplayManager::update_video_label() {
-    PromptWindow* pw = prompt_window_;
-    if (!video_feed_window_ || !video_feed_window_->isVisible() || !pw || !pw->central_widget) {
-        return;
-    }
-    QLabel* label = video_feed_window_->label;
-    const QSize size = label->size();
-    if (size.isEmpty()) {
-        label->clear();
-        return;
-    }
-    const qreal dpr = label->devicePixelRatioF();
-    const bool on_external = state_->on_external();
-    // Drawn straight at the label's size rather than grabbed at full size and
-    // scaled: the same picture, at a fraction of the cost (it runs 30 times
-    // a second while the talent reads).
-    const QPixmap picture =
-        mirror_picture_of(pw->central_widget, on_external && state_->flips().horizontal,
-                          on_external && state_->flips().vertical, size * dpr,
-                          largest_visible_font_px(pw->current_edit));
-    QPixmap shown = picture;
-    shown.setDevicePixelRatio(dpr);
-    label->setPixmap(shown);
-}
 
 QWidget* DisplayManager::get_scroll_anchor_window() const {
     if (video_feed_window_ && video_feed_window_->isVisible()) {

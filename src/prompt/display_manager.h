@@ -40,7 +40,7 @@ public:
                    QObject* parent = nullptr);
     ~DisplayManager() override;
 
-    // Construction step 14: the mirror window (hidden) and its timer.
+    // Construction step 14: the mirror window (hidden).
     void create_mirror_window();
     // Construction step 20: screen signals, the first evaluation, the poll;
     // also starts following the main window's moves and resizes.
@@ -50,7 +50,6 @@ public:
 
     // ---- state ----
     VideoFeedWindow* video_feed_window() const { return video_feed_window_.get(); }
-    QTimer* video_timer = nullptr;
     QPointer<QScreen> external_screen;
     std::optional<QRect> external_geometry;
     std::optional<QRect> prompt_geom_before_external;
@@ -94,9 +93,6 @@ public Q_SLOTS:
 
     // ---- zoom across screens ----
     void handle_prompt_screen_changed();
-
-    // ---- mirror ----
-    void update_video_label();
 
     // ---- following the main window ----
     void magnetize_prompt_window();

@@ -2,12 +2,12 @@
 
 #include "app/log.h"
 #include "prompt/display_manager.h"
+#include "prompt/output_view.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSizeGrip>
@@ -29,13 +29,14 @@ VideoFeedWindow::VideoFeedWindow(PromptWindow* prompt_window, QWidget* parent)
     auto* central = new QWidget(this);
     central->setStyleSheet(QStringLiteral("background-color: black;"));
     setCentralWidget(central);
-    label = new QLabel(central);
-    label->setObjectName(QStringLiteral("video_label"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setScaledContents(false);
-    label->setMinimumSize(1, 1);
+    view = new OutputView(prompt_window, central);
+    view->setObjectName(QStringLiteral("preview_view"));
+    // The operator reads it unflipped, with the play marker.
+    OutputLook look;
+    look.play_marker = true;
+    view->set_look(look);
     // Presses on the picture drag the window.
-    label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     // As on the prompt itself, the corner resizes without drawing over the text.
     size_grip = new TransparentSizeGrip(central);
     size_grip->resize(GRIP_SIZE, GRIP_SIZE);
@@ -43,7 +44,7 @@ VideoFeedWindow::VideoFeedWindow(PromptWindow* prompt_window, QWidget* parent)
 }
 
 void VideoFeedWindow::layout_children() {
-    label->setGeometry(QRect(QPoint(0, 0), centralWidget()->size()));
+    view->setGeometry(QRect(QPoint(0, 0), centralWidget()->size()));
     size_grip->setGeometry(width() - GRIP_SIZE, height() - GRIP_SIZE, GRIP_SIZE, GRIP_SIZE);
     size_grip->raise();
 }

@@ -5,25 +5,26 @@
 #include <QPoint>
 #include <QPointer>
 
-class QLabel;
 class QSizeGrip;
 class QTextEdit;
 
 namespace qv {
 
+class OutputView;
 class PromptWindow;
 
 // The operator's live copy of the prompt on the laptop while the prompt is
-// full screen on the external monitor: a picture that fills the window, a
-// visible size grip, dragged anywhere with the left button; the wheel scrolls
-// the prompt itself.
+// full screen on the external monitor: the laptop preview, one of the
+// prompt's outputs (an OutputView of the prompt's own document, unflipped,
+// with the play marker), filling the window, with a size grip; dragged
+// anywhere with the left button; the wheel scrolls the prompt itself.
 class VideoFeedWindow : public QMainWindow {
     Q_OBJECT
 public:
     // The mirror of `prompt`: the wheel here scrolls that window's view.
     explicit VideoFeedWindow(PromptWindow* prompt, QWidget* parent = nullptr);
 
-    QLabel* label = nullptr;
+    OutputView* view = nullptr;
     QSizeGrip* size_grip = nullptr;
     QPointer<PromptWindow> prompt;
     bool dragging = false;
@@ -52,7 +53,7 @@ private:
     void layout_children();
 };
 
-// The mirror picture of `source` (a widget drawn as it shows on screen):
+// A picture of `source` (a widget drawn as it shows on screen):
 // mirrored horizontally and/or vertically and scaled to `pixel_size` without
 // keeping the aspect ratio. A flip undoes the prompt's own flip so that the
 // operator's copy reads normally. The widget is drawn straight at the target

@@ -27,10 +27,7 @@
 
 namespace qv {
 
-namespace {
-
-// Top and height of the laid-out line that holds pos, in document coordinates.
-std::pair<qreal, qreal> line_span(QTextDocument* doc, int pos) {
+std::pair<qreal, qreal> PromptWindow::line_span(QTextDocument* doc, int pos) {
     const QTextBlock block = doc->findBlock(pos);
     if (!block.isValid()) {
         return {0.0, 0.0};
@@ -44,8 +41,6 @@ std::pair<qreal, qreal> line_span(QTextDocument* doc, int pos) {
     }
     return {layout->position().y() + line.y(), line.height()};
 }
-
-} // namespace
 
 PromptWindow::PromptWindow(const QString& title, QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(title);
@@ -256,6 +251,7 @@ void PromptWindow::load(const std::function<void(NonScrollableTextEdit*)>& fill,
     fill(inactive_edit);
     stack->setCurrentWidget(inactive_edit);
     std::swap(current_edit, inactive_edit);
+    Q_EMIT view_swapped();
     if (state_) {
         apply_document_margins(state_->margins().left, state_->margins().right);
     } else {

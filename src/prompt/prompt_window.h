@@ -82,6 +82,9 @@ public:
     // The margins of a document's root frame (0 to 200 px), changed only
     // when they differ.
     static void set_root_margins(QTextDocument* doc, int left_px, int right_px);
+    // Top and height of the laid-out line that holds `pos`, in document
+    // coordinates.
+    static std::pair<qreal, qreal> line_span(QTextDocument* doc, int pos);
     void apply_document_margins(int left_px, int right_px);
     void connect_screen_changed();
 
@@ -122,6 +125,8 @@ Q_SIGNALS:
     void escape_pressed();
     // Space while the prompt has the keyboard: play or pause.
     void play_pause_pressed();
+    // The other view (with its own document) became the current one.
+    void view_swapped();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

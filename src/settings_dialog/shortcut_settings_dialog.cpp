@@ -235,6 +235,9 @@ QWidget* ShortcutSettingsDialog::build_page() {
     eyeline_box = new QCheckBox(QStringLiteral("Eyeline Focus"), page);
     layout->addWidget(eyeline_box);
     layout->addWidget(build_eyeline_group());
+    if (context_.build_outputs_panel) {
+        layout->addWidget(context_.build_outputs_panel(page));
+    }
     if (context_.build_remote_panel) {
         layout->addWidget(context_.build_remote_panel(page));
     }

@@ -48,6 +48,8 @@ struct SettingsDialogContext {
     std::function<QWidget*(QWidget* parent)> build_remote_panel;
     // Optional: the cue targets group, built under the given parent.
     std::function<QWidget*(QWidget* parent)> build_cue_targets_panel;
+    // Optional: the further prompt outputs' group, built under the given parent.
+    std::function<QWidget*(QWidget* parent)> build_outputs_panel;
 };
 
 // The program's one settings window: prompt flips, the six hotkeys, the

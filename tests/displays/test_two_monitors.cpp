@@ -3,6 +3,7 @@
 #include "main_window/teleprompter_app.h"
 #include "prompt/display_manager.h"
 #include "prompt/mirror_window.h"
+#include "prompt/output_view.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
@@ -236,7 +237,17 @@ void TestTwoMonitors::send_mirror_flip_and_back() {
     QVERIFY(r.mirror()->isVisible());
     QCOMPARE(screen_of(r.mirror()), QStringLiteral("DUMMY0"));
     QCOMPARE(r.mirror()->geometry(), laptop_geometry);
-    QVERIFY(r.app.displays()->video_timer->isActive());
+    // The preview is one of the prompt's outputs: the prompt's words at its
+    // reading line.
+    {
+        const int reading = pw->reading_position();
+        const auto [first, last] = r.mirror()->view->reading_line_span();
+        QVERIFY2(first <= reading && reading <= last + 1,
+                 qPrintable(QStringLiteral("prompt reads %1, preview's line %2-%3")
+                                .arg(reading)
+                                .arg(first)
+                                .arg(last)));
+    }
     QCOMPARE(r.app.displays()->get_scroll_anchor_window(), static_cast<QWidget*>(r.mirror()));
     QVERIFY(!anchor.isEmpty());
     QCOMPARE(anchor.last().at(0).value<QWidget*>(), static_cast<QWidget*>(r.mirror()));
@@ -325,7 +336,6 @@ void TestTwoMonitors::send_mirror_flip_and_back() {
     QTRY_COMPARE_WITH_TIMEOUT(pw->geometry(), laptop_geometry, 5000);
     QVERIFY(!r.app.state()->on_external());
     QVERIFY(!r.mirror()->isVisible());
-    QVERIFY(!r.app.displays()->video_timer->isActive());
     QVERIFY(r.full_screen_button.isEnabled());
     QVERIFY(pw->maintain_aspect_ratio);
     QCOMPARE(r.app.displays()->get_scroll_anchor_window(), static_cast<QWidget*>(pw));

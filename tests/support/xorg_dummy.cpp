@@ -10,8 +10,8 @@
 
 namespace qvtest {
 
-QByteArray XorgDummy::config_text() {
-    return QByteArrayLiteral(R"(Section "ServerFlags"
+QByteArray XorgDummy::config_text(int monitors) {
+    QByteArray text = QByteArrayLiteral(R"(Section "ServerFlags"
     Option "AutoAddDevices"     "false"
     Option "AutoEnableDevices"  "false"
     Option "DontVTSwitch"       "true"
@@ -60,6 +60,27 @@ Section "Screen"
     EndSubSection
 EndSection
 )");
+    if (monitors < 3) {
+        return text;
+    }
+    // The third monitor, right of the external, and room for it.
+    text.replace("    Option     \"Monitor-DUMMY1\" \"external\"\n",
+                 "    Option     \"Monitor-DUMMY1\" \"external\"\n"
+                 "    Option     \"Monitor-DUMMY2\" \"confidence\"\n");
+    text.replace("Section \"Screen\"", R"(Section "Monitor"
+    Identifier  "confidence"
+    HorizSync   5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+    Modeline "1280x800"  83.50 1280 1352 1480 1680  800 803 809 831 -hsync +vsync
+    Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
+    Option "PreferredMode" "1280x800"
+    Option "Enable" "true"
+    Option "RightOf" "external"
+EndSection
+
+Section "Screen")");
+    text.replace("Virtual 4096 2160", "Virtual 4480 2160");
+    return text;
 }
 
 namespace {
@@ -82,7 +103,7 @@ void end_process(QProcess* p) {
 
 } // namespace
 
-XorgDummy::XorgDummy() {
+XorgDummy::XorgDummy(int monitors) : monitors_(monitors) {
     ok_ = start();
 }
 
@@ -98,7 +119,7 @@ bool XorgDummy::start() {
     const QString config =
         QDir(dir_.path()).absoluteFilePath(QStringLiteral("xorg-two-monitors.conf"));
     QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) || file.write(config_text()) < 0) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(config_text(monitors_)) < 0) {
         error_ = QStringLiteral("cannot write %1").arg(config);
         return false;
     }
@@ -200,18 +221,25 @@ QString XorgDummy::run(const QString& program, const QStringList& args, int time
 }
 
 bool XorgDummy::unplug_external() const {
-    bool good = false;
-    run(QStringLiteral("xrandr"),
-        {QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--off")}, 10000,
-        &good);
-    return good;
+    return unplug(QStringLiteral("DUMMY1"));
 }
 
 bool XorgDummy::plug_external() const {
+    return plug(QStringLiteral("DUMMY1"), QStringLiteral("DUMMY0"));
+}
+
+bool XorgDummy::unplug(const QString& output) const {
+    bool good = false;
+    run(QStringLiteral("xrandr"), {QStringLiteral("--output"), output, QStringLiteral("--off")},
+        10000, &good);
+    return good;
+}
+
+bool XorgDummy::plug(const QString& output, const QString& right_of) const {
     bool good = false;
     run(QStringLiteral("xrandr"),
-        {QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--auto"),
-         QStringLiteral("--right-of"), QStringLiteral("DUMMY0")},
+        {QStringLiteral("--output"), output, QStringLiteral("--auto"), QStringLiteral("--right-of"),
+         right_of},
         10000, &good);
     return good;
 }

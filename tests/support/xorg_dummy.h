@@ -14,11 +14,12 @@ namespace qvtest {
 // Two real monitors without hardware: an Xorg server with the dummy video
 // driver (run as root), a 1280x800 "laptop" DUMMY0 at x=0 (primary) and a
 // 1920x1080 "external" DUMMY1 to its right, with openbox as the window
-// manager so full screen takes the whole monitor. Everything stops with the
-// object.
+// manager so full screen takes the whole monitor. With three monitors, a
+// 1280x800 "confidence monitor" DUMMY2 right of the external. Everything
+// stops with the object.
 class XorgDummy {
 public:
-    XorgDummy();
+    explicit XorgDummy(int monitors = 2);
     ~XorgDummy();
     XorgDummy(const XorgDummy&) = delete;
     XorgDummy& operator=(const XorgDummy&) = delete;
@@ -35,11 +36,14 @@ public:
     // xrandr: DUMMY1 off (unplugged) or back on, right of DUMMY0.
     bool unplug_external() const;
     bool plug_external() const;
+    // Any output off, or back on right of another.
+    bool unplug(const QString& output) const;
+    bool plug(const QString& output, const QString& right_of) const;
     // The whole desktop (every monitor) into a PNG file.
     bool screenshot(const QString& path) const;
 
     // The configuration given to Xorg.
-    static QByteArray config_text();
+    static QByteArray config_text(int monitors = 2);
 
 private:
     bool start();
@@ -49,6 +53,7 @@ private:
     std::unique_ptr<QProcess> xorg_;
     std::unique_ptr<OpenboxSession> openbox_;
     QString display_;
+    int monitors_ = 2;
     QString error_;
     bool ok_ = false;
 };

@@ -1,0 +1,216 @@
+#include "outputs/outputs_panel.h"
+
+#include "app/log.h"
+#include "outputs/output_store.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+QString screen_text(const QString& name, const QRect& g) {
+    return QStringLiteral("%1 (%2x%3 at %4,%5)")
+        .arg(name)
+        .arg(g.width())
+        .arg(g.height())
+        .arg(g.x())
+        .arg(g.y());
+}
+
+} // namespace
+
+OutputsPanel::OutputsPanel(OutputStore* store, QWidget* parent)
+    : QGroupBox(QStringLiteral("Outputs"), parent), store_(store) {
+    setObjectName(QStringLiteral("outputs_group"));
+    auto* outer = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout();
+    list = new QListWidget(this);
+    list->setObjectName(QStringLiteral("outputs_list"));
+    list->setMaximumWidth(180);
+    add_button = new QPushButton(QStringLiteral("New"), this);
+    remove_button = new QPushButton(QStringLiteral("Remove"), this);
+    auto* buttons = new QHBoxLayout();
+    buttons->addWidget(add_button);
+    buttons->addWidget(remove_button);
+    left->addWidget(list, 1);
+    left->addLayout(buttons);
+    outer->addLayout(left);
+
+    auto* right = new QVBoxLayout();
+    auto* form = new QFormLayout();
+    name_edit = new QLineEdit(this);
+    name_edit->setObjectName(QStringLiteral("output_name"));
+    screen_box = new QComboBox(this);
+    screen_box->setObjectName(QStringLiteral("output_screen"));
+    form->addRow(QStringLiteral("Name:"), name_edit);
+    form->addRow(QStringLiteral("Screen:"), screen_box);
+    flip_horizontal = new QCheckBox(QStringLiteral("Flip horizontally"), this);
+    flip_vertical = new QCheckBox(QStringLiteral("Flip vertically"), this);
+    eyeline = new QCheckBox(QStringLiteral("Show the eyeline band"), this);
+    play_marker = new QCheckBox(QStringLiteral("Show the play marker"), this);
+    form->addRow(QString(), flip_horizontal);
+    form->addRow(QString(), flip_vertical);
+    form->addRow(QString(), eyeline);
+    form->addRow(QString(), play_marker);
+    right->addLayout(form);
+    problem_label = new QLabel(this);
+    problem_label->setObjectName(QStringLiteral("output_problem"));
+    problem_label->setWordWrap(true);
+    save_button = new QPushButton(QStringLiteral("Save Output"), this);
+    save_button->setObjectName(QStringLiteral("output_save"));
+    right->addWidget(problem_label);
+    right->addWidget(save_button, 0, Qt::AlignRight);
+    outer->addLayout(right, 1);
+
+    connect(list, &QListWidget::currentTextChanged, this, [this](const QString& name) {
+        if (!store_) {
+            return;
+        }
+        if (const OutputSpec* o = store_->find(name)) {
+            editing_ = name;
+            show_output(*o);
+        }
+    });
+    connect(add_button, &QPushButton::clicked, this, [this] {
+        editing_.clear();
+        list->clearSelection();
+        show_output(OutputSpec{});
+        name_edit->setFocus();
+    });
+    connect(remove_button, &QPushButton::clicked, this, [this] {
+        if (!store_ || editing_.isEmpty()) {
+            return;
+        }
+        QList<OutputSpec> outputs = store_->outputs();
+        outputs.erase(std::remove_if(outputs.begin(), outputs.end(),
+                                     [this](const OutputSpec& o) { return o.name == editing_; }),
+                      outputs.end());
+        log(QStringLiteral("[OUTPUT] Removed output %1").arg(editing_));
+        editing_.clear();
+        store_->set_outputs(outputs);
+        refill(QString());
+        show_output(OutputSpec{});
+    });
+    connect(save_button, &QPushButton::clicked, this, [this] { save_edited(); });
+    refill(QString());
+    show_output(OutputSpec{});
+}
+
+void OutputsPanel::refill(const QString& select) {
+    const QSignalBlocker block(list);
+    list->clear();
+    if (!store_) {
+        return;
+    }
+    for (const OutputSpec& o : store_->outputs()) {
+        list->addItem(o.name);
+    }
+    const QList<QListWidgetItem*> found = list->findItems(select, Qt::MatchExactly);
+    if (!select.isEmpty() && !found.isEmpty()) {
+        list->setCurrentItem(found.first());
+    }
+}
+
+void OutputsPanel::fill_screens(const OutputSpec& spec) {
+    screen_box->clear();
+    bool remembered_there = spec.screen_name.isEmpty();
+    for (QScreen* s : QGuiApplication::screens()) {
+        screen_box->addItem(screen_text(s->name(), s->geometry()),
+                            QVariantList{s->name(), s->geometry()});
+        remembered_there = remembered_there || s->name() == spec.screen_name;
+    }
+    if (!remembered_there) {
+        // The output's screen is unplugged now; it stays the output's.
+        screen_box->addItem(screen_text(spec.screen_name, spec.screen_geometry) +
+                                QStringLiteral(", not connected"),
+                            QVariantList{spec.screen_name, spec.screen_geometry});
+    }
+    for (int i = 0; i < screen_box->count(); ++i) {
+        if (screen_box->itemData(i).toList().value(0).toString() == spec.screen_name) {
+            screen_box->setCurrentIndex(i);
+        }
+    }
+}
+
+void OutputsPanel::show_output(const OutputSpec& spec) {
+    name_edit->setText(spec.name);
+    fill_screens(spec);
+    flip_horizontal->setChecked(spec.flips.horizontal);
+    flip_vertical->setChecked(spec.flips.vertical);
+    eyeline->setChecked(spec.eyeline);
+    play_marker->setChecked(spec.play_marker);
+    problem_label->clear();
+}
+
+OutputSpec OutputsPanel::edited() const {
+    OutputSpec o;
+    o.name = name_edit->text().trimmed();
+    const QVariantList screen = screen_box->currentData().toList();
+    o.screen_name = screen.value(0).toString();
+    o.screen_geometry = screen.value(1).toRect();
+    o.flips.horizontal = flip_horizontal->isChecked();
+    o.flips.vertical = flip_vertical->isChecked();
+    o.eyeline = eyeline->isChecked();
+    o.play_marker = play_marker->isChecked();
+    return o;
+}
+
+bool OutputsPanel::save_edited() {
+    if (!store_) {
+        return false;
+    }
+    const OutputSpec o = edited();
+    QString problem;
+    QList<OutputSpec> outputs = store_->outputs();
+    if (o.name.isEmpty()) {
+        problem = QStringLiteral("The output needs a name");
+    } else if (o.screen_name.isEmpty()) {
+        problem = QStringLiteral("The output needs a screen");
+    }
+    for (const OutputSpec& other : outputs) {
+        if (!problem.isEmpty() || other.name == editing_) {
+            continue;
+        }
+        if (other.name == o.name) {
+            problem = QStringLiteral("Another output has this name");
+        } else if (other.screen_name == o.screen_name) {
+            problem =
+                QStringLiteral("Output %1 already shows on %2").arg(other.name, o.screen_name);
+        }
+    }
+    if (!problem.isEmpty()) {
+        problem_label->setText(problem);
+        return false;
+    }
+    bool replaced = false;
+    for (OutputSpec& existing : outputs) {
+        if (!editing_.isEmpty() && existing.name == editing_) {
+            existing = o;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        outputs << o;
+    }
+    store_->set_outputs(outputs);
+    log(QStringLiteral("[OUTPUT] Saved output %1 on %2").arg(o.name, o.screen_name));
+    editing_ = o.name;
+    refill(o.name);
+    problem_label->setText(QStringLiteral("Saved."));
+    return true;
+}
+
+} // namespace qv
