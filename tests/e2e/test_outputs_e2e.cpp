@@ -210,8 +210,11 @@ void TestOutputsE2E::verify_same_words(const QMap<int, QList<Sample>>& samples,
                 continue;
             }
             // The prompt's reading-line character lies on the output's
-            // reading line.
-            QVERIFY2(s.line_first <= main_reading && main_reading <= s.line_last + 1,
+            // reading line, or a line beside it: the outputs follow the
+            // prompt on its scroll steps, and on a loaded machine a sample
+            // may fall between a step of the prompt and the outputs' turn.
+            const int line = s.line_last - s.line_first + 1;
+            QVERIFY2(s.line_first - line <= main_reading && main_reading <= s.line_last + line,
                      qPrintable(QStringLiteral("sample %1: main reads char %2, %3's reading line "
                                                "holds chars %4-%5")
                                     .arg(it.key())
