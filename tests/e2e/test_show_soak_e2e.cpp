@@ -66,7 +66,17 @@ private Q_SLOTS:
     void a_whole_show();
 
 private:
-    QString xdo(const QStringList& args) { return g_x->run(QStringLiteral("xdotool"), args); }
+    // A failed call is reported: a window id from before a transition is
+    // gone (BadWindow), and a silent failure would look like a program that
+    // ignored the input.
+    QString xdo(const QStringList& args) {
+        bool ok = false;
+        const QString out = g_x->run(QStringLiteral("xdotool"), args, 10000, &ok);
+        if (!ok && args.value(0) != QLatin1String("search")) {
+            qWarning("xdotool %s failed", qPrintable(args.join(' ')));
+        }
+        return out;
+    }
     int mark() { return run_->lines().size(); }
     QString last_line_with(const QString& text, int from = 0);
     bool wait_after(int from, const QString& text, int timeout_ms = 30000);
@@ -637,10 +647,10 @@ void TestShowSoakE2E::a_whole_show() {
                      QStringLiteral("in paragraph"));
     QVERIFY2(back_at >= items_ - 3, qPrintable(QString::number(back_at)));
 
-    // The stands: from the first marker on, each one's targets are the
-    // three presets in the order their markers fired (1600 steps an inch),
-    // none older after a newer. What came before is the heights the panel
-    // held when sending was switched on.
+    // The stands: from sending on, each one's targets are the three presets
+    // in the order their markers fired (1600 steps an inch), none older
+    // after a newer; switching sending on sent none of the heights the
+    // panel held from the bookmark jumps before.
     const QMap<int, QList<int>> inches{
         {1, {2, 6, 14}}, {2, {3, 8, 16}}, {3, {4, 10, 18}}, {4, {5, 12, 20}}};
     const QList<StandSimulator::Target> targets = sim_->targets().mid(targets_before_show);
@@ -659,9 +669,26 @@ void TestShowSoakE2E::a_whole_show() {
         for (int in : inches.value(stand)) {
             expected << in * 1600;
         }
-        const int first = int(walk.lastIndexOf(expected.first()));
-        QVERIFY2(first >= 0 && walk.mid(first) == expected,
+        QVERIFY2(walk == expected,
                  qPrintable(QStringLiteral("stand %1: %2").arg(stand).arg(text.join(' '))));
+    }
+
+    // Every list the remote was sent numbers the bookmarks in the script's
+    // order.
+    const QStringList states = answers_.filter(QStringLiteral("\"bookmarks\""));
+    QVERIFY(!states.isEmpty());
+    for (const QString& state : states) {
+        const QJsonArray list = QJsonDocument::fromJson(state.toUtf8())
+                                    .object()
+                                    .value(QStringLiteral("bookmarks"))
+                                    .toArray();
+        QStringList names;
+        for (const QJsonValue& v : list) {
+            names << QStringLiteral("%1:%2")
+                         .arg(v.toObject().value(QStringLiteral("number")).toInt())
+                         .arg(v.toObject().value(QStringLiteral("name")).toString());
+        }
+        QCOMPARE(names.join(QStringLiteral(", ")), QStringLiteral("1:Part 1, 2:Part 2, 3:Part 3"));
     }
 
     const QStringList stalls = run_->lines().filter(QStringLiteral("[STALL]"));

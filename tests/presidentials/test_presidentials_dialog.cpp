@@ -281,22 +281,31 @@ void TestPresidentialsDialog::fired_marker_moves_sliders_and_sends_only_while_se
 
     dialog_->send_button()->click();
     QVERIFY(dialog_->pipeline()->sending_enabled);
+    // Switching sending on moves no stand: the heights the panel came to
+    // hold while it was off stay unsent.
     dialog_->pipeline()->reconcile_tick();
-    EXPECT_LINES(
-        (QStringList{QStringLiteral("/1A6400"), QStringLiteral("/2A0"), QStringLiteral("/3A19200"),
-                     QStringLiteral("/4A0"), QStringLiteral("/_R")}));
+    QCOMPARE(lines_until_sentinel(), QStringList());
+
+    // The next marker drives the stands its preset names, and no other.
+    dialog_->on_marker_fired(QStringLiteral("p"));
+    dialog_->pipeline()->reconcile_tick();
+    QTRY_COMPARE(link_.sim->position_steps(1), 6400);
+    QTRY_COMPARE(link_.sim->position_steps(3), 19200);
+    const QStringList sent = lines_until_sentinel();
+    QVERIFY2(sent.filter(QRegularExpression(QStringLiteral("^/[24]"))).isEmpty(),
+             qPrintable(sent.join(' ')));
 }
 
 void TestPresidentialsDialog::lower_all_sends_one_group_move_to_zero() {
     make_dialog(true, {1, 2});
     dialog_->pipeline()->reconcile_timer()->stop();
+    dialog_->send_button()->click();
+    // A typed height goes out at once, alone: stand 2 has had no target.
     dialog_->stand(1)->value_field->setText(QStringLiteral("6"));
     QMetaObject::invokeMethod(dialog_->stand(1)->value_field, "editingFinished");
     QCOMPARE(dialog_->stand(1)->slider->value(), 6);
-    dialog_->send_button()->click();
     dialog_->pipeline()->reconcile_tick();
-    EXPECT_LINES(
-        (QStringList{QStringLiteral("/1A9600"), QStringLiteral("/2A0"), QStringLiteral("/_R")}));
+    EXPECT_LINES((QStringList{QStringLiteral("/1A9600R")}));
     QTest::mouseClick(dialog_->lower_all_button(), Qt::LeftButton);
     QCOMPARE(dialog_->stand(1)->slider->value(), 0);
     QCOMPARE(dialog_->stand(1)->value_field->text(), QStringLiteral("0"));
