@@ -4,19 +4,20 @@
 // client on its WebSocket (a test client speaking the page's protocol, not
 // a browser: the browser page itself has its own test). The operator
 // jumps between bookmarks and sends the prompt to the external monitor and
-// back five times, flips it on the glass, resizes the prompt window and
-// changes its left margin from the settings dialog, then reads the whole
-// script on the external monitor from the top to the end at three speeds
-// across the markers, pausing and resuming once with Space on the prompt
-// and once from the remote.
+// back five times, flips it on the glass, resizes the prompt window (larger,
+// then back) and narrows its left margin from the settings dialog, then
+// reads the whole script on the external monitor from the top to the end
+// at three speeds across the markers, pausing and resuming once with Space
+// on the prompt and once from the remote.
 // Nothing may stall, the reading line stays on the paragraph it was on
 // through every transition, and every stand's targets come in the order
 // the markers fired.
 //
 // The whole pass runs at 100 % zoom on the 1920x1080 external (about 62
-// screens of text) at 1, 1.5 and 2.25 screens a second: about 45 s when
-// every 10 ms tick comes on time, and still well inside the time limit when
-// a loaded machine delivers the ticks late (each tick moves a fixed step).
+// screens of text) at 1, 1.5 and 2.25 screens a second: about 50 s when
+// every 10 ms tick comes on time (each tick moves a fixed step, so late
+// ticks on a loaded machine make it longer, not wrong); the whole test
+// takes about a minute.
 #include "documents/app_data.h"
 #include "documents/script_file_format.h"
 #include "presidentials/presets.h"
@@ -85,6 +86,11 @@ private:
     void click_logged(const QString& window_id, const QString& name);
     void click_at(const QString& window_id, const QPoint& at);
     QPoint panel_point(const QString& name);
+    // Pointer input goes by the window's place on the screen: waits until
+    // the X server has the stands panel where the program last put it.
+    void settle_panel(const QString& panel_id);
+    // A screenshot of the desktop into $QV_KEEP_SCREENSHOTS, when set.
+    void shot(const QString& name);
     void remote(const QJsonObject& command);
     // The remote's number for the bookmark named "Part {part}", from the
     // latest state the program sent.
@@ -177,6 +183,48 @@ QPoint TestShowSoakE2E::panel_point(const QString& name) {
         QRegularExpression(QStringLiteral("\\b%1=(\\d+),(\\d+)\\b").arg(name))
             .match(last_line_with(QStringLiteral("[UI] Presidentials layout")));
     return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint(-1, -1);
+}
+
+void TestShowSoakE2E::settle_panel(const QString& panel_id) {
+    auto logged = [&] {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("\\bwindow=(-?\\d+),(-?\\d+),(\\d+),(\\d+)\\b"))
+                .match(last_line_with(QStringLiteral("[UI] Presidentials layout")));
+        return m.hasMatch() ? QRect(m.captured(1).toInt(), m.captured(2).toInt(),
+                                    m.captured(3).toInt(), m.captured(4).toInt())
+                            : QRect();
+    };
+    auto on_screen = [&] {
+        QMap<QString, int> v;
+        for (const QString& line :
+             g_x->run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), panel_id}).split('\n')) {
+            v[line.section(QLatin1Char(':'), 0, 0).trimmed()] =
+                line.section(QLatin1Char(':'), 1).trimmed().toInt();
+        }
+        return QRect(v.value(QStringLiteral("Absolute upper-left X")),
+                     v.value(QStringLiteral("Absolute upper-left Y")),
+                     v.value(QStringLiteral("Width")), v.value(QStringLiteral("Height")));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (run_->lines(), logged().isValid() && on_screen() == logged()),
+        qPrintable(QStringLiteral("panel at %1,%2 %3x%4; %5")
+                       .arg(on_screen().x())
+                       .arg(on_screen().y())
+                       .arg(on_screen().width())
+                       .arg(on_screen().height())
+                       .arg(last_line_with(QStringLiteral("[UI] Presidentials layout")))),
+        20000);
+}
+
+void TestShowSoakE2E::shot(const QString& name) {
+    const QString dir = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
+    if (!dir.isEmpty()) {
+        g_x->screenshot(dir + QLatin1Char('/') + name);
+        QFile log(dir + QLatin1Char('/') + name + QStringLiteral(".log"));
+        if (log.open(QIODevice::WriteOnly)) {
+            log.write(run_->lines().join('\n').toUtf8());
+        }
+    }
 }
 
 void TestShowSoakE2E::remote(const QJsonObject& command) {
@@ -486,19 +534,26 @@ void TestShowSoakE2E::a_whole_show() {
     }
 
     qInfo("bookmark jumps done after %lld ms", show_clock.elapsed());
+    shot(QStringLiteral("soak_after_jumps.png"));
 
-    // The operator makes the preview larger by resizing the prompt window;
-    // the words at the reading line stay there.
+    // The operator makes the preview larger by resizing the prompt window,
+    // then small again (clear of the stands panel, which the larger one
+    // covers in part); the words at the reading line stay there.
     {
         const QString id = prompt_id();
         QVERIFY(!id.isEmpty());
-        from = mark();
-        xdo({QStringLiteral("windowsize"), QStringLiteral("--sync"), id, QStringLiteral("560"),
-             QStringLiteral("315")});
-        QVERIFY(wait_after(from, QStringLiteral("Prompt resized to 560x")));
-        QCOMPARE(reading_paragraph_after(from, QStringLiteral("Prompt resized to"), reading),
-                 reading);
-        qInfo("%s", qPrintable(last_line_with(QStringLiteral("Prompt resized to"), from)));
+        const QRect before = geometry_of(id);
+        for (const QSize& size : {QSize(560, 315), before.size()}) {
+            from = mark();
+            xdo({QStringLiteral("windowsize"), QStringLiteral("--sync"), id,
+                 QString::number(size.width()), QString::number(size.height())});
+            const QString done = QStringLiteral("Prompt resized to %1x").arg(size.width());
+            QVERIFY(wait_after(from, done));
+            QCOMPARE(reading_paragraph_after(from, QStringLiteral("Prompt resized to"), reading),
+                     reading);
+            qInfo("%s", qPrintable(last_line_with(done, from)));
+            shot(QStringLiteral("soak_resized_%1.png").arg(size.width()));
+        }
     }
 
     // A narrower left margin from the settings dialog, left open since the
@@ -525,6 +580,8 @@ void TestShowSoakE2E::a_whole_show() {
     }
 
     QTRY_VERIFY_WITH_TIMEOUT(panel_point(QStringLiteral("send")).x() > 0, 20000);
+    settle_panel(panel_id);
+    shot(QStringLiteral("soak_before_sending_on.png"));
     from = mark();
     click_at(panel_id, panel_point(QStringLiteral("send")));
     QVERIFY(wait_after(from, QStringLiteral("Presidentials enable set to True")));
