@@ -34,7 +34,10 @@ void WidgetPositionLog::watch_ancestors() {
 }
 
 bool WidgetPositionLog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == widget_ && event->type() == QEvent::ParentChange) {
+    // The chain is known for sure only once the widget is shown: a page is
+    // often built apart and put into its scroll area afterwards.
+    if (event->type() == QEvent::ParentChange ||
+        (watched == widget_ && event->type() == QEvent::Show)) {
         watch_ancestors();
     }
     const bool own =
