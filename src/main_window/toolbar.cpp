@@ -9,6 +9,7 @@
 #include "state/app_services.h"
 #include "state/prompt_state.h"
 #include "ui/icons.h"
+#include "ui/widget_position_log.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -286,6 +287,7 @@ void Toolbar::build_zoom() {
     zoom_spin->setSuffix(QStringLiteral("%"));
     zoom_spin->setValue(state_->zoom());
     zoom_spin->setToolTip(QStringLiteral("Zoom"));
+    WidgetPositionLog::watch(zoom_spin, QStringLiteral("Zoom box"));
     // A typed value applies once complete, not at every digit.
     zoom_spin->setKeyboardTracking(false);
     style_compact(zoom_spin, QStringLiteral("QSpinBox"), false);

@@ -77,7 +77,7 @@ void PresidentialsDialog::on_lower_all_stands_clicked() {
                 s->value_field->setText(QString::number(value));
             }
         }
-        pipeline_->desired_inches.insert(id, value);
+        pipeline_->set_desired_inches(id, value);
         pipeline_->stop_settle_timer(id);
     }
     pipeline_->suppress_device_sends = false;
@@ -93,7 +93,7 @@ void PresidentialsDialog::on_lower_all_stands_clicked() {
 // ---- fired markers and presets ----
 
 void PresidentialsDialog::set_desired_inches(int stand_id, int inches) {
-    pipeline_->desired_inches.insert(stand_id, inches);
+    pipeline_->set_desired_inches(stand_id, inches);
 }
 
 void PresidentialsDialog::apply_presidential_marker_moves(const QMap<int, int>& moves_in) {

@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -63,6 +65,11 @@ QTimer* StandMovePipeline::ensure_settle_timer(int stand_id) {
     return t;
 }
 
+void StandMovePipeline::set_desired_inches(int stand_id, int inches) {
+    desired_inches.insert(stand_id, inches);
+    held_.remove(stand_id);
+}
+
 void StandMovePipeline::request_manual_target(int stand_id, int inches, const QString& source,
                                               bool immediate) {
     StandSettle& s = settle[stand_id];
@@ -71,7 +78,7 @@ void StandMovePipeline::request_manual_target(int stand_id, int inches, const QS
     s.source = source;
     s.time_s = monotonic();
     last_manual_change_ms.insert(stand_id, now_ms());
-    desired_inches.insert(stand_id, inches);
+    set_desired_inches(stand_id, inches);
     if (changed) {
         log_action(QStringLiteral("Prez DESIRED update source=ui stand=%1 height_in=%2")
                        .arg(stand_id)
@@ -116,6 +123,9 @@ void StandMovePipeline::reconcile_tick() {
     QMap<int, int> pending;
     QMap<int, QString> reasons;
     for (int id : covered_stands()) {
+        if (held_.contains(id)) {
+            continue;
+        }
         const int desired = desired_inches.value(id, 0);
         const std::optional<int> sent = last_sent_inches.value(id, std::nullopt);
         if (!sent || *sent != desired) {
@@ -171,6 +181,7 @@ void StandMovePipeline::request_stand_move(int stand_id, int inches, const QStri
                    .arg(sending_enabled ? QStringLiteral("True") : QStringLiteral("False"),
                         connected() ? QStringLiteral("True") : QStringLiteral("False")));
     if (sending_enabled && connected()) {
+        held_.remove(stand_id);
         controller_->move_stand_inches(stand_id_to_addr_char(stand_id), inches);
     }
 }
@@ -186,6 +197,7 @@ void StandMovePipeline::send_lower_all(const QList<int>& stand_ids) {
     controller_->move_group_inches(moves);
     const double now = monotonic();
     for (int id : stand_ids) {
+        held_.remove(id);
         last_sent_inches.insert(id, 0);
         last_transmit_s.insert(id, now);
     }
@@ -193,7 +205,26 @@ void StandMovePipeline::send_lower_all(const QList<int>& stand_ids) {
 }
 
 void StandMovePipeline::set_sending_enabled(bool on) {
+    const bool was = sending_enabled;
     sending_enabled = on;
+    if (on && !was) {
+        // What the panel holds now was not meant for the stands on air.
+        QList<int> ids = covered_stands();
+        for (auto it = desired_inches.cbegin(); it != desired_inches.cend(); ++it) {
+            if (!ids.contains(it.key())) {
+                ids.append(it.key());
+            }
+        }
+        std::sort(ids.begin(), ids.end());
+        QStringList listed;
+        for (int id : qAsConst(ids)) {
+            held_.insert(id);
+            listed.append(QString::number(id));
+        }
+        log_action(QStringLiteral("Presidentials: Enable ON -> stands [%1] stay where they are "
+                                  "until their next target")
+                       .arg(listed.join(QStringLiteral(", "))));
+    }
     if (!on) {
         if (controller_) {
             controller_->cancel_pending_moves();

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -29,7 +30,11 @@ struct StandSettle {
 // stand settles) sends those that changed and re-sends every covered stand
 // about once a second while sending is on. Device moves (markers, presets)
 // go out throttled per stand through the link. Nothing is sent while sending
-// is off or the port is closed; the desired heights go out once both allow.
+// is off or the port is closed. Switching sending on moves no stand by
+// itself: heights the panel came to hold before (rehearsal jumps, presets
+// chosen, a fresh panel's zeros) stay unsent, and a stand is driven, and
+// re-sent, from the first target it gets while sending is on; a target set
+// while sending is on but the port is closed goes out once it opens.
 class StandMovePipeline : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +58,9 @@ public:
     // Set while the panel itself moves sliders: no device sends then.
     bool suppress_device_sends = false;
 
+    // A new target for the stand (a preset applied, Lower All): recorded,
+    // and from now on sent by the pass while sending is on.
+    void set_desired_inches(int stand_id, int inches);
     void request_manual_target(int stand_id, int inches, const QString& source, bool immediate);
     void on_settled(int stand_id);
     void reconcile_tick();
@@ -67,6 +75,9 @@ public:
     void stop();
 
     QList<int> covered_stands() const;
+    // True while the stand keeps the height it had when sending was
+    // switched on: it has had no target since.
+    bool held(int stand_id) const { return held_.contains(stand_id); }
     bool holds_detection() const;
     bool connected() const;
     QTimer* reconcile_timer() const { return reconcile_timer_; }
@@ -79,6 +90,7 @@ private:
     QPointer<ZivaDirivavController> controller_;
     QTimer* reconcile_timer_ = nullptr;
     QHash<int, QTimer*> settle_timers_;
+    QSet<int> held_;
     double last_reconcile_transmit_s_ = 0.0;
 };
 

@@ -293,15 +293,25 @@ void TestStandsE2E::detection_markers_and_moves_reach_the_stands() {
                  qPrintable(QStringLiteral("sent while sending is off: ") + line));
     }
 
-    // Sending on: the desired heights (the Opening preset) go out.
+    // Sending on moves no stand by itself: the heights the panel holds (the
+    // Opening preset, marked with sending off) are not sent, nor are they
+    // re-sent, over two detection ticks and the reconcile passes between.
     const int before_send = s.sim->texts().size();
     const int log_send = s.run->lines().size();
     click(s, s.panel_id, layout_point(s, QStringLiteral("send")));
     QVERIFY(
         s.run->wait_for_line(QStringLiteral("Presidentials enable set to True"), 10000, log_send));
-    QTRY_VERIFY_WITH_TIMEOUT(sim_lines_since(s, before_send).contains(QStringLiteral("/4A16000")),
-                             5000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.sim->position_steps(4), 10 * 1600, 5000);
+    for (int tick = 0; tick < 2; ++tick) {
+        const int log_tick_on = s.run->lines().size();
+        QVERIFY(s.run->wait_for_line(QStringLiteral("[AUTO] tick start"), 10000, log_tick_on));
+    }
+    for (const QString& line : sim_lines_since(s, before_send)) {
+        QVERIFY2(!move_line.match(line).hasMatch(),
+                 qPrintable(QStringLiteral("a stand moved when sending was switched on: ") + line));
+    }
+    for (int id = 1; id <= 4; ++id) {
+        QCOMPARE(s.sim->position_steps(id), 0);
+    }
     shot(s, QStringLiteral("stands_sending.png"));
 
     // Lower All: one group move of every stand to 0.

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void renaming_a_stand_renames_card_labels_and_marker_tooltips();
     void fired_marker_moves_sliders_and_sends_only_while_sending();
     void lower_all_sends_one_group_move_to_zero();
+    void a_vanished_adapter_switches_sending_off_until_the_operator_says_so();
     void closing_the_panel_stops_everything_it_sends();
     void one_click_on_mark_at_cursor_of_a_partly_hidden_card_marks();
 
@@ -281,27 +282,73 @@ void TestPresidentialsDialog::fired_marker_moves_sliders_and_sends_only_while_se
 
     dialog_->send_button()->click();
     QVERIFY(dialog_->pipeline()->sending_enabled);
+    // Switching sending on moves no stand: the heights the panel came to
+    // hold while it was off stay unsent.
     dialog_->pipeline()->reconcile_tick();
-    EXPECT_LINES(
-        (QStringList{QStringLiteral("/1A6400"), QStringLiteral("/2A0"), QStringLiteral("/3A19200"),
-                     QStringLiteral("/4A0"), QStringLiteral("/_R")}));
+    QCOMPARE(lines_until_sentinel(), QStringList());
+
+    // The next marker drives the stands its preset names, and no other.
+    dialog_->on_marker_fired(QStringLiteral("p"));
+    dialog_->pipeline()->reconcile_tick();
+    QTRY_COMPARE(link_.sim->position_steps(1), 6400);
+    QTRY_COMPARE(link_.sim->position_steps(3), 19200);
+    const QStringList sent = lines_until_sentinel();
+    QVERIFY2(sent.filter(QRegularExpression(QStringLiteral("^/[24]"))).isEmpty(),
+             qPrintable(sent.join(' ')));
 }
 
 void TestPresidentialsDialog::lower_all_sends_one_group_move_to_zero() {
     make_dialog(true, {1, 2});
     dialog_->pipeline()->reconcile_timer()->stop();
+    dialog_->send_button()->click();
+    // A typed height goes out at once, alone: stand 2 has had no target.
     dialog_->stand(1)->value_field->setText(QStringLiteral("6"));
     QMetaObject::invokeMethod(dialog_->stand(1)->value_field, "editingFinished");
     QCOMPARE(dialog_->stand(1)->slider->value(), 6);
-    dialog_->send_button()->click();
     dialog_->pipeline()->reconcile_tick();
-    EXPECT_LINES(
-        (QStringList{QStringLiteral("/1A9600"), QStringLiteral("/2A0"), QStringLiteral("/_R")}));
+    EXPECT_LINES((QStringList{QStringLiteral("/1A9600R")}));
     QTest::mouseClick(dialog_->lower_all_button(), Qt::LeftButton);
     QCOMPARE(dialog_->stand(1)->slider->value(), 0);
     QCOMPARE(dialog_->stand(1)->value_field->text(), QStringLiteral("0"));
     EXPECT_LINES(
         (QStringList{QStringLiteral("/1A0"), QStringLiteral("/2A0"), QStringLiteral("/_R")}));
+}
+
+void TestPresidentialsDialog::a_vanished_adapter_switches_sending_off_until_the_operator_says_so() {
+    make_dialog(true, {1, 2});
+    dialog_->pipeline()->reconcile_timer()->stop();
+    dialog_->send_button()->click();
+    QVERIFY(dialog_->pipeline()->sending_enabled);
+    QCOMPARE(dialog_->send_button()->text(), QStringLiteral("Sending commands to stands"));
+
+    // The adapter is pulled out under the open port.
+    const QString adapter = link_.pty->program_end();
+    link_.pty->stop();
+    QTRY_VERIFY(!dialog_->connection()->connected());
+    QTRY_VERIFY(!dialog_->send_button()->isChecked());
+    QVERIFY(!dialog_->pipeline()->sending_enabled);
+    QCOMPARE(dialog_->send_button()->text(), QStringLiteral("Send commands to stands"));
+    QCOMPARE(link_.count_logged(
+                 QStringLiteral("Presidentials: adapter gone (%1) -> sending off").arg(adapter)),
+             1);
+
+    // It comes back and the panel reconnects; sending stays off, so a
+    // height set now waits for the operator to switch it on again.
+    QVERIFY(link_.replug().isEmpty());
+    link_.sim->set_present({1, 2});
+    dialog_->connection()->autodetect_stands_tick();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog_->connection()->connected() &&
+                                 !dialog_->connection()->handshake_in_progress(),
+                             15000);
+    QVERIFY(!dialog_->send_button()->isChecked());
+    dialog_->connection()->stop_detection_tick();
+    QTRY_VERIFY(!dialog_->connection()->autodetect_running());
+    seen_ = link_.sim->texts().size();
+    dialog_->stand(1)->value_field->setText(QStringLiteral("6"));
+    QMetaObject::invokeMethod(dialog_->stand(1)->value_field, "editingFinished");
+    dialog_->pipeline()->reconcile_tick();
+    QCOMPARE(lines_until_sentinel(), QStringList());
+    QCOMPARE(link_.sim->position_steps(1), 0);
 }
 
 void TestPresidentialsDialog::closing_the_panel_stops_everything_it_sends() {

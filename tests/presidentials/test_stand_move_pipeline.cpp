@@ -16,7 +16,7 @@ class TestStandMovePipeline : public QObject {
 private Q_SLOTS:
     void init();
     void cleanup();
-    void heights_wait_while_sending_is_off_and_go_out_when_on();
+    void switching_sending_on_moves_no_stand_by_itself();
     void unchanged_heights_are_resent_about_once_a_second();
     void a_changed_height_of_one_stand_goes_out_alone();
     void device_moves_are_throttled_and_only_sent_while_sending();
@@ -67,24 +67,47 @@ QStringList TestStandMovePipeline::lines_until_sentinel() {
     return got;
 }
 
-void TestStandMovePipeline::heights_wait_while_sending_is_off_and_go_out_when_on() {
+void TestStandMovePipeline::switching_sending_on_moves_no_stand_by_itself() {
+    // Heights the panel comes to hold while sending is off (a typed one, a
+    // preset's) wait, as do a fresh panel's zeros for stands 1 and 2.
     pipeline_->request_manual_target(1, 5, QStringLiteral("manual"), true);
+    pipeline_->set_desired_inches(3, 4);
     pipeline_->reconcile_tick();
     QCOMPARE(pipeline_->desired_inches.value(1), 5);
     QCOMPARE(lines_until_sentinel(), QStringList());
 
+    // Switched on, over several passes and past the re-send interval:
+    // nothing goes out.
     pipeline_->set_sending_enabled(true);
+    for (int pass = 0; pass < 6; ++pass) {
+        pipeline_->reconcile_tick();
+        advance(0.3);
+    }
+    QCOMPARE(lines_until_sentinel(), QStringList());
+    QVERIFY(pipeline_->held(1) && pipeline_->held(2) && pipeline_->held(3));
+
+    // A stand's next target drives it, and from then on the pass keeps it
+    // there; the others stay where they are.
+    pipeline_->request_manual_target(1, 6, QStringLiteral("nudge"), true);
+    QCOMPARE(lines_until_sentinel(), QStringList{QStringLiteral("/1A9600R")});
+    QTRY_COMPARE(link_.sim->position_steps(1), 9600);
+    advance(1.01);
     pipeline_->reconcile_tick();
-    // Stands 1 and 2 were never sent: both go out as one group move.
-    QTRY_COMPARE(
-        link_.sim->texts().mid(seen_),
-        (QStringList{QStringLiteral("/1A8000"), QStringLiteral("/2A0"), QStringLiteral("/_R")}));
-    QTRY_COMPARE(link_.sim->position_steps(1), 8000);
-    QCOMPARE(pipeline_->last_sent_inches.value(1), std::optional<int>(5));
+    QCOMPARE(lines_until_sentinel(), QStringList{QStringLiteral("/1A9600R")});
+    QVERIFY(!pipeline_->held(1) && pipeline_->held(2) && pipeline_->held(3));
+
+    // Off and on again: held again, even the stand that was driven.
+    pipeline_->set_sending_enabled(false);
+    pipeline_->set_sending_enabled(true);
+    advance(1.01);
+    pipeline_->reconcile_tick();
+    QCOMPARE(lines_until_sentinel(), QStringList());
 }
 
 void TestStandMovePipeline::unchanged_heights_are_resent_about_once_a_second() {
     pipeline_->set_sending_enabled(true);
+    pipeline_->set_desired_inches(1, 0);
+    pipeline_->set_desired_inches(2, 0);
     pipeline_->reconcile_tick();
     EXPECT_LINES(
         (QStringList{QStringLiteral("/1A0"), QStringLiteral("/2A0"), QStringLiteral("/_R")}));
@@ -101,6 +124,8 @@ void TestStandMovePipeline::unchanged_heights_are_resent_about_once_a_second() {
 
 void TestStandMovePipeline::a_changed_height_of_one_stand_goes_out_alone() {
     pipeline_->set_sending_enabled(true);
+    pipeline_->set_desired_inches(1, 0);
+    pipeline_->set_desired_inches(2, 0);
     pipeline_->reconcile_tick();
     EXPECT_LINES(
         (QStringList{QStringLiteral("/1A0"), QStringLiteral("/2A0"), QStringLiteral("/_R")}));
@@ -156,6 +181,7 @@ void TestStandMovePipeline::detection_is_held_back_right_after_manual_changes_an
     advance(0.31);
     QVERIFY(!pipeline_->holds_detection());
     pipeline_->set_sending_enabled(true);
+    pipeline_->set_desired_inches(1, 3);
     pipeline_->reconcile_tick();
     QVERIFY(pipeline_->holds_detection());
     advance(0.31);
@@ -174,7 +200,8 @@ void TestStandMovePipeline::a_newer_target_supersedes_a_resend_on_the_line_data(
 void TestStandMovePipeline::a_newer_target_supersedes_a_resend_on_the_line() {
     QFETCH(QString, how);
     pipeline_->set_sending_enabled(true);
-    pipeline_->desired_inches.insert(2, 15);
+    pipeline_->set_desired_inches(1, 0);
+    pipeline_->set_desired_inches(2, 15);
     pipeline_->reconcile_tick();
     EXPECT_LINES(
         (QStringList{QStringLiteral("/1A0"), QStringLiteral("/2A24000"), QStringLiteral("/_R")}));
@@ -191,12 +218,12 @@ void TestStandMovePipeline::a_newer_target_supersedes_a_resend_on_the_line() {
         // As the panel applies a fired preset: the device move, then the
         // desired height.
         pipeline_->request_stand_move(2, 5, QStringLiteral("marker"));
-        pipeline_->desired_inches.insert(2, 5);
+        pipeline_->set_desired_inches(2, 5);
     } else if (how == QLatin1String("nudge")) {
         pipeline_->request_manual_target(2, 5, QStringLiteral("nudge"), true);
     } else {
-        pipeline_->desired_inches.insert(1, 0);
-        pipeline_->desired_inches.insert(2, 0);
+        pipeline_->set_desired_inches(1, 0);
+        pipeline_->set_desired_inches(2, 0);
         pipeline_->send_lower_all({1, 2});
         newer = 0;
     }
