@@ -403,8 +403,8 @@ void TeleprompterApp::create_mirror_window() {
     displays_ = new DisplayManager(state_, services_, prompt_window_.get(), prompt_sync_, this,
                                    stacked_widget_, this);
     displays_->create_mirror_window();
-    displays_->external_monitor_button = toolbar_->external_monitor_button;
-    displays_->full_screen_button = toolbar_->full_screen_button;
+    displays_->set_toolbar_buttons(toolbar_->external_monitor_button,
+                                   toolbar_->full_screen_button);
     WidgetPositionLog::watch(toolbar_->external_monitor_button,
                              QStringLiteral("External monitor button"));
     WidgetPositionLog::watch(toolbar_->full_screen_button, QStringLiteral("Full Screen button"));

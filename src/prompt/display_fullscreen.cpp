@@ -49,7 +49,7 @@ void DisplayManager::ensure_prompt_native_window() {
 }
 
 void DisplayManager::set_full_screen_button_enabled(bool enabled) {
-    if (QAbstractButton* button = full_screen_button) {
+    if (QAbstractButton* button = full_screen_button_) {
         button->setEnabled(enabled);
     }
 }
@@ -73,7 +73,7 @@ void DisplayManager::on_external_monitor_button_clicked() {
         bring_back_to_desktop();
         return;
     }
-    if (!external_screen) {
+    if (!external_screen_) {
         services_->log_action(
             QStringLiteral("Clicked external monitor button but no external monitor detected"));
         return;
@@ -93,24 +93,24 @@ void DisplayManager::send_to_external() {
     }
     try {
         if (!state_->on_external()) {
-            prompt_zoom_before_external = state_->zoom();
-            prompt_geom_before_external = pw->geometry();
-            prompt_screen_before_external = window_screen(pw);
+            prompt_zoom_before_external_ = state_->zoom();
+            prompt_geom_before_external_ = pw->geometry();
+            prompt_screen_before_external_ = window_screen(pw);
             log(QStringLiteral("send_to_external: captured laptop state zoom=%1%, geom=%2, "
                                "reading line in paragraph %3")
                     .arg(state_->zoom())
                     .arg(rect_text(pw->geometry()))
                     .arg(pw->reading_paragraph()));
         }
-        if (!external_screen || !external_geometry) {
+        if (!external_screen_ || !external_geometry_) {
             log(QStringLiteral("Send to external aborted: no external screen/geometry"));
             return;
         }
-        QScreen* target = external_screen;
-        const QRect target_geometry = *external_geometry;
+        QScreen* target = external_screen_;
+        const QRect target_geometry = *external_geometry_;
 
-        if (!saved_prompt_maintain_aspect_ratio) {
-            saved_prompt_maintain_aspect_ratio = pw->maintain_aspect_ratio;
+        if (!saved_prompt_maintain_aspect_ratio_) {
+            saved_prompt_maintain_aspect_ratio_ = pw->maintain_aspect_ratio;
         }
         pw->maintain_aspect_ratio = false;
 
@@ -204,7 +204,7 @@ void DisplayManager::bring_back_to_desktop() {
         }
         Q_EMIT scroll_anchor_changed(pw);
 
-        QScreen* target = prompt_screen_before_external.data();
+        QScreen* target = prompt_screen_before_external_.data();
         if (!target || !QGuiApplication::screens().contains(target)) {
             target = main_window_screen();
         }
@@ -214,15 +214,15 @@ void DisplayManager::bring_back_to_desktop() {
         if (!target && !QGuiApplication::screens().isEmpty()) {
             target = QGuiApplication::screens().first();
         }
-        const QRect wanted = prompt_geom_before_external.value_or(pw->geometry());
+        const QRect wanted = prompt_geom_before_external_.value_or(pw->geometry());
         const QRect geometry = target ? fit_rect_into(wanted, target->availableGeometry()) : wanted;
 
         // The laptop's zoom comes back before the window shrinks: the script
         // is never laid out at the external monitor's zoom in the small
         // preview (many times taller, and slow to lay out).
-        const bool zoom_restored = prompt_zoom_before_external.has_value() && sync_;
+        const bool zoom_restored = prompt_zoom_before_external_.has_value() && sync_;
         if (zoom_restored) {
-            state_->set_zoom(*prompt_zoom_before_external);
+            state_->set_zoom(*prompt_zoom_before_external_);
             sync_->rebuild_recalculating_scroll();
         }
 
@@ -251,16 +251,16 @@ void DisplayManager::bring_back_to_desktop() {
         set_full_screen_button_enabled(true);
         state_->set_on_external(false);
         update_external_buttons();
-        if (saved_prompt_maintain_aspect_ratio) {
-            pw->maintain_aspect_ratio = *saved_prompt_maintain_aspect_ratio;
-            saved_prompt_maintain_aspect_ratio.reset();
+        if (saved_prompt_maintain_aspect_ratio_) {
+            pw->maintain_aspect_ratio = *saved_prompt_maintain_aspect_ratio_;
+            saved_prompt_maintain_aspect_ratio_.reset();
         }
         Q_EMIT prompt_shortcuts_reinstall_requested();
         Q_EMIT scroll_controls_position_requested(true);
         if (!zoom_restored) {
             carry_lines_later(lines);
         }
-        prompt_zoom_before_external.reset();
+        prompt_zoom_before_external_.reset();
         log(QStringLiteral("bring_back_to_desktop: prompt at %1 on %2, zoom=%3%, %4, reading "
                            "line in paragraph %5")
                 .arg(rect_text(geometry))
@@ -317,26 +317,26 @@ void DisplayManager::make_prompt_full_screen() {
         exit_prompt_full_screen(QStringLiteral("toggle"));
         return;
     }
-    prompt_fullscreen_geom = pw->geometry();
-    prompt_fullscreen_zoom = state_->zoom();
+    prompt_fullscreen_geom_ = pw->geometry();
+    prompt_fullscreen_zoom_ = state_->zoom();
     const int lines = pw->get_visible_lines();
-    prompt_fullscreen_lines = lines;
-    prompt_fullscreen_screen = window_screen(pw);
+    prompt_fullscreen_lines_ = lines;
+    prompt_fullscreen_screen_ = window_screen(pw);
     // Keeping the external monitor's shape would shrink the full-screen
     // window; the flag comes back with the window.
-    if (!saved_prompt_maintain_aspect_ratio) {
-        saved_prompt_maintain_aspect_ratio = pw->maintain_aspect_ratio;
+    if (!saved_prompt_maintain_aspect_ratio_) {
+        saved_prompt_maintain_aspect_ratio_ = pw->maintain_aspect_ratio;
     }
     pw->maintain_aspect_ratio = false;
 
     pw->setWindowState(pw->windowState() & ~Qt::WindowMaximized);
-    if (prompt_fullscreen_screen && pw->windowHandle()) {
-        pw->windowHandle()->setScreen(prompt_fullscreen_screen);
+    if (prompt_fullscreen_screen_ && pw->windowHandle()) {
+        pw->windowHandle()->setScreen(prompt_fullscreen_screen_);
     }
     // The whole monitor as well as the full-screen state: X11 window managers
     // may refuse full screen to a tool window (openbox does).
-    if (prompt_fullscreen_screen) {
-        pw->setGeometry(prompt_fullscreen_screen->geometry());
+    if (prompt_fullscreen_screen_) {
+        pw->setGeometry(prompt_fullscreen_screen_->geometry());
     }
     pw->showFullScreen();
     pw->show();
@@ -361,21 +361,21 @@ void DisplayManager::exit_prompt_full_screen(const QString& reason) {
     const PromptWindow::ReadingAnchor anchor = pw->reading_anchor();
     // The zoom from before comes back while the window is still large: the
     // script is never laid out at the full-screen zoom in the small window.
-    const bool zoom_restored = prompt_fullscreen_zoom.has_value() && sync_;
+    const bool zoom_restored = prompt_fullscreen_zoom_.has_value() && sync_;
     if (zoom_restored) {
-        state_->set_zoom(*prompt_fullscreen_zoom);
+        state_->set_zoom(*prompt_fullscreen_zoom_);
         sync_->rebuild_recalculating_scroll();
     }
     pw->showNormal();
-    if (prompt_fullscreen_screen && pw->windowHandle()) {
-        pw->windowHandle()->setScreen(prompt_fullscreen_screen);
+    if (prompt_fullscreen_screen_ && pw->windowHandle()) {
+        pw->windowHandle()->setScreen(prompt_fullscreen_screen_);
     }
-    if (prompt_fullscreen_geom) {
-        pw->setGeometry(*prompt_fullscreen_geom);
+    if (prompt_fullscreen_geom_) {
+        pw->setGeometry(*prompt_fullscreen_geom_);
     }
-    if (saved_prompt_maintain_aspect_ratio) {
-        pw->maintain_aspect_ratio = *saved_prompt_maintain_aspect_ratio;
-        saved_prompt_maintain_aspect_ratio.reset();
+    if (saved_prompt_maintain_aspect_ratio_) {
+        pw->maintain_aspect_ratio = *saved_prompt_maintain_aspect_ratio_;
+        saved_prompt_maintain_aspect_ratio_.reset();
     }
     Q_EMIT scroll_controls_position_requested(true);
     pw->show();
@@ -385,11 +385,11 @@ void DisplayManager::exit_prompt_full_screen(const QString& reason) {
     Q_EMIT tour_restack_requested();
     // With its zoom back the window shows what it showed before; carrying
     // the line count as well would nudge the zoom on every round trip.
-    const int lines = zoom_restored ? 0 : prompt_fullscreen_lines.value_or(0);
-    prompt_fullscreen_geom.reset();
-    prompt_fullscreen_zoom.reset();
-    prompt_fullscreen_lines.reset();
-    prompt_fullscreen_screen = nullptr;
+    const int lines = zoom_restored ? 0 : prompt_fullscreen_lines_.value_or(0);
+    prompt_fullscreen_geom_.reset();
+    prompt_fullscreen_zoom_.reset();
+    prompt_fullscreen_lines_.reset();
+    prompt_fullscreen_screen_ = nullptr;
     carry_lines_later(lines);
     log(QStringLiteral("Exited prompt full screen on laptop (reason=%1, %2 ms); zoom=%3%, reading "
                        "line in paragraph %4")

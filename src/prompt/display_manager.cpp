@@ -48,6 +48,12 @@ DisplayManager::DisplayManager(PromptState* state, AppServices* services,
     });
 }
 
+void DisplayManager::set_toolbar_buttons(QAbstractButton* external_monitor,
+                                         QAbstractButton* full_screen) {
+    external_monitor_button_ = external_monitor;
+    full_screen_button_ = full_screen;
+}
+
 DisplayManager::~DisplayManager() = default;
 
 void DisplayManager::create_mirror_window() {
@@ -85,9 +91,9 @@ void DisplayManager::watch_screens() {
 void DisplayManager::poll_monitor_state() {
     const std::optional<ScreenSignature> signature =
         screen_signature_of(QGuiApplication::screens());
-    if (!polled_once_ || signature != last_screen_signature) {
+    if (!polled_once_ || signature != last_screen_signature_) {
         polled_once_ = true;
-        last_screen_signature = signature;
+        last_screen_signature_ = signature;
         update_monitor_info();
     } else {
         update_external_buttons();
@@ -95,8 +101,8 @@ void DisplayManager::poll_monitor_state() {
 }
 
 void DisplayManager::update_monitor_info() {
-    external_screen = nullptr;
-    external_geometry.reset();
+    external_screen_ = nullptr;
+    external_geometry_.reset();
     PromptWindow* pw = prompt_window_;
     try {
         const QList<QScreen*> screens = QGuiApplication::screens();
@@ -112,15 +118,15 @@ void DisplayManager::update_monitor_info() {
         }
         // While the prompt is full screen its aspect keeping is saved and off;
         // the saved value is what changes then.
-        const bool keeping_saved = saved_prompt_maintain_aspect_ratio.has_value();
+        const bool keeping_saved = saved_prompt_maintain_aspect_ratio_.has_value();
         if (chosen) {
-            external_screen = chosen;
-            external_geometry = chosen->availableGeometry();
+            external_screen_ = chosen;
+            external_geometry_ = chosen->availableGeometry();
             if (pw) {
-                const double ratio = aspect_ratio_of(*external_geometry);
+                const double ratio = aspect_ratio_of(*external_geometry_);
                 pw->aspect_ratio = ratio;
                 if (keeping_saved) {
-                    saved_prompt_maintain_aspect_ratio = true;
+                    saved_prompt_maintain_aspect_ratio_ = true;
                 } else {
                     pw->maintain_aspect_ratio = true;
                     pw->resize(pw->width(), height_for_aspect(pw->width(), ratio));
@@ -128,7 +134,7 @@ void DisplayManager::update_monitor_info() {
             }
         } else if (pw) {
             if (keeping_saved) {
-                saved_prompt_maintain_aspect_ratio = false;
+                saved_prompt_maintain_aspect_ratio_ = false;
             } else {
                 pw->maintain_aspect_ratio = false;
             }
@@ -152,14 +158,14 @@ void DisplayManager::update_monitor_info() {
         if (chosen) {
             chosen_text = QStringLiteral("external=%1 geom=%2 avail=%3")
                               .arg(chosen->name(), rect_text(chosen->geometry()),
-                                   rect_text(*external_geometry));
+                                   rect_text(*external_geometry_));
         }
         log(QStringLiteral("update_monitor_info debug: ") + parts.join(QStringLiteral("; ")) +
             QStringLiteral("; ") + chosen_text);
         log(QStringLiteral("Updated monitor info"));
     } catch (const std::exception& e) {
-        external_screen = nullptr;
-        external_geometry.reset();
+        external_screen_ = nullptr;
+        external_geometry_.reset();
         log(QStringLiteral("update_monitor_info failed: %1").arg(QString::fromUtf8(e.what())));
     }
     // The monitor the prompt was sent to went away: a prompt left full screen
@@ -176,9 +182,9 @@ void DisplayManager::update_monitor_info() {
 }
 
 void DisplayManager::update_external_buttons() {
-    const bool present = !external_screen.isNull();
+    const bool present = !external_screen_.isNull();
     const bool on_external = state_->on_external();
-    if (QAbstractButton* button = external_monitor_button) {
+    if (QAbstractButton* button = external_monitor_button_) {
         button->show();
         QString tip;
         if (!present) {
@@ -258,11 +264,11 @@ void DisplayManager::position_prompt_window() {
     QScreen* primary = QGuiApplication::primaryScreen();
     const auto thirds =
         compute_startup_thirds_rects(primary ? primary->availableGeometry() : QRect());
-    if (thirds && !prompt_placed) {
+    if (thirds && !prompt_placed_) {
         pw->setGeometry(thirds->value(QStringLiteral("prompt")));
         Q_EMIT scroll_controls_position_requested(false);
-        offset = pw->pos() - main_window_->pos();
-        prompt_placed = true;
+        offset_ = pw->pos() - main_window_->pos();
+        prompt_placed_ = true;
         log(QStringLiteral("Positioned prompt window in middle third (startup tiling)"));
         return;
     }
@@ -274,8 +280,8 @@ void DisplayManager::position_prompt_window() {
                                             primary ? primary->geometry() : QRect());
     pw->setGeometry(r);
     Q_EMIT scroll_controls_position_requested(false);
-    offset = pw->pos() - main_window_->pos();
-    prompt_placed = true;
+    offset_ = pw->pos() - main_window_->pos();
+    prompt_placed_ = true;
     log(QStringLiteral("Positioned prompt window at top of edit window title bar"));
 }
 
@@ -296,12 +302,12 @@ void DisplayManager::magnetize_prompt_window() {
         return;
     }
     pw->move(*x, pw->frameGeometry().y());
-    offset = pw->pos() - main_window_->pos();
+    offset_ = pw->pos() - main_window_->pos();
 }
 
 void DisplayManager::main_window_moved() {
-    if (offset && prompt_follows_main_window()) {
-        prompt_window_->move(main_window_->pos() + *offset);
+    if (offset_ && prompt_follows_main_window()) {
+        prompt_window_->move(main_window_->pos() + *offset_);
         log(QStringLiteral("Moved main window, adjusted prompt window position"));
         Q_EMIT scroll_controls_position_requested(false);
     }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QScreen>
 #include <QRect>
 #include <QString>
 
@@ -40,34 +41,27 @@ public:
                    QObject* parent = nullptr);
     ~DisplayManager() override;
 
-    // Construction step 14: the mirror window (hidden).
+    // Builds the mirror window (hidden); the prompt window exists by then.
     void create_mirror_window();
-    // Construction step 20: screen signals, the first evaluation, the poll;
-    // also starts following the main window's moves and resizes.
+    // Screen signals, the first evaluation, the poll; also starts following
+    // the main window's moves and resizes.
     void watch_screens();
-    // Construction step 22 (queued): place the prompt window.
+    // Places the prompt window (queued once the main window is laid out).
     void position_prompt_window();
 
     // ---- state ----
     VideoFeedWindow* video_feed_window() const { return video_feed_window_.get(); }
-    QPointer<QScreen> external_screen;
-    std::optional<QRect> external_geometry;
-    std::optional<QRect> prompt_geom_before_external;
-    QPointer<QScreen> prompt_screen_before_external;
-    std::optional<int> prompt_zoom_before_external;
-    std::optional<bool> saved_prompt_maintain_aspect_ratio;
-    std::optional<QRect> prompt_fullscreen_geom;
-    std::optional<int> prompt_fullscreen_zoom;
-    std::optional<int> prompt_fullscreen_lines;
-    QPointer<QScreen> prompt_fullscreen_screen;
-    std::optional<ScreenSignature> last_screen_signature;
-    std::optional<QPoint> offset;
-    bool prompt_placed = false;
+    // The external monitor while one is connected, and its geometry.
+    QScreen* external_screen() const { return external_screen_; }
+    const std::optional<QRect>& external_geometry() const { return external_geometry_; }
+    // The prompt's offset from the main window while it follows it.
+    const std::optional<QPoint>& follow_offset() const { return offset_; }
+    // Whether the prompt has had its first placement.
+    bool prompt_placed() const { return prompt_placed_; }
 
-    // The toolbar's buttons this class keeps up to date (set by the main
-    // window once the toolbar exists; either may be absent).
-    QPointer<QAbstractButton> external_monitor_button;
-    QPointer<QAbstractButton> full_screen_button;
+    // The toolbar's buttons this class keeps up to date (handed over by the
+    // main window once the toolbar exists; either may be absent).
+    void set_toolbar_buttons(QAbstractButton* external_monitor, QAbstractButton* full_screen);
 
     bool prompt_is_full_screen() const;
     // The window the scroll-controls panel sits under: the mirror window
@@ -133,6 +127,21 @@ private:
     QPointer<QStackedWidget> editor_row_;
     // A top-level window without a Qt parent.
     std::unique_ptr<VideoFeedWindow> video_feed_window_;
+    QPointer<QScreen> external_screen_;
+    std::optional<QRect> external_geometry_;
+    std::optional<QRect> prompt_geom_before_external_;
+    QPointer<QScreen> prompt_screen_before_external_;
+    std::optional<int> prompt_zoom_before_external_;
+    std::optional<bool> saved_prompt_maintain_aspect_ratio_;
+    std::optional<QRect> prompt_fullscreen_geom_;
+    std::optional<int> prompt_fullscreen_zoom_;
+    std::optional<int> prompt_fullscreen_lines_;
+    QPointer<QScreen> prompt_fullscreen_screen_;
+    std::optional<ScreenSignature> last_screen_signature_;
+    std::optional<QPoint> offset_;
+    bool prompt_placed_ = false;
+    QPointer<QAbstractButton> external_monitor_button_;
+    QPointer<QAbstractButton> full_screen_button_;
     QTimer* monitor_poll_timer_ = nullptr;
     bool polled_once_ = false;
     // Lines the prompt showed on the external monitor, measured once the zoom

@@ -34,7 +34,7 @@ public:
     std::function<void()> next_bookmark;
     std::function<void()> previous_bookmark;
 
-    // Construction step 17: the manager, its defaults and the main window's six.
+    // The manager, its defaults and the main window's six shortcuts.
     void register_main_window_actions();
     // (Re)binds the six actions on the prompt window.
     void set_prompt_shortcuts();

@@ -115,8 +115,7 @@ struct Running {
     QPushButton full_screen_button;
 
     Running() {
-        app.displays()->external_monitor_button = &external_button;
-        app.displays()->full_screen_button = &full_screen_button;
+        app.displays()->set_toolbar_buttons(&external_button, &full_screen_button);
         app.displays()->update_external_buttons();
         app.show();
     }
@@ -183,7 +182,7 @@ void TestTwoMonitors::start(Running& r) {
     QVERIFY(QTest::qWaitForWindowExposed(r.prompt()));
     r.app.html_edit()->setHtml(long_script());
     // Placement is queued at construction; the rebuild is debounced.
-    QTRY_VERIFY_WITH_TIMEOUT(r.app.displays()->prompt_placed, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(r.app.displays()->prompt_placed(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(
         r.prompt()->current_edit->toPlainText().startsWith(QStringLiteral("Line 1:")), 5000);
 }
@@ -201,9 +200,9 @@ void TestTwoMonitors::detects_external_and_takes_its_shape() {
     Running r;
     STEP(start(r));
     DisplayManager* d = r.app.displays();
-    QVERIFY(d->external_screen);
-    QCOMPARE(d->external_screen->name(), QStringLiteral("DUMMY1"));
-    QCOMPARE(*d->external_geometry, QRect(1280, 0, 1920, 1080));
+    QVERIFY(d->external_screen());
+    QCOMPARE(d->external_screen()->name(), QStringLiteral("DUMMY1"));
+    QCOMPARE(*d->external_geometry(), QRect(1280, 0, 1920, 1080));
     // The laptop preview keeps its width (the middle third of 1280) and takes
     // the external monitor's shape: 426 x 1080 / 1920.
     QVERIFY(r.prompt()->maintain_aspect_ratio);
@@ -380,7 +379,7 @@ void TestTwoMonitors::unplug_brings_prompt_back_and_replug_enables_button() {
     QTRY_COMPARE_WITH_TIMEOUT(pw->geometry(), laptop_geometry, 5000);
     QVERIFY(pw->isVisible());
     QVERIFY(!r.mirror()->isVisible());
-    QVERIFY(!r.app.displays()->external_screen);
+    QVERIFY(!r.app.displays()->external_screen());
     QVERIFY(!r.external_button.isEnabled());
     QCOMPARE(r.external_button.toolTip(), QStringLiteral("No external monitor detected"));
     QCOMPARE(r.external_button.statusTip(), QStringLiteral("No external monitor detected"));
@@ -400,7 +399,7 @@ void TestTwoMonitors::unplug_brings_prompt_back_and_replug_enables_button() {
     QVERIFY(g_x->plug_external());
     QTRY_VERIFY_WITH_TIMEOUT(r.external_button.isEnabled(), 5000);
     QCOMPARE(r.external_button.toolTip(), QStringLiteral("Connect to external monitor"));
-    QCOMPARE(r.app.displays()->external_screen->name(), QStringLiteral("DUMMY1"));
+    QCOMPARE(r.app.displays()->external_screen()->name(), QStringLiteral("DUMMY1"));
     QVERIFY(!r.app.state()->on_external());
     QVERIFY(!shot(QStringLiteral("08_replugged")).isNull());
 }
@@ -412,12 +411,12 @@ void TestTwoMonitors::poll_notices_monitors_without_signals() {
     // Only the 2-second poll is left to notice the change.
     QObject::disconnect(qGuiApp, &QGuiApplication::screenAdded, d, nullptr);
     QObject::disconnect(qGuiApp, &QGuiApplication::screenRemoved, d, nullptr);
-    QVERIFY(d->external_screen);
+    QVERIFY(d->external_screen());
     QVERIFY(g_x->unplug_external());
-    QTRY_VERIFY_WITH_TIMEOUT(!d->external_screen && !r.external_button.isEnabled(), 4500);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->external_screen() && !r.external_button.isEnabled(), 4500);
     QVERIFY(g_x->plug_external());
-    QTRY_VERIFY_WITH_TIMEOUT(d->external_screen && r.external_button.isEnabled(), 4500);
-    QCOMPARE(d->external_screen->name(), QStringLiteral("DUMMY1"));
+    QTRY_VERIFY_WITH_TIMEOUT(d->external_screen() && r.external_button.isEnabled(), 4500);
+    QCOMPARE(d->external_screen()->name(), QStringLiteral("DUMMY1"));
 }
 
 void TestTwoMonitors::escape_leaves_every_full_screen_state() {
@@ -482,8 +481,8 @@ void TestTwoMonitors::prompt_follows_main_window_only_on_desktop() {
     Running r;
     STEP(start(r));
     PromptWindow* pw = r.prompt();
-    QVERIFY(r.app.displays()->offset);
-    const QPoint offset = *r.app.displays()->offset;
+    QVERIFY(r.app.displays()->follow_offset());
+    const QPoint offset = *r.app.displays()->follow_offset();
     r.app.move(r.app.pos() + QPoint(40, 30));
     QTRY_COMPARE_WITH_TIMEOUT(pw->pos(), r.app.pos() + offset, 5000);
 

@@ -134,7 +134,7 @@ void TestOutputManager::manager_places_outputs_on_their_screens() {
 
     // The main prompt sent to that screen: the output gives it up, and has
     // it back once the prompt comes home.
-    QTRY_VERIFY(p.app.displays()->external_screen);
+    QTRY_VERIFY(p.app.displays()->external_screen());
     p.app.displays()->send_to_external();
     QVERIFY(p.app.state()->on_external());
     QTRY_VERIFY(!manager->window(QStringLiteral("confidence")));
