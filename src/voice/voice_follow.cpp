@@ -163,6 +163,12 @@ void VoiceFollow::model_built() {
     }
     if (!built.error.isEmpty()) {
         log(QStringLiteral("Voice follow: no language model: %1").arg(built.error));
+        if (start_pending_) {
+            // Switched on and waiting for this model: say why it cannot follow.
+            start_pending_ = false;
+            Q_EMIT unavailable(QStringLiteral("No language model for the script: %1.")
+                                   .arg(built.error));
+        }
         return;
     }
     RecognizerModel files;
@@ -229,6 +235,10 @@ std::unique_ptr<AudioSource> VoiceFollow::make_source() const {
 }
 
 void VoiceFollow::set_active(bool on) {
+    if (!on) {
+        // A switch-off while the model is still being built cancels the start.
+        start_pending_ = false;
+    }
     if (on == active_) {
         return;
     }
@@ -279,6 +289,9 @@ void VoiceFollow::set_active(bool on) {
         recognizer_.flush();
     });
     active_ = true;
+    // Voice follow takes the scroll: whatever input comes next, even the one
+    // that drove before it was switched on, detaches it.
+    scroll_->register_input(SOURCE);
     aligner_->set_position(word_at_reading_line());
     checkpoint_ = aligner_;
     fed_.clear();

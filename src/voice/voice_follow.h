@@ -52,6 +52,9 @@ public:
     ~VoiceFollow() override;
 
     bool active() const { return active_; }
+    // Switched on and waiting for the script's language model: it follows
+    // as soon as the model is built.
+    bool starting() const { return start_pending_; }
     // Switches on (false with the reason in `unavailable` when the model or
     // the microphone is missing) or off.
     void set_active(bool on);
