@@ -33,7 +33,7 @@ VoiceWiring::VoiceWiring(TeleprompterApp* app) : QObject(app), app_(app) {
     connect(toggle_, &QAction::triggered, this, [this](bool on) {
         log(QStringLiteral("[UI] Follow Voice toggled %1").arg(on ? "on" : "off"));
         follow_->set_active(on);
-        show_state(follow_->active() || follow_->starting(), QString());
+        settle_toggle();
     });
     if (RemoteWiring* remote = app->remote()) {
         // The remote, the HTTP API and OSC switch it as the toggle does.
@@ -41,7 +41,7 @@ VoiceWiring::VoiceWiring(TeleprompterApp* app) : QObject(app), app_(app) {
             const bool wanted = on.value_or(!(follow_->active() || follow_->starting()));
             follow_->set_active(wanted);
             const bool now = follow_->active() || follow_->starting();
-            show_state(now, QString());
+            settle_toggle();
             // Waiting for the script's model is not a failure: it follows
             // once the model is built.
             if (wanted && !now) {
@@ -108,6 +108,16 @@ void VoiceWiring::show_state(bool on, const QString& detached_by) {
                             ? TOOLTIP
                             : QStringLiteral("Follow Voice: detached by %1; click to follow again")
                                   .arg(detached_by));
+}
+
+void VoiceWiring::settle_toggle() {
+    // Switching on or off reports itself through active_changed, and a
+    // refusal through explain(); what is left is the wait for the model.
+    if (follow_->starting()) {
+        show_state(true, QString());
+    } else {
+        toggle_->setChecked(follow_->active());
+    }
 }
 
 void VoiceWiring::explain(const QString& reason) {
