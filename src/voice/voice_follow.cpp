@@ -163,7 +163,11 @@ void VoiceFollow::model_built() {
     }
     if (!built.error.isEmpty()) {
         log(QStringLiteral("Voice follow: no language model: %1").arg(built.error));
-        if (start_pending_) {
+        if (start_pending_ && built.words.empty()) {
+            // Switched on before the prompt holds the script (a file still
+            // loading) or with an empty one: it follows once there are words.
+            log(QStringLiteral("Voice follow: waiting for a script with words"));
+        } else if (start_pending_) {
             // Switched on and waiting for this model: say why it cannot follow.
             start_pending_ = false;
             Q_EMIT unavailable(QStringLiteral("No language model for the script: %1.")

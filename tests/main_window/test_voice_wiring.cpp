@@ -120,6 +120,7 @@ class TestVoiceWiring : public QObject {
 private Q_SLOTS:
     void explains_what_is_missing_data();
     void explains_what_is_missing();
+    void empty_script_waits_for_words();
     void inputs_detach_data();
     void inputs_detach();
     void level_meter_data();
@@ -132,30 +133,25 @@ void TestVoiceWiring::explains_what_is_missing_data() {
     QTest::addColumn<QString>("model_folder"); // "<empty>": a folder without a model
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("input");      // the test source: "tone", "8k", a missing file, ""
-    QTest::addColumn<bool>("empty_script");
     QTest::addColumn<QString>("explained");
-    QTest::newRow("no model folder") << "/nonexistent/model" << "" << "tone" << false
+    QTest::newRow("no model folder") << "/nonexistent/model" << "" << "tone"
                                      << "No speech model: model folder /nonexistent/model not "
                                         "found";
     QTest::newRow("folder without an acoustic model")
-        << "<empty>" << "" << "tone" << false << "No speech model: no acoustic model (mdef) in";
-    QTest::newRow("test source missing") << "" << "" << "gone.wav" << false
+        << "<empty>" << "" << "tone" << "No speech model: no acoustic model (mdef) in";
+    QTest::newRow("test source missing") << "" << "" << "gone.wav"
                                          << "No microphone: cannot read";
     QTest::newRow("test source not 16 kHz")
-        << "" << "" << "8k" << false << "voice follow needs 16000 Hz mono 16-bit PCM";
+        << "" << "" << "8k" << "voice follow needs 16000 Hz mono 16-bit PCM";
     QTest::newRow("chosen microphone not connected")
-        << "" << "No Such Microphone" << "" << false
+        << "" << "No Such Microphone" << ""
         << "No microphone: the microphone \"No Such Microphone\" is not connected";
-    QTest::newRow("a script without words")
-        << "" << "" << "tone" << true
-        << "No language model for the script: the script has no words";
 }
 
 void TestVoiceWiring::explains_what_is_missing() {
     QFETCH(QString, model_folder);
     QFETCH(QString, device);
     QFETCH(QString, input);
-    QFETCH(bool, empty_script);
     QFETCH(QString, explained);
     VoiceScene s;
     QTemporaryDir empty;
@@ -172,10 +168,6 @@ void TestVoiceWiring::explains_what_is_missing() {
     // No sound server: the system's microphones are not asked for.
     qputenv("PULSE_SERVER", s.dir.filePath(QStringLiteral("no-such-server")).toUtf8());
     s.start(input);
-    if (empty_script) {
-        s.app->html_edit()->clear();
-        QTRY_VERIFY(s.app->prompt_window()->current_edit->document()->isEmpty());
-    }
     s.toggle->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(s.unavailable_box(), 60000);
     QVERIFY2(s.unavailable_box()->text().contains(explained),
@@ -190,6 +182,24 @@ void TestVoiceWiring::explains_what_is_missing() {
     QVERIFY(!s.follow->starting());
     QCOMPARE(s.remote_state().value(QStringLiteral("voice_follow")).toBool(), false);
     qunsetenv("PULSE_SERVER");
+}
+
+void TestVoiceWiring::empty_script_waits_for_words() {
+    // Switched on before the prompt holds words (an empty script, or a file
+    // still loading): no refusal, it waits and follows once there are words.
+    VoiceScene s;
+    write_wav(s.dir.filePath(QStringLiteral("silence.wav")), 16000, 60, 0.0);
+    s.start(QStringLiteral("silence.wav"));
+    s.app->html_edit()->clear();
+    QTRY_VERIFY(s.app->prompt_window()->current_edit->document()->isEmpty());
+    s.toggle->trigger();
+    QVERIFY(s.follow->starting());
+    QVERIFY(s.toggle->isChecked());
+    QTRY_COMPARE(s.remote_state().value(QStringLiteral("voice_follow")).toBool(), true);
+    s.app->html_edit()->setPlainText(QStringLiteral("Good evening, here is the news tonight."));
+    QTRY_VERIFY_WITH_TIMEOUT(s.follow->active(), 60000);
+    QVERIFY(!s.unavailable_box());
+    QVERIFY(s.toggle->isChecked());
 }
 
 void TestVoiceWiring::inputs_detach_data() {
