@@ -62,18 +62,7 @@ struct SpokenScene {
         file.close();
         wav = home.filePath(QStringLiteral("speech.wav"));
         if (paragraphs == 0) {
-            // A minute of silence: voice follow listens and never moves.
-            QProcess sox;
-            sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"),
-                                              QStringLiteral("16000"), QStringLiteral("-c"),
-                                              QStringLiteral("1"), QStringLiteral("-b"),
-                                              QStringLiteral("16"), wav, QStringLiteral("trim"),
-                                              QStringLiteral("0"), QStringLiteral("60")});
-            if (!sox.waitForFinished(30000) || sox.exitCode() != 0) {
-                *error = QString::fromLocal8Bit(sox.readAllStandardError());
-                return false;
-            }
-            return true;
+            return silence_to_wav(60, wav, error);
         }
         return speak_to_wav(script.section(QLatin1Char('\n'), 0, paragraphs - 1), wav, error);
     }

@@ -3,6 +3,7 @@
 #include "remote/remote_server.h"
 #include "support/free_port.h"
 #include "support/program_run.h"
+#include "support/speech_fixture.h"
 #include "support/xvfb_server.h"
 
 #include <QDir>
@@ -81,14 +82,8 @@ void TestRemoteBrowserE2E::phone_page_drives_the_prompt() {
     // Voice follow listens to a minute of silence: it switches on and
     // never moves the prompt by itself.
     const QString silence = home.filePath(QStringLiteral("silence.wav"));
-    QProcess sox;
-    sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"),
-                                      QStringLiteral("16000"), QStringLiteral("-c"),
-                                      QStringLiteral("1"), QStringLiteral("-b"),
-                                      QStringLiteral("16"), silence, QStringLiteral("trim"),
-                                      QStringLiteral("0"), QStringLiteral("60")});
-    QVERIFY(sox.waitForFinished(30000));
-    QCOMPARE(sox.exitCode(), 0);
+    QString error;
+    QVERIFY2(silence_to_wav(60, silence, &error), qPrintable(error));
     QProcessEnvironment env = ProgramRun::environment_for(x.display(), home.path());
     env.insert(QStringLiteral("QUORVELITH_VOICE_INPUT"), silence);
     ProgramRun run(env);
