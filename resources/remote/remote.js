@@ -92,6 +92,12 @@
     $('speed-value').textContent = shown.toFixed(2);
     $('position-bar').style.width = Math.round((s.position || 0) * 1000) / 10 + '%';
     $('btn-black').classList.toggle('on', !!s.black_screen);
+    var voice = $('btn-voice');
+    voice.classList.toggle('on', !!s.voice_follow);
+    voice.setAttribute('aria-pressed', s.voice_follow ? 'true' : 'false');
+    voice.textContent = s.voice_follow ? 'Follow Voice: on' : 'Follow Voice: off';
+    $('voice-note').textContent = !s.voice_follow && s.voice_detached_by
+        ? 'Detached by ' + s.voice_detached_by + '; tap to follow again' : '';
     $('bookmark-now').textContent = s.bookmark ? s.bookmark.number + '. ' + s.bookmark.name : '\u00a0';
     showBookmarks(s.bookmarks || [], s.bookmark ? s.bookmark.number : 0);
   }

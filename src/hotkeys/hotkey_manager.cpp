@@ -25,6 +25,7 @@ QMap<QString, QKeySequence> HotkeyManager::default_table() {
         {QStringLiteral("create_bookmark"), QKeySequence(Qt::CTRL | Qt::Key_K)},
         {QStringLiteral("next_bookmark"), QKeySequence(chord | Qt::Key_Right)},
         {QStringLiteral("previous_bookmark"), QKeySequence(chord | Qt::Key_Left)},
+        {QStringLiteral("follow_voice"), QKeySequence(chord | Qt::Key_V)},
     };
 }
 

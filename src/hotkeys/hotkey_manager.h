@@ -13,7 +13,7 @@ class QSettings;
 
 namespace qv {
 
-// The six hotkeys of the program, stored per user, sanitised on load, and the
+// The seven hotkeys of the program, stored per user, sanitised on load, and the
 // shortcuts bound to them in the editor and prompt windows.
 class HotkeyManager : public QObject {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "main_window/flow_layout.h"
 #include "main_window/remote_wiring.h"
 #include "main_window/teleprompter_app.h"
+#include "remote/remote_state_publisher.h"
 #include "scroll/scroll_controls_dialog.h"
 #include "voice/voice_follow.h"
 #include "voice/voice_settings_dialog.h"
@@ -32,15 +33,18 @@ VoiceWiring::VoiceWiring(TeleprompterApp* app) : QObject(app), app_(app) {
     connect(toggle_, &QAction::triggered, this, [this](bool on) {
         log(QStringLiteral("[UI] Follow Voice toggled %1").arg(on ? "on" : "off"));
         follow_->set_active(on);
-        show_state(follow_->active(), QString());
+        settle_toggle();
     });
     if (RemoteWiring* remote = app->remote()) {
         // The remote, the HTTP API and OSC switch it as the toggle does.
         remote->set_voice_follow([this](std::optional<bool> on) -> std::optional<QString> {
-            const bool wanted = on.value_or(!follow_->active());
+            const bool wanted = on.value_or(!(follow_->active() || follow_->starting()));
             follow_->set_active(wanted);
-            show_state(follow_->active(), QString());
-            if (wanted && !follow_->active()) {
+            const bool now = follow_->active() || follow_->starting();
+            settle_toggle();
+            // Waiting for the script's model is not a failure: it follows
+            // once the model is built.
+            if (wanted && !now) {
                 return QStringLiteral("Voice follow could not start on this computer.");
             }
             return std::nullopt;
@@ -75,9 +79,9 @@ VoiceWiring::VoiceWiring(TeleprompterApp* app) : QObject(app), app_(app) {
         toolbar->flow_layout->addWidget(button);
     }
 
-    const int chord = Qt::META | Qt::ALT | Qt::CTRL;
     app->hotkey_manager()->register_action(
-        QStringLiteral("follow_voice"), QKeySequence(chord | Qt::Key_V),
+        QStringLiteral("follow_voice"),
+        HotkeyManager::default_table().value(QStringLiteral("follow_voice")),
         [this] { toggle_->trigger(); }, app, Qt::ApplicationShortcut);
 
     if (BookmarkManager* bookmarks = app->bookmark_manager()) {
@@ -94,6 +98,9 @@ VoiceWiring::VoiceWiring(TeleprompterApp* app) : QObject(app), app_(app) {
 
 void VoiceWiring::show_state(bool on, const QString& detached_by) {
     toggle_->setChecked(on);
+    if (RemoteWiring* remote = app_->remote()) {
+        remote->publisher()->set_voice_follow(on, detached_by);
+    }
     if (ScrollControlsDialog* panel = app_->scroll_controls_dialog()) {
         panel->set_voice_follow(on);
     }
@@ -103,8 +110,21 @@ void VoiceWiring::show_state(bool on, const QString& detached_by) {
                                   .arg(detached_by));
 }
 
+void VoiceWiring::settle_toggle() {
+    // Switching on or off reports itself through active_changed, and a
+    // refusal through explain(); what is left is the wait for the model.
+    if (follow_->starting()) {
+        show_state(true, QString());
+    } else {
+        toggle_->setChecked(follow_->active());
+    }
+}
+
 void VoiceWiring::explain(const QString& reason) {
     toggle_->setChecked(false);
+    if (RemoteWiring* remote = app_->remote()) {
+        remote->publisher()->set_voice_follow(false, QString());
+    }
     toggle_->setToolTip(QStringLiteral("Follow Voice is unavailable: %1").arg(reason));
     // Not modal: the show goes on while the operator reads it.
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Follow Voice"),

@@ -22,6 +22,8 @@ public:
 private:
     void show_state(bool on, const QString& detached_by);
     void explain(const QString& reason);
+    // The toggle after a switch by hand or by a remote command.
+    void settle_toggle();
 
     TeleprompterApp* app_;
     VoiceFollow* follow_ = nullptr;

@@ -51,7 +51,10 @@ QJsonObject RemoteStatePublisher::current_state() const {
         {QStringLiteral("resume_speed"),
          std::round((scroll_ ? scroll_->resume_speed() : 0.0) * 1000.0) / 1000.0},
         {QStringLiteral("speed_max"), RemoteProtocol::MAX_SPEED},
-        {QStringLiteral("black_screen"), state_ && state_->black_screen()}};
+        {QStringLiteral("black_screen"), state_ && state_->black_screen()},
+        {QStringLiteral("voice_follow"), voice_follow_},
+        {QStringLiteral("voice_detached_by"),
+         voice_detached_by_.isEmpty() ? QJsonValue() : QJsonValue(voice_detached_by_)}};
     QJsonArray list;
     QJsonValue current = QJsonValue::Null;
     if (bookmarks_) {
@@ -75,6 +78,12 @@ QJsonObject RemoteStatePublisher::current_state() const {
         o.insert(QStringLiteral("words_per_minute"), std::round(t.words_per_minute));
     }
     return o;
+}
+
+void RemoteStatePublisher::set_voice_follow(bool on, const QString& detached_by) {
+    voice_follow_ = on;
+    voice_detached_by_ = on ? QString() : detached_by;
+    schedule();
 }
 
 void RemoteStatePublisher::schedule() {

@@ -14,7 +14,7 @@ class ScrollManager;
 class TimeLeftEstimator;
 
 // Gathers what a remote client shows (playing, speed, the bookmarks and the
-// selected one, position, time left, black screen) and reports it whenever
+// selected one, position, time left, black screen, voice follow) and reports it whenever
 // any of it changed: changes within COALESCE_MS go out as one message, and
 // an unchanged state is not sent again.
 class RemoteStatePublisher : public QObject {
@@ -29,6 +29,9 @@ public:
     // The state as it is now.
     QJsonObject current_state() const;
     const QJsonObject& last_state() const { return last_; }
+    // Whether voice follow drives the prompt, and what detached it last
+    // (empty when it was switched off or never detached).
+    void set_voice_follow(bool on, const QString& detached_by);
     // Collects the state soon and reports it when it differs.
     void schedule();
     // Collects and reports now (when it differs).
@@ -44,6 +47,8 @@ private:
     TimeLeftEstimator* time_left_;
     QTimer* timer_ = nullptr;
     QJsonObject last_;
+    bool voice_follow_ = false;
+    QString voice_detached_by_;
 };
 
 } // namespace qv

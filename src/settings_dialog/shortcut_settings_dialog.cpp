@@ -58,7 +58,8 @@ const QStringList& ShortcutSettingsDialog::hotkey_action_ids() {
     static const QStringList ids{
         QStringLiteral("increase_speed"), QStringLiteral("decrease_speed"),
         QStringLiteral("stop_scrolling"), QStringLiteral("create_bookmark"),
-        QStringLiteral("next_bookmark"),  QStringLiteral("previous_bookmark")};
+        QStringLiteral("next_bookmark"),  QStringLiteral("previous_bookmark"),
+        QStringLiteral("follow_voice")};
     return ids;
 }
 
@@ -66,7 +67,8 @@ const QStringList& ShortcutSettingsDialog::hotkey_labels() {
     static const QStringList labels{
         QStringLiteral("Increase Speed:"),  QStringLiteral("Decrease Speed:"),
         QStringLiteral("Pause / Unpause:"), QStringLiteral("Add Bookmark:"),
-        QStringLiteral("Next Bookmark:"),   QStringLiteral("Previous Bookmark:")};
+        QStringLiteral("Next Bookmark:"),   QStringLiteral("Previous Bookmark:"),
+        QStringLiteral("Follow Voice:")};
     return labels;
 }
 

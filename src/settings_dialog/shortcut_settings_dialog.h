@@ -52,14 +52,14 @@ struct SettingsDialogContext {
     std::function<QWidget*(QWidget* parent)> build_outputs_panel;
 };
 
-// The program's one settings window: prompt flips, the six hotkeys, the
+// The program's one settings window: prompt flips, the seven hotkeys, the
 // global switch, scroll sensitivity, margins and the eyeline indicator.
 // Flips, margins and eyeline act on the prompt while they are edited;
 // closing without applying puts them back as they were.
 class ShortcutSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int HOTKEY_COUNT = 6;
+    static constexpr int HOTKEY_COUNT = 7;
 
     ShortcutSettingsDialog(const SettingsDialogContext& context, QWidget* parent = nullptr);
 
@@ -81,7 +81,7 @@ public:
     QCheckBox* flip_vertical = nullptr;
     QCheckBox* flip_horizontal = nullptr;
     // Increase Speed, Decrease Speed, Pause / Unpause, Add Bookmark, Next
-    // Bookmark, Previous Bookmark.
+    // Bookmark, Previous Bookmark, Follow Voice.
     QList<HotkeyCaptureEdit*> hotkey_fields;
     QCheckBox* global_switch = nullptr;
     QPushButton* permit_button = nullptr;

@@ -2,6 +2,7 @@
 
 #include <pocketsphinx.h>
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr int SAMPLE_RATE = 16000;
 constexpr double FRAME_RATE = 100.0; // the decoder's frames per second
+constexpr qint64 FRAME_SAMPLES = SAMPLE_RATE / qint64(FRAME_RATE);
 // An utterance this long ends even without a pause, so partial hypotheses
 // stay cheap to compute.
 constexpr qint64 MAX_UTTERANCE_SAMPLES = 20 * SAMPLE_RATE;
@@ -43,7 +45,13 @@ bool RecognizerWorker::create_decoder(const RecognizerModel& model, QString* err
                               model.dictionary.toLocal8Bit(), "-logfn", "/dev/null",
                               // A pause of 0.2 s ends an utterance: finals come at sentence
                               // ends (measured: 93.8 % of words against 90.7 % with 0.5 s).
-                              "-vad_postspeech", "20"};
+                              "-vad_postspeech", "20",
+                              // Half a bit of noise on the samples: digital silence (a muted
+                              // input, a gate, synthetic speech) otherwise throws the voice
+                              // detector and the noise estimate (measured on espeak-ng speech:
+                              // 97 % of words against 94 %). A fixed seed keeps a decode
+                              // repeatable.
+                              "-dither", "yes", "-seed", "1"};
     for (const QString& option : model.options) {
         args << option.toLocal8Bit();
     }
@@ -165,23 +173,35 @@ void RecognizerWorker::process(const QByteArray& pcm) {
         return;
     }
     const double cpu_before = thread_cpu_seconds();
-    start_utterance();
     const auto* samples = reinterpret_cast<const int16*>(pcm.constData());
-    const size_t count = size_t(pcm.size()) / sizeof(int16);
-    ps_process_raw(decoder_, samples, count, FALSE, FALSE);
-    samples_ += qint64(count);
-    const bool in_speech = ps_get_in_speech(decoder_) != 0;
-    heard_speech_ = heard_speech_ || in_speech;
-    const char* hyp = ps_get_hyp(decoder_, nullptr);
-    const QString text = hyp ? QString::fromUtf8(hyp) : QString();
-    if (text != last_hypothesis_) {
-        last_hypothesis_ = text;
-        Q_EMIT hypothesis(utterance_, current_words(), false);
+    const qint64 count = pcm.size() / qint64(sizeof(int16));
+    // Fed a frame at a time, so that a pause ends the utterance where it is
+    // heard: the speech after it within the same chunk opens the next
+    // utterance instead of trailing the old one (with 100 ms chunks the
+    // first word of a sentence was often lost: 94 % of words against 97 %).
+    for (qint64 at = 0; at < count;) {
+        start_utterance();
+        const qint64 n = std::min<qint64>(FRAME_SAMPLES, count - at);
+        ps_process_raw(decoder_, samples + at, size_t(n), FALSE, FALSE);
+        samples_ += n;
+        at += n;
+        const bool in_speech = ps_get_in_speech(decoder_) != 0;
+        heard_speech_ = heard_speech_ || in_speech;
+        // A pause after speech closes the utterance: its final words come
+        // out and the next one starts clean.
+        if ((heard_speech_ && !in_speech) || samples_ - utterance_start_ > MAX_UTTERANCE_SAMPLES) {
+            end_utterance();
+        }
     }
-    // A pause after speech closes the utterance: its final words come out
-    // and the next one starts clean.
-    if ((heard_speech_ && !in_speech) || samples_ - utterance_start_ > MAX_UTTERANCE_SAMPLES) {
-        end_utterance();
+    // The partial hypothesis once per chunk: it costs a search of the
+    // lattice so far.
+    if (in_utterance_) {
+        const char* hyp = ps_get_hyp(decoder_, nullptr);
+        const QString text = hyp ? QString::fromUtf8(hyp) : QString();
+        if (text != last_hypothesis_) {
+            last_hypothesis_ = text;
+            Q_EMIT hypothesis(utterance_, current_words(), false);
+        }
     }
     stats_cpu_ += thread_cpu_seconds() - cpu_before;
     Q_EMIT progressed({samples_, stats_cpu_});

@@ -163,6 +163,16 @@ void VoiceFollow::model_built() {
     }
     if (!built.error.isEmpty()) {
         log(QStringLiteral("Voice follow: no language model: %1").arg(built.error));
+        if (start_pending_ && built.words.empty()) {
+            // Switched on before the prompt holds the script (a file still
+            // loading) or with an empty one: it follows once there are words.
+            log(QStringLiteral("Voice follow: waiting for a script with words"));
+        } else if (start_pending_) {
+            // Switched on and waiting for this model: say why it cannot follow.
+            start_pending_ = false;
+            Q_EMIT unavailable(QStringLiteral("No language model for the script: %1.")
+                                   .arg(built.error));
+        }
         return;
     }
     RecognizerModel files;
@@ -180,13 +190,11 @@ void VoiceFollow::model_built() {
     for (const SpokenWord& w : model_->words) {
         script << w.spoken;
     }
-    const bool had_position = aligner_.has_value();
-    aligner_.emplace(script, model_->known);
-    aligner_->set_position(word_at_reading_line());
-    checkpoint_ = aligner_;
-    fed_.clear();
+    const bool had_position = heard_.has_value();
+    heard_.emplace(Aligner(script, model_->known));
+    heard_->set_position(word_at_reading_line());
     if (!had_position) {
-        target_word_ = aligner_->position();
+        target_word_ = heard_->aligner().position();
     }
     recognizer_.load_model(files);
     // The model before the one the recogniser has is no longer read: a
@@ -229,6 +237,10 @@ std::unique_ptr<AudioSource> VoiceFollow::make_source() const {
 }
 
 void VoiceFollow::set_active(bool on) {
+    if (!on) {
+        // A switch-off while the model is still being built cancels the start.
+        start_pending_ = false;
+    }
     if (on == active_) {
         return;
     }
@@ -279,10 +291,11 @@ void VoiceFollow::set_active(bool on) {
         recognizer_.flush();
     });
     active_ = true;
-    aligner_->set_position(word_at_reading_line());
-    checkpoint_ = aligner_;
-    fed_.clear();
-    target_word_ = aligner_->position();
+    // Voice follow takes the scroll: whatever input comes next, even the one
+    // that drove before it was switched on, detaches it.
+    scroll_->register_input(SOURCE);
+    heard_->set_position(word_at_reading_line());
+    target_word_ = heard_->aligner().position();
     since_advance_.invalidate();
     speed_px_s_ = 0;
     since_steer_.start();
@@ -349,41 +362,25 @@ void VoiceFollow::detach(const QString& by) {
 }
 
 void VoiceFollow::on_hypothesis(quint64 utterance, const QVector<RecognizedWord>& words,
-                                bool final) {
-    if (!active_ || !aligner_) {
+                                bool /*final*/) {
+    if (!active_ || !heard_) {
         return;
     }
-    if (utterance != utterance_) {
-        utterance_ = utterance;
-        checkpoint_ = aligner_;
-        fed_.clear();
-    }
-    // The last word of a partial hypothesis is still being heard; the
-    // others are taken, and if the recogniser changed its mind about one
-    // of them, the utterance is matched again from its start.
     QStringList heard;
     for (const RecognizedWord& w : words) {
         heard << w.word;
     }
-    if (!final && !heard.isEmpty()) {
-        heard.removeLast();
-    }
-    if (heard.mid(0, fed_.size()) != fed_) {
-        aligner_ = checkpoint_;
-        fed_.clear();
-    }
-    for (int i = fed_.size(); i < heard.size(); ++i) {
-        feed(heard.at(i));
-        fed_ << heard.at(i);
+    for (const Aligner::Step& step : heard_->take(utterance, heard)) {
+        follow(step);
     }
 }
 
-void VoiceFollow::feed(const QString& word) {
-    const Aligner::Step step = aligner_->feed(word);
-    if (step.move == Aligner::Move::None || step.to <= target_word_) {
+void VoiceFollow::follow(const Aligner::Step& step) {
+    // The prompt never goes back, also when an utterance is matched again.
+    if (step.to <= target_word_) {
         return;
     }
-    const int total = aligner_->size();
+    const int total = heard_->aligner().size();
     if (step.move == Aligner::Move::Relocated) {
         log(QStringLiteral("Voice follow: re-located from word %1 to %2")
                 .arg(target_word_ + 1)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "voice/aligner.h"
+#include "voice/heard_words.h"
 #include "voice/recognizer.h"
 #include "voice/script_model.h"
 
@@ -52,6 +53,9 @@ public:
     ~VoiceFollow() override;
 
     bool active() const { return active_; }
+    // Switched on and waiting for the script's language model: it follows
+    // as soon as the model is built.
+    bool starting() const { return start_pending_; }
     // Switches on (false with the reason in `unavailable` when the model or
     // the microphone is missing) or off.
     void set_active(bool on);
@@ -82,7 +86,7 @@ private:
     void rebuild_model(const QString& text);
     void model_built();
     void on_hypothesis(quint64 utterance, const QVector<RecognizedWord>& words, bool final);
-    void feed(const QString& word);
+    void follow(const Aligner::Step& step);
     void steer();
     void detach(const QString& by);
     void stop_source();
@@ -114,10 +118,7 @@ private:
 
     SpeechRecognizer recognizer_;
     std::unique_ptr<AudioSource> source_;
-    std::optional<Aligner> aligner_;
-    std::optional<Aligner> checkpoint_;
-    quint64 utterance_ = 0;
-    QStringList fed_;
+    std::optional<HeardWords> heard_;
 
     QList<QPointer<QWidget>> watched_viewports_;
     QTimer steer_timer_;

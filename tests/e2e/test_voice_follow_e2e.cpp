@@ -61,6 +61,9 @@ struct SpokenScene {
         file.write(script.toUtf8());
         file.close();
         wav = home.filePath(QStringLiteral("speech.wav"));
+        if (paragraphs == 0) {
+            return silence_to_wav(60, wav, error);
+        }
         return speak_to_wav(script.section(QLatin1Char('\n'), 0, paragraphs - 1), wav, error);
     }
     QProcessEnvironment environment(const XvfbServer& x) const {
@@ -77,6 +80,8 @@ class TestVoiceFollowE2E : public QObject {
 private Q_SLOTS:
     void follows_skips_and_stops_for_an_ad_lib();
     void wheel_detaches();
+    void hotkeys_detach_data();
+    void hotkeys_detach();
     void explains_a_missing_microphone();
     void typing_while_off_builds_no_model();
 };
@@ -197,6 +202,54 @@ void TestVoiceFollowE2E::wheel_detaches() {
     QVERIFY(run.wait_for_line(QStringLiteral("Voice follow: audio ended"), 120000) ||
             run.lines().size() > detached);
     QVERIFY(run.lines().mid(detached).filter(QStringLiteral("Voice follow: word ")).isEmpty());
+}
+
+void TestVoiceFollowE2E::hotkeys_detach_data() {
+    QTest::addColumn<QStringList>("before"); // keys pressed before switching on
+    QTest::addColumn<bool>("speech");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("speed hotkey while following") << QStringList() << true << "ctrl+alt+super+l";
+    QTest::newRow("pause hotkey while following") << QStringList() << true << "ctrl+alt+super+k";
+    // The keyboard drove and paused; voice follow, switched on, has heard
+    // nothing yet: the next hotkey still takes the scroll back.
+    QTest::newRow("pause hotkey, after the keyboard drove")
+        << QStringList{QStringLiteral("ctrl+alt+super+l"), QStringLiteral("ctrl+alt+super+k")}
+        << false << "ctrl+alt+super+k";
+}
+
+void TestVoiceFollowE2E::hotkeys_detach() {
+    QFETCH(QStringList, before);
+    QFETCH(bool, speech);
+    QFETCH(QString, key);
+    XvfbServer x;
+    QVERIFY2(x.ok(), "Xvfb did not start");
+    DesktopDriver d(&x);
+    SpokenScene scene;
+    QString error;
+    QVERIFY2(scene.prepare(speech ? 2 : 0, &error), qPrintable(error));
+    ProgramRun run(scene.environment(x));
+    QVERIFY(run.start({scene.path}));
+    QVERIFY(run.wait_for_line(QStringLiteral("Opened scroll control dialog"), 30000));
+    const QString main = d.window(QStringLiteral("^Quorvelith v1\\.1\\.3 - "));
+    QVERIFY(!main.isEmpty());
+    d.focus(main);
+    for (const QString& k : before) {
+        const int from = run.lines().size();
+        d.key(k);
+        QVERIFY(run.wait_for_line(QStringLiteral("via shortcut"), 20000, from));
+    }
+    const int switched = run.lines().size();
+    d.key(QStringLiteral("ctrl+alt+super+v"));
+    QVERIFY2(run.wait_for_line(QStringLiteral("Voice follow: on (device file "), 60000, switched),
+             qPrintable(run.lines().mid(switched).filter(QStringLiteral("oice")).join('\n')));
+    if (speech) {
+        QVERIFY(run.wait_for_line(QStringLiteral("Voice follow: word "), 60000, switched));
+    }
+    const int from = run.lines().size();
+    d.key(key);
+    QVERIFY2(run.wait_for_line(QStringLiteral("Voice follow: detached by keyboard"), 20000, from),
+             qPrintable(run.lines().mid(from).join('\n')));
+    QVERIFY(run.lines().filter(QStringLiteral("[STALL]")).isEmpty());
 }
 
 void TestVoiceFollowE2E::explains_a_missing_microphone() {

@@ -3,6 +3,7 @@
 #include "remote/remote_server.h"
 #include "support/free_port.h"
 #include "support/program_run.h"
+#include "support/speech_fixture.h"
 #include "support/xvfb_server.h"
 
 #include <QDir>
@@ -78,7 +79,14 @@ void TestRemoteBrowserE2E::phone_page_drives_the_prompt() {
         store.setValue(QStringLiteral("remote/port"), port);
         store.setValue(QStringLiteral("remote/pairing_code"), CODE);
     }
-    ProgramRun run(ProgramRun::environment_for(x.display(), home.path()));
+    // Voice follow listens to a minute of silence: it switches on and
+    // never moves the prompt by itself.
+    const QString silence = home.filePath(QStringLiteral("silence.wav"));
+    QString error;
+    QVERIFY2(silence_to_wav(60, silence, &error), qPrintable(error));
+    QProcessEnvironment env = ProgramRun::environment_for(x.display(), home.path());
+    env.insert(QStringLiteral("QUORVELITH_VOICE_INPUT"), silence);
+    ProgramRun run(env);
     QVERIFY(run.start({write_script(home.path())}));
     QVERIFY2(
         run.wait_for_line(QStringLiteral("Remote control listening on 127.0.0.1:%1").arg(port)),
@@ -116,6 +124,15 @@ void TestRemoteBrowserE2E::phone_page_drives_the_prompt() {
                  .match(result.value("time_left").toString())
                  .hasMatch(),
              qPrintable(result.value("time_left").toString()));
+    // Switched on from the page, voice follow is on (waiting for the
+    // script's model is no failure), and the page's Play detaches it, even
+    // though the page drove the scroll before voice follow was switched on.
+    QCOMPARE(result.value("voice_label").toString(), QStringLiteral("Follow Voice: on"));
+    QCOMPARE(result.value("status_after_voice").toString(), QStringLiteral("Connected"));
+    QCOMPARE(result.value("voice_label_after_play").toString(),
+             QStringLiteral("Follow Voice: off"));
+    QCOMPARE(result.value("voice_note").toString(),
+             QStringLiteral("Detached by remote; tap to follow again"));
     QVERIFY2(result.value("console_errors").toArray().isEmpty(),
              qPrintable(QJsonDocument(result.value("console_errors").toArray()).toJson()));
 
@@ -128,6 +145,8 @@ void TestRemoteBrowserE2E::phone_page_drives_the_prompt() {
     QVERIFY(run.wait_for_line(QStringLiteral("Scrolling: amount="), 5000, played));
     QVERIFY(
         run.wait_for_line(QStringLiteral("Navigated to next bookmark via remote"), 5000, before));
+    QVERIFY(run.wait_for_line(QStringLiteral("Voice follow: on (device file "), 5000, before));
+    QVERIFY(run.wait_for_line(QStringLiteral("Voice follow: detached by remote"), 5000, before));
 
     // Pushed hard: a paired client sends a 10 MB frame while 200 more
     // connections arrive at once.

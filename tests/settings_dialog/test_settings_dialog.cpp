@@ -137,8 +137,9 @@ void change_control(ShortcutSettingsDialog& d, const QString& control, int value
         QVERIFY(chooser);
         chooser->setCurrentColor(QColor(QRgb(value)));
         chooser->accept();
-    } else if (control == QLatin1String("increase_speed")) {
-        d.hotkey_fields[0]->setKeySequence(QKeySequence(value));
+    } else if (const int field = ShortcutSettingsDialog::hotkey_action_ids().indexOf(control);
+               field >= 0) {
+        d.hotkey_fields[field]->setKeySequence(QKeySequence(value));
     } else {
         QFAIL(qPrintable(QStringLiteral("unknown control ") + control));
     }
@@ -203,6 +204,7 @@ void TestSettingsDialog::opens_with_current_values() {
     QVERIFY(!d.position_row_usable());
     QCOMPARE(d.hotkey_fields[0]->text(), QStringLiteral("Control + Meta + Alt + L"));
     QCOMPARE(d.hotkey_fields[3]->text(), QStringLiteral("Control + K"));
+    QCOMPARE(d.hotkey_fields[6]->text(), QStringLiteral("Control + Meta + Alt + V"));
     QVERIFY(!d.apply_button->isEnabled());
     QVERIFY(!d.is_dirty());
     // The position slider belongs to the play marker; the circle greys it,
@@ -281,6 +283,9 @@ void TestSettingsDialog::apply_writes_the_store_data() {
     QTest::newRow("hotkey") << "increase_speed" << int(Qt::CTRL | Qt::SHIFT | Qt::Key_U)
                             << "shortcuts/increase_speed"
                             << "Ctrl+Shift+U";
+    QTest::newRow("follow voice hotkey")
+        << "follow_voice" << int(Qt::CTRL | Qt::SHIFT | Qt::Key_V) << "shortcuts/follow_voice"
+        << "Ctrl+Shift+V";
     QTest::newRow("global switch") << "global" << 0 << "shortcuts/global_hotkeys_enabled"
                                    << "true";
 }

@@ -32,6 +32,14 @@ bool speak_to_wav(const QString& text, const QString& path, QString* error) {
     return ok && QFileInfo(path).size() > 44;
 }
 
+bool silence_to_wav(double seconds, const QString& path, QString* error) {
+    return run(QStringLiteral("sox"),
+               {"-n", "-r", "16000", "-c", "1", "-b", "16", path, "trim", "0",
+                QString::number(seconds)},
+               error) &&
+           QFileInfo(path).size() > 44;
+}
+
 int words_in_order(const QStringList& expected, const QStringList& heard) {
     std::vector<int> prev(heard.size() + 1, 0), cur(heard.size() + 1, 0);
     for (int i = 1; i <= expected.size(); ++i) {

@@ -1,6 +1,7 @@
 // Following a speaker through the script from recognised words: reading,
 // skipping, ad-libbing, repeating and misrecognised words.
 #include "voice/aligner.h"
+#include "voice/heard_words.h"
 #include "voice/spoken_words.h"
 
 #include <QtTest>
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void follows();
     void ad_lib_holds_position();
     void unknown_words_are_skipped();
+    void hypotheses_data();
+    void hypotheses();
 };
 
 void TestAligner::words_match_data() {
@@ -216,6 +219,60 @@ void TestAligner::unknown_words_are_skipped() {
         aligner.feed(w);
     }
     QCOMPARE(aligner.position(), last_of(6));
+}
+
+// One hypothesis of the recogniser: its utterance and its words so far.
+struct Hypothesis {
+    quint64 utterance;
+    QStringList words;
+};
+using Hypotheses = QList<Hypothesis>;
+Q_DECLARE_METATYPE(Hypotheses)
+
+namespace {
+// The partial hypotheses of an utterance growing a word at a time.
+Hypotheses growing(quint64 utterance, const QStringList& words) {
+    Hypotheses out;
+    for (int n = 1; n <= words.size(); ++n) {
+        out.append({utterance, words.mid(0, n)});
+    }
+    return out;
+}
+} // namespace
+
+void TestAligner::hypotheses_data() {
+    QTest::addColumn<Hypotheses>("heard");
+    QTest::addColumn<int>("position");
+    const QStringList one = read(1, 1);
+    QTest::newRow("nominal: each word taken as it is heard, the last one too")
+        << growing(1, one) << last_of(1);
+    Hypotheses corrected = growing(1, one.mid(0, one.size() - 1));
+    corrected.append({1, one.mid(0, one.size() - 1) << QStringLiteral("fridge")});
+    corrected.append({1, one});
+    QTest::newRow("nominal: a word corrected in a later hypothesis")
+        << corrected << last_of(1);
+    Hypotheses two = growing(1, one);
+    two.append({1, one}); // the final, as the last partial was
+    two << growing(2, read(2, 2));
+    QTest::newRow("nominal: the next utterance carries on")
+        << two << last_of(2);
+    // A partial that ran ahead of the final: the final is matched again
+    // from the utterance's start, so the words taken back count no more.
+    Hypotheses ahead = growing(1, one.mid(0, 6));
+    ahead.append({1, one.mid(0, 6) << read(4, 4)});
+    ahead.append({1, one.mid(0, 6)});
+    QTest::newRow("robustness: words taken back") << ahead << first_of(1) + 5;
+}
+
+void TestAligner::hypotheses() {
+    QFETCH(Hypotheses, heard);
+    QFETCH(int, position);
+    HeardWords words{Aligner(script_words())};
+    words.set_position(first_of(1) - 1);
+    for (const Hypothesis& h : heard) {
+        words.take(h.utterance, h.words);
+    }
+    QCOMPARE(words.aligner().position(), position);
 }
 
 QTEST_GUILESS_MAIN(TestAligner)

@@ -165,9 +165,10 @@ void TestRecognizer::script_model_against_stock() {
     qInfo("stock model:  %.1f %% of words, %.2f s CPU (%.3f x real time)", 100 * stock_share,
           stock.cpu_seconds, stock.cpu_seconds / audio_seconds);
     qInfo("script model heard: %s", qPrintable(script.words.join(" ")));
-    // espeak-ng's voice is hard on the acoustic model: 93.8 % is what this
-    // text gives (the misses are acoustic, "patient" heard as "that").
-    QVERIFY2(script_share >= 0.92, qPrintable(QString::number(script_share)));
+    // 98.1 % is what this text gives (the misses are acoustic: "museum"
+    // heard as "the"); the decode is repeatable (a fixed dither seed, the
+    // audio fed whole), so the bar does not depend on the machine's load.
+    QVERIFY2(script_share >= 0.95, qPrintable(QString::number(script_share)));
     QVERIFY(stock_share < script_share - 0.4);
 }
 

@@ -1,6 +1,6 @@
 // Opens the remote-control page served by the running program in headless
 // Chromium at a phone's size, pairs with the code, presses Play and Next
-// bookmark, pauses, and reports what the page showed (one JSON line on
+// bookmark, pauses, switches Follow Voice on and presses Play, and reports what the page showed (one JSON line on
 // stdout).
 //   node remote_page.mjs <page url> <code> <screenshot dir> [chromium path]
 import fs from 'node:fs';
@@ -58,6 +58,18 @@ try {
   await page.waitForFunction(() => document.querySelector('#btn-play').textContent === 'Play',
                              { timeout: 20000 });
   result.slider_paused = await page.$eval('#speed', (e) => Number(e.value));
+  // Follow Voice from the page: on once the script's model is built, and
+  // the page's own Play takes the scroll back (voice follow detaches).
+  await page.tap('#btn-voice');
+  await page.waitForFunction(() => document.querySelector('#btn-voice').classList.contains('on'),
+                             { timeout: 90000 });
+  result.voice_label = await page.$eval('#btn-voice', (e) => e.textContent);
+  result.status_after_voice = await page.$eval('#status', (e) => e.textContent);
+  await page.tap('#btn-play');
+  await page.waitForFunction(() => !document.querySelector('#btn-voice').classList.contains('on'),
+                             { timeout: 20000 });
+  result.voice_label_after_play = await page.$eval('#btn-voice', (e) => e.textContent);
+  result.voice_note = await page.$eval('#voice-note', (e) => e.textContent);
   result.console_errors = consoleErrors;
   await page.screenshot({ path: path.join(shotDir, 'remote_page.png') });
   result.ok = true;
