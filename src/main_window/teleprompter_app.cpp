@@ -611,7 +611,7 @@ void TeleprompterApp::load_sample_if_empty() {
 void TeleprompterApp::finish_construction() {
     gdoc_ = new GdocWiring(gdoc_parts());
     install_demo_typewriter(demo_parts());
-    new VoiceWiring(this);
+    new VoiceWiring(voice_parts());
     log(QStringLiteral("[MAIN] TeleprompterApp construction finished"));
     QTimer::singleShot(0, scroll_controls_,
                        &ScrollControlsPlacement::ensure_scroll_controls_visible_default);

@@ -11,6 +11,7 @@
 #include "main_window/standby_wiring.h"
 #include "main_window/toolbar.h"
 #include "main_window/tour_wiring.h"
+#include "main_window/voice_wiring.h"
 
 #include <QFont>
 #include <QList>
@@ -227,6 +228,7 @@ private:
     RemoteWiring::Parts remote_parts();
     StandbyWiring::Parts standby_parts();
     TourParts tour_parts();
+    VoiceWiring::Parts voice_parts();
     // Offers a copy left by a run that did not close; `done` learns whether
     // it was restored.
     void offer_crash_recovery(std::function<void(bool restored)> done);

@@ -5,7 +5,7 @@
 #include "hotkeys/hotkey_manager.h"
 #include "main_window/flow_layout.h"
 #include "main_window/remote_wiring.h"
-#include "main_window/teleprompter_app.h"
+#include "main_window/toolbar.h"
 #include "remote/remote_state_publisher.h"
 #include "scroll/scroll_controls_dialog.h"
 #include "voice/voice_follow.h"
@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -24,8 +25,9 @@ namespace {
 const QString TOOLTIP = QStringLiteral("Follow Voice: the prompt scrolls as you speak");
 }
 
-VoiceWiring::VoiceWiring(TeleprompterApp* app) : QObject(app), app_(app) {
-    follow_ = new VoiceFollow(app->scroll_manager(), app->prompt_windows(), this);
+VoiceWiring::VoiceWiring(const Parts& parts) : QObject(parts.window), parts_(parts) {
+    QMainWindow* app = parts.window;
+    follow_ = new VoiceFollow(parts.scroll, *parts.prompts, this);
     toggle_ = new QAction(QStringLiteral("Follow Voice"), app);
     toggle_->setObjectName(QStringLiteral("follow_voice_action"));
     toggle_->setCheckable(true);
@@ -35,7 +37,7 @@ VoiceWiring::VoiceWiring(TeleprompterApp* app) : QObject(app), app_(app) {
         follow_->set_active(on);
         settle_toggle();
     });
-    if (RemoteWiring* remote = app->remote()) {
+    if (RemoteWiring* remote = parts.remote) {
         // The remote, the HTTP API and OSC switch it as the toggle does.
         remote->set_voice_follow([this](std::optional<bool> on) -> std::optional<QString> {
             const bool wanted = on.value_or(!(follow_->active() || follow_->starting()));
@@ -65,26 +67,26 @@ VoiceWiring::VoiceWiring(TeleprompterApp* app) : QObject(app), app_(app) {
     QAction* settings = menu->addAction(QStringLiteral("Voice Follow Settings…"));
     connect(settings, &QAction::triggered, this, [this] {
         if (!dialog_) {
-            dialog_ = new VoiceSettingsDialog(follow_, app_);
+            dialog_ = new VoiceSettingsDialog(follow_, parts_.window);
             dialog_->setAttribute(Qt::WA_DeleteOnClose);
         }
         dialog_->show();
         dialog_->raise();
     });
 
-    if (Toolbar* toolbar = app->toolbar(); toolbar && toolbar->flow_layout) {
+    if (Toolbar* toolbar = parts.toolbar; toolbar && toolbar->flow_layout) {
         auto* button = new QToolButton;
         button->setObjectName(QStringLiteral("follow_voice_button"));
         button->setDefaultAction(toggle_);
         toolbar->flow_layout->addWidget(button);
     }
 
-    app->hotkey_manager()->register_action(
+    parts.hotkeys->register_action(
         QStringLiteral("follow_voice"),
         HotkeyManager::default_table().value(QStringLiteral("follow_voice")),
         [this] { toggle_->trigger(); }, app, Qt::ApplicationShortcut);
 
-    if (BookmarkManager* bookmarks = app->bookmark_manager()) {
+    if (BookmarkManager* bookmarks = parts.bookmarks) {
         connect(bookmarks, &BookmarkManager::bookmark_selected, this,
                 [this] { follow_->detach_by(QStringLiteral("bookmark")); });
     }
@@ -98,10 +100,11 @@ VoiceWiring::VoiceWiring(TeleprompterApp* app) : QObject(app), app_(app) {
 
 void VoiceWiring::show_state(bool on, const QString& detached_by) {
     toggle_->setChecked(on);
-    if (RemoteWiring* remote = app_->remote()) {
+    if (RemoteWiring* remote = parts_.remote) {
         remote->publisher()->set_voice_follow(on, detached_by);
     }
-    if (ScrollControlsDialog* panel = app_->scroll_controls_dialog()) {
+    if (ScrollControlsDialog* panel =
+            parts_.scroll_controls_panel ? parts_.scroll_controls_panel() : nullptr) {
         panel->set_voice_follow(on);
     }
     toggle_->setToolTip(detached_by.isEmpty()
@@ -122,14 +125,14 @@ void VoiceWiring::settle_toggle() {
 
 void VoiceWiring::explain(const QString& reason) {
     toggle_->setChecked(false);
-    if (RemoteWiring* remote = app_->remote()) {
+    if (RemoteWiring* remote = parts_.remote) {
         remote->publisher()->set_voice_follow(false, QString());
     }
     toggle_->setToolTip(QStringLiteral("Follow Voice is unavailable: %1").arg(reason));
     // Not modal: the show goes on while the operator reads it.
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Follow Voice"),
                                 QStringLiteral("Voice follow cannot start.\n\n%1").arg(reason),
-                                QMessageBox::Ok, app_);
+                                QMessageBox::Ok, parts_.window);
     box->setObjectName(QStringLiteral("voice_unavailable_box"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);

@@ -108,4 +108,17 @@ TourParts TeleprompterApp::tour_parts() {
     return parts;
 }
 
+VoiceWiring::Parts TeleprompterApp::voice_parts() {
+    VoiceWiring::Parts parts;
+    parts.window = this;
+    parts.scroll = scroll_manager_;
+    parts.prompts = &prompt_windows_;
+    parts.hotkeys = hotkey_manager_;
+    parts.remote = remote_;
+    parts.toolbar = toolbar_;
+    parts.bookmarks = bookmark_manager_;
+    parts.scroll_controls_panel = [this] { return scroll_controls_dialog(); };
+    return parts;
+}
+
 } // namespace qv
