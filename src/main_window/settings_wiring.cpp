@@ -9,7 +9,6 @@
 #include "outputs/outputs_panel.h"
 #include "main_window/cue_wiring.h"
 #include "main_window/remote_wiring.h"
-#include "main_window/teleprompter_app.h"
 #include "platform/accessibility.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_window.h"
@@ -32,13 +31,13 @@
 
 namespace qv {
 
-SettingsWiring::SettingsWiring(TeleprompterApp* app) : QObject(app), app_(app) {
-    AppServices* services = app->services();
+SettingsWiring::SettingsWiring(const Parts& parts) : QObject(parts.window), parts_(parts) {
+    AppServices* services = parts.services;
     global_hotkeys_ = new GlobalHotkeyManager(
         this, [services](const QString& text) { services->log_action(text); });
-    connect(global_hotkeys_, &GlobalHotkeyManager::action_triggered, app->in_app_shortcuts(),
+    connect(global_hotkeys_, &GlobalHotkeyManager::action_triggered, parts.shortcuts,
             &InAppShortcuts::handle_global_hotkey);
-    connect(app->hotkey_manager(), &HotkeyManager::hotkeys_changed, this,
+    connect(parts.hotkeys, &HotkeyManager::hotkeys_changed, this,
             &SettingsWiring::refresh_global_hotkey_sequences);
 }
 
@@ -47,7 +46,7 @@ ShortcutSettingsDialog* SettingsWiring::dialog() const {
 }
 
 void SettingsWiring::refresh_global_hotkey_sequences() {
-    HotkeyManager* hotkeys = app_->hotkey_manager();
+    HotkeyManager* hotkeys = parts_.hotkeys;
     auto sequence = [hotkeys](const char* id) {
         return hotkeys->sequence_for(QString::fromLatin1(id)).value_or(QKeySequence());
     };
@@ -86,7 +85,7 @@ void SettingsWiring::open_accessibility_preferences() {
     const platform::AccessibilityPaneResult result = platform::open_accessibility_settings();
     auto box = [this](QMessageBox::Icon icon, const QString& text) {
         auto* b = new QMessageBox(icon, QStringLiteral("Accessibility"), text, QMessageBox::Ok,
-                                  dialog_ ? static_cast<QWidget*>(dialog_) : app_);
+                                  dialog_ ? static_cast<QWidget*>(dialog_) : parts_.window);
         b->setAttribute(Qt::WA_DeleteOnClose);
         b->open();
     };
@@ -100,7 +99,7 @@ void SettingsWiring::open_accessibility_preferences() {
             QStringLiteral("Could not open System Settings: %1").arg(result.error));
         return;
     }
-    app_->services()->log_action(
+    parts_.services->log_action(
         QStringLiteral("Opened macOS Privacy & Security Accessibility pane"));
 }
 
@@ -113,18 +112,18 @@ void SettingsWiring::open_shortcut_settings(WindowFocus focus) {
         return;
     }
     SettingsDialogContext context;
-    context.state = app_->state();
-    context.services = app_->services();
-    context.hotkeys = app_->hotkey_manager();
-    context.prompt_sync = app_->prompt_sync();
-    context.prompt_windows = [app = app_] { return app->prompt_windows(); };
+    context.state = parts_.state;
+    context.services = parts_.services;
+    context.hotkeys = parts_.hotkeys;
+    context.prompt_sync = parts_.prompt_sync;
+    context.prompt_windows = [prompts = parts_.prompts] { return *prompts; };
     context.global_hotkeys = global_hotkeys_;
     context.global_hotkeys_enabled = [this] { return global_hotkeys_enabled_; };
     context.set_global_hotkeys_enabled = [this](bool enabled, bool persist) {
         return set_global_hotkeys_enabled(enabled, persist);
     };
     context.open_accessibility_preferences = [this] { open_accessibility_preferences(); };
-    if (RemoteWiring* remote = app_->remote()) {
+    if (RemoteWiring* remote = parts_.remote ? parts_.remote() : nullptr) {
         context.build_remote_panel = [remote](QWidget* parent) -> QWidget* {
             // The remote control and, under it, OSC in: the ways other
             // equipment drives the prompt.
@@ -138,27 +137,27 @@ void SettingsWiring::open_shortcut_settings(WindowFocus focus) {
             return both;
         };
     }
-    if (CueWiring* cues = app_->cues()) {
+    if (CueWiring* cues = parts_.cues ? parts_.cues() : nullptr) {
         context.build_cue_targets_panel = [cues](QWidget* parent) -> QWidget* {
             return new CueTargetsPanel(cues->targets(), parent);
         };
     }
-    if (OutputStore* outputs = app_->output_store()) {
+    if (OutputStore* outputs = parts_.outputs ? parts_.outputs() : nullptr) {
         context.build_outputs_panel = [outputs](QWidget* parent) -> QWidget* {
             return new OutputsPanel(outputs, parent);
         };
     }
     try {
-        dialog_ = new ShortcutSettingsDialog(context, app_);
+        dialog_ = new ShortcutSettingsDialog(context, parts_.window);
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());
-        app_->services()->log_action(
+        parts_.services->log_action(
             QStringLiteral("Failed to open shortcut settings dialog: %1").arg(error));
-        app_->in_app_shortcuts()->set_shortcuts_enabled(true);
+        parts_.shortcuts->set_shortcuts_enabled(true);
         dialog_ = nullptr;
         auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Settings"),
                                     QStringLiteral("Could not open settings dialog:\n") + error,
-                                    QMessageBox::Ok, app_);
+                                    QMessageBox::Ok, parts_.window);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         return;
@@ -170,7 +169,7 @@ void SettingsWiring::open_shortcut_settings(WindowFocus focus) {
             &SettingsWiring::on_hotkey_capture_active);
     connect(dialog_, &QDialog::finished, this, &SettingsWiring::on_settings_dialog_closed);
     const QSize wanted = dialog_->preferred_size();
-    const QRect available = app_->screen() ? app_->screen()->availableGeometry() : QRect();
+    const QRect available = parts_.window->screen() ? parts_.window->screen()->availableGeometry() : QRect();
     // The page scrolls when the screen is shorter than it; on a narrow
     // screen the hotkey fields shrink down to the dialog's minimum width.
     if (available.isValid()) {
@@ -182,17 +181,17 @@ void SettingsWiring::open_shortcut_settings(WindowFocus focus) {
     }
     place_dialog_non_overlapping(dialog_, 10, {}, {}, focus == WindowFocus::Take);
     dialog_->show();
-    app_->services()->log_action(QStringLiteral("Opened shortcut settings dialog"));
+    parts_.services->log_action(QStringLiteral("Opened shortcut settings dialog"));
 }
 
 void SettingsWiring::on_hotkey_capture_active(bool active) {
-    app_->in_app_shortcuts()->on_hotkey_capture_active(active);
+    parts_.shortcuts->on_hotkey_capture_active(active);
     // A key grab would take the combination being typed away from the field.
     global_hotkeys_->set_suspended(active);
 }
 
 void SettingsWiring::on_settings_dialog_closed(int) {
-    app_->in_app_shortcuts()->set_shortcuts_enabled(true);
+    parts_.shortcuts->set_shortcuts_enabled(true);
     global_hotkeys_->set_suspended(false);
     dialog_ = nullptr;
 }
@@ -202,24 +201,24 @@ void SettingsWiring::apply_shortcut_settings() {
         return;
     }
     global_hotkeys_->set_active(global_hotkeys_enabled_);
-    PromptState* state = app_->state();
+    PromptState* state = parts_.state;
     // The dialog stored the sensitivity already; the state follows it.
     state->set_scroll_sensitivity(dialog_->sensitivity->value());
     const Eyeline& eyeline = state->eyeline();
-    for (PromptWindow* pw : app_->prompt_windows()) {
+    for (PromptWindow* pw : *parts_.prompts) {
         pw->apply_eyeline(eyeline);
     }
-    app_->prompt_sync()->ensure_left_margin_for_play_marker();
-    app_->services()->log_action(QStringLiteral("Applied shortcut settings"));
+    parts_.prompt_sync->ensure_left_margin_for_play_marker();
+    parts_.services->log_action(QStringLiteral("Applied shortcut settings"));
 
-    HotkeyManager* hotkeys = app_->hotkey_manager();
+    HotkeyManager* hotkeys = parts_.hotkeys;
     auto text_of = [hotkeys](const char* id) {
         return hotkeys->sequence_for(QString::fromLatin1(id))
             .value_or(QKeySequence())
             .toString(QKeySequence::PortableText);
     };
     auto send = [this](const QString& name, const QString& key, const QString& value) {
-        app_->services()->capture(
+        parts_.services->capture(
             QStringLiteral("setting changed"),
             QJsonObject{{QStringLiteral("setting_name"), name},
                         {key, value},

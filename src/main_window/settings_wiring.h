@@ -2,14 +2,25 @@
 
 #include "ui/window_placement.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 namespace qv {
 
+class AppServices;
+class CueWiring;
 class GlobalHotkeyManager;
+class HotkeyManager;
+class InAppShortcuts;
+class OutputStore;
+class PromptState;
+class PromptSync;
+class PromptWindow;
+class RemoteWiring;
 class ShortcutSettingsDialog;
-class TeleprompterApp;
 
 // The main window's side of the settings dialog and the system-wide
 // hotkeys: opening the dialog from the toolbar, what Apply changes beyond
@@ -17,7 +28,22 @@ class TeleprompterApp;
 class SettingsWiring : public QObject {
     Q_OBJECT
 public:
-    explicit SettingsWiring(TeleprompterApp* app);
+    // What the settings reach. The remote, the cues and the outputs are
+    // built after this; the dialog asks for them when it opens (a missing
+    // one leaves its group out).
+    struct Parts {
+        QWidget* window = nullptr; // owner, parent of the dialog; its screen
+        AppServices* services = nullptr;
+        PromptState* state = nullptr;
+        HotkeyManager* hotkeys = nullptr;
+        InAppShortcuts* shortcuts = nullptr;
+        PromptSync* prompt_sync = nullptr;
+        const QList<PromptWindow*>* prompts = nullptr;
+        std::function<RemoteWiring*()> remote;
+        std::function<CueWiring*()> cues;
+        std::function<OutputStore*()> outputs;
+    };
+    explicit SettingsWiring(const Parts& parts);
 
     GlobalHotkeyManager* global_hotkeys() const { return global_hotkeys_; }
     // Mirrors the switch (read by the settings dialog).
@@ -40,7 +66,7 @@ private:
     void on_settings_dialog_closed(int result);
     void on_hotkey_capture_active(bool active);
 
-    TeleprompterApp* app_;
+    Parts parts_;
     GlobalHotkeyManager* global_hotkeys_ = nullptr;
     bool global_hotkeys_enabled_ = false;
     QPointer<ShortcutSettingsDialog> dialog_;

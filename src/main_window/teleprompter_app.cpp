@@ -461,7 +461,7 @@ void TeleprompterApp::create_hotkeys() {
     });
     connect(in_app_shortcuts_, &InAppShortcuts::exit_full_screen_requested, displays_,
             [this] { displays_->exit_any_fullscreen_state(QStringLiteral("escape_failsafe")); });
-    settings_ = new SettingsWiring(this);
+    settings_ = new SettingsWiring(settings_parts());
     connect(toolbar_->settings_button, &QToolButton::clicked, settings_,
             [this] { settings_->open_shortcut_settings(); });
 }

@@ -8,6 +8,7 @@
 #include "main_window/marker_wiring.h"
 #include "main_window/menus.h"
 #include "main_window/remote_wiring.h"
+#include "main_window/settings_wiring.h"
 #include "main_window/standby_wiring.h"
 #include "main_window/toolbar.h"
 #include "main_window/tour_wiring.h"
@@ -226,6 +227,7 @@ private:
     DemoParts demo_parts();
     GdocWiring::Parts gdoc_parts();
     RemoteWiring::Parts remote_parts();
+    SettingsWiring::Parts settings_parts();
     StandbyWiring::Parts standby_parts();
     TourParts tour_parts();
     VoiceWiring::Parts voice_parts();

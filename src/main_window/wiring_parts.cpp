@@ -69,6 +69,21 @@ RemoteWiring::Parts TeleprompterApp::remote_parts() {
     return parts;
 }
 
+SettingsWiring::Parts TeleprompterApp::settings_parts() {
+    SettingsWiring::Parts parts;
+    parts.window = this;
+    parts.services = services_;
+    parts.state = state_;
+    parts.hotkeys = hotkey_manager_;
+    parts.shortcuts = in_app_shortcuts_;
+    parts.prompt_sync = prompt_sync_;
+    parts.prompts = &prompt_windows_;
+    parts.remote = [this] { return remote_; };
+    parts.cues = [this] { return cues_; };
+    parts.outputs = [this] { return output_store_; };
+    return parts;
+}
+
 StandbyWiring::Parts TeleprompterApp::standby_parts() {
     StandbyWiring::Parts parts;
     parts.window = this;
