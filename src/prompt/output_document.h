@@ -23,6 +23,7 @@ public:
     // Follows `source` from now on (copied now).
     void follow(QTextDocument* source);
     QTextDocument* document() const { return copy_.get(); }
+    QTextDocument* source() const { return source_.data(); }
     // Lays the copy out this wide (in its own units), kept across copies.
     void set_text_width(qreal width);
 

@@ -142,7 +142,21 @@ void OutputView::watch_source_view() {
         connect(watched_->verticalScrollBar(), &QScrollBar::valueChanged, this,
                 &OutputView::follow);
     }
-    own_->follow(watched_doc_);
+    sync_copy();
+}
+
+bool OutputView::dormant() const {
+    // Inside a window that is not shown (an output whose screen is away, the
+    // preview while the prompt is on the laptop) there is nothing to show:
+    // no copy is kept and nothing is laid out until it shows.
+    return parentWidget() && !window()->isVisible();
+}
+
+void OutputView::sync_copy() {
+    QTextDocument* wanted = dormant() ? nullptr : watched_doc_.data();
+    if (wanted != own_->source() || (wanted && !document())) {
+        own_->follow(wanted);
+    }
 }
 
 void OutputView::watch_copy() {
@@ -293,7 +307,7 @@ std::pair<int, int> OutputView::reading_line_span() const {
 }
 
 void OutputView::follow() {
-    if (!source_ || !watched_ || !document()) {
+    if (!source_ || !watched_ || !document() || dormant()) {
         return;
     }
     // A size not yet laid out for (a hidden widget gets its resize event
@@ -410,6 +424,20 @@ void OutputView::draw_marks(QPainter& painter) const {
 void OutputView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paint_to(painter);
+}
+
+void OutputView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    sync_copy();
+    relayout();
+}
+
+void OutputView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Hidden with its window: the copy is dropped, made again on showing.
+    if (parentWidget() && !window()->isVisible()) {
+        sync_copy();
+    }
 }
 
 void OutputView::resizeEvent(QResizeEvent* event) {

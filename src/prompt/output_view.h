@@ -115,10 +115,15 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void watch_source_view();
     void watch_copy();
+    bool dormant() const;
+    // Keeps a copy of the main prompt's document while the view can show.
+    void sync_copy();
     // The scale and the copy's width from this view's size and zoom.
     void relayout();
     void log_held_scale(double held, double wanted);

@@ -154,6 +154,7 @@ private Q_SLOTS:
     void operator_zoom_sets_the_size();
     void an_edit_reaches_every_output_data();
     void an_edit_reaches_every_output();
+    void a_hidden_output_keeps_no_copy();
 };
 
 void TestOutputView::keeps_the_reading_line_words_data() {
@@ -458,6 +459,33 @@ void TestOutputView::an_edit_reaches_every_output() {
         auto fresh = output_view(p.window(), outputs[i]->size());
         QCOMPARE(picture_of(outputs[i].get()), picture_of(fresh.get()));
     }
+}
+
+// An output whose window is not shown (its screen unplugged, the preview
+// while the prompt is on the laptop) copies and lays out nothing at a
+// rebuild; shown, it copies the prompt's document and reads along.
+void TestOutputView::a_hidden_output_keeps_no_copy() {
+    Program p;
+    QWidget window;
+    window.resize(1280, 800);
+    auto* output = new OutputView(p.window(), &window);
+    output->resize(1280, 800);
+    p.app.prompt_sync()->update_prompt_html();
+    QVERIFY(!output->own_document()->document());
+    QCOMPARE(output->own_document()->copies(), 0);
+
+    window.show();
+    QVERIFY(output->own_document()->document());
+    QString why;
+    QTRY_VERIFY2(p.same_line(output, &why), qPrintable(why));
+    p.bar()->setValue(p.bar()->value() + 40);
+    QVERIFY2(p.same_line(output, &why), qPrintable(why));
+
+    window.hide();
+    QVERIFY(!output->own_document()->document());
+    const int copies = output->own_document()->copies();
+    p.app.prompt_sync()->update_prompt_html();
+    QCOMPARE(output->own_document()->copies(), copies);
 }
 
 QTEST_MAIN(TestOutputView)
