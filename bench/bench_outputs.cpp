@@ -1,12 +1,13 @@
 // One second of scrolling painted on the main prompt (1920x1080, flipped for
 // the glass) and on 0 to 3 further outputs of 1920x1080, with the 116 KB
-// script at the external monitor's zoom. Outputs of one look (width and
-// flips) share their strips, as the output manager arranges it; with
-// "distinct looks" each further output has flips of its own and draws its
-// own. A step is the scroll engine's one-pixel move and a paint of every
-// screen as its repaint does it: the main prompt's view with the window's
-// black under it, each output on its own (it is opaque). The cost of the n-th further output is the
-// difference to the run with one fewer.
+// script at the external monitor's zoom. Each output lays the script out in
+// a copy of its own; outputs of one look (size and flips) share their
+// strips, as the output manager arranges it; with "distinct looks" each
+// further output has flips of its own and draws its own, with "confidence
+// size" the further outputs are 1280x800 (laid out at a width of their own). A step is the scroll
+// engine's one-pixel move and a paint of every screen as its repaint does it: the main prompt's
+// view with the window's black under it, each output on its own (it is opaque). The cost of the
+// n-th further output is the difference to the run with one fewer.
 #include "editor/custom_text_edit.h"
 #include "main_window/teleprompter_app.h"
 #include "prompt/output_view.h"
@@ -22,6 +23,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <memory>
@@ -75,7 +77,8 @@ double lit_percent(const QImage& image) {
 
 void BM_ScrollSecondWithOutputs(benchmark::State& state) {
     const int outputs = int(state.range(0));
-    const bool shared = state.range(1) == 1;
+    const bool shared = state.range(1) >= 1;
+    const QSize size = state.range(1) == 2 ? QSize(1280, 800) : QSize(1920, 1080);
     qv::TeleprompterApp* a = app();
     qv::PromptWindow* pw = a->prompt_window();
     QScrollBar* bar = pw->current_edit->verticalScrollBar();
@@ -86,7 +89,7 @@ void BM_ScrollSecondWithOutputs(benchmark::State& state) {
     std::vector<QImage> frames;
     for (int i = 0; i < outputs; ++i) {
         auto view = std::make_unique<qv::OutputView>(pw);
-        view->resize(1920, 1080);
+        view->resize(size);
         qv::OutputLook look;
         look.flips = shared ? qv::Flips{} : distinct[i];
         view->set_look(look);
@@ -95,7 +98,7 @@ void BM_ScrollSecondWithOutputs(benchmark::State& state) {
         }
         view->follow();
         views.push_back(std::move(view));
-        frames.emplace_back(1920, 1080, QImage::Format_RGB32);
+        frames.emplace_back(size, QImage::Format_RGB32);
     }
     static QImage main_frame(1920, 1080, QImage::Format_RGB32);
     for (auto _ : state) {
@@ -117,8 +120,10 @@ void BM_ScrollSecondWithOutputs(benchmark::State& state) {
     }
     state.counters["main_lit_pct"] = lit_percent(main_frame);
     state.counters["output_lit_pct"] = frames.empty() ? 0.0 : lit_percent(frames.back());
-    state.SetLabel(outputs == 0 ? "main prompt only"
-                                : (shared ? "one look, shared strips" : "distinct looks"));
+    state.SetLabel(outputs == 0          ? "main prompt only"
+                   : state.range(1) == 2 ? "confidence size, shared strips"
+                   : shared              ? "one look, shared strips"
+                                         : "distinct looks");
 }
 BENCHMARK(BM_ScrollSecondWithOutputs)
     ->Args({0, 1})
@@ -127,13 +132,15 @@ BENCHMARK(BM_ScrollSecondWithOutputs)
     ->Args({3, 1})
     ->Args({2, 0})
     ->Args({3, 0})
+    ->Args({1, 2})
+    ->Args({3, 2})
     ->ArgNames({"outputs", "shared"})
     ->Unit(benchmark::kMillisecond);
 
-// What an output with a layout of its own would pay instead of sharing the
-// prompt's: a copy of the prompt's document laid out at another width (each
-// rebuild, zoom or margin change), and each patch applied a second time.
-// Measured to choose sharing; scripts of 116 KB and 400 KB at 600 %.
+// The most an output's copy can cost at a whole rebuild (zoom, inversion, a
+// large edit): a copy of the document laid out at another width to its end.
+// The outputs lay their copies out lazily, as far as they are read, so this
+// is the bound, not the usual cost. Scripts of 116 KB and 400 KB at 600 %.
 void BM_OwnDocumentPerOutput(benchmark::State& state) {
     QStringList paragraphs;
     int total = 0;
@@ -171,5 +178,88 @@ void BM_OwnCopyOfThePromptDocument(benchmark::State& state) {
     state.counters["chars"] = shown->characterCount();
 }
 BENCHMARK(BM_OwnCopyOfThePromptDocument)->Unit(benchmark::kMillisecond);
+
+std::vector<std::unique_ptr<qv::OutputView>> outputs_of(qv::PromptWindow* pw, int n) {
+    std::vector<std::unique_ptr<qv::OutputView>> views;
+    for (int i = 0; i < n; ++i) {
+        auto view = std::make_unique<qv::OutputView>(pw);
+        view->resize(i % 2 ? QSize(1920, 1080) : QSize(1280, 800));
+        view->follow();
+        QImage frame(view->size(), QImage::Format_RGB32);
+        QPainter painter(&frame);
+        view->paint_to(painter);
+        views.push_back(std::move(view));
+    }
+    return views;
+}
+
+// A whole rebuild of the prompt (as a zoom change does it) with 0 to 3
+// further outputs (1280x800 and 1920x1080 by turns): each output copies the
+// new document and lays it out as far as its reading line, then draws.
+void BM_RebuildWithOutputs(benchmark::State& state) {
+    qv::TeleprompterApp* a = app();
+    qv::PromptWindow* pw = a->prompt_window();
+    QScrollBar* bar = pw->current_edit->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    auto views = outputs_of(pw, int(state.range(0)));
+    for (auto _ : state) {
+        a->prompt_sync()->update_prompt_html();
+        for (const auto& view : views) {
+            QImage frame(view->size(), QImage::Format_RGB32);
+            QPainter painter(&frame);
+            view->paint_to(painter);
+        }
+    }
+    state.SetLabel(state.range(0) == 0 ? "main prompt only" : "with outputs");
+}
+BENCHMARK(BM_RebuildWithOutputs)
+    ->DenseRange(0, 3)
+    ->ArgName("outputs")
+    ->Unit(benchmark::kMillisecond);
+
+// A keystroke at the reading line of the script with 0 to 3 further
+// outputs: the prompt's patch, replayed into each output's copy, and (with
+// "drawn") each output's frame drawn again, the strips from the changed
+// paragraph down drawn afresh.
+void BM_KeystrokeWithOutputs(benchmark::State& state) {
+    qv::TeleprompterApp* a = app();
+    qv::PromptWindow* pw = a->prompt_window();
+    QScrollBar* bar = pw->current_edit->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    auto views = outputs_of(pw, int(state.range(0)));
+    const bool drawn = state.range(1) == 1;
+    std::vector<QImage> frames;
+    for (const auto& view : views) {
+        frames.emplace_back(view->size(), QImage::Format_RGB32);
+    }
+    QTextDocument* editor = a->html_edit()->document();
+    const int at = pw->reading_position();
+    bool add = true;
+    for (auto _ : state) {
+        QTextCursor c(editor);
+        c.setPosition(at);
+        if (add) {
+            c.insertText(QStringLiteral("x"));
+        } else {
+            c.deleteChar();
+        }
+        add = !add;
+        a->prompt_sync()->update_prompt_after_edit();
+        // The copies lay the change out as the frames read them.
+        for (const auto& view : views) {
+            view->follow();
+        }
+        for (size_t i = 0; drawn && i < views.size(); ++i) {
+            QPainter painter(&frames[i]);
+            views[i]->paint_to(painter);
+        }
+    }
+    state.SetLabel(a->prompt_sync()->last_rebuild_kind().toStdString() +
+                   (drawn ? ", drawn" : ", not drawn"));
+}
+BENCHMARK(BM_KeystrokeWithOutputs)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgNames({"outputs", "drawn"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

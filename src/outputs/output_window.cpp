@@ -46,6 +46,7 @@ void OutputWindow::set_spec(const OutputSpec& spec) {
     look.eyeline = spec.eyeline;
     look.play_marker = spec.play_marker;
     view_->set_look(look);
+    view_->set_zoom(spec.zoom);
 }
 
 void OutputWindow::show_on(QScreen* screen) {

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -65,6 +66,14 @@ OutputsPanel::OutputsPanel(OutputStore* store, QWidget* parent)
     form->addRow(QString(), flip_vertical);
     form->addRow(QString(), eyeline);
     form->addRow(QString(), play_marker);
+    zoom_box = new QSpinBox(this);
+    zoom_box->setObjectName(QStringLiteral("output_zoom"));
+    zoom_box->setRange(OutputSpec::ZOOM_MIN - 1, OutputSpec::ZOOM_MAX);
+    zoom_box->setSuffix(QStringLiteral(" %"));
+    zoom_box->setSpecialValueText(QStringLiteral("Fit to the prompt's lines"));
+    zoom_box->setToolTip(QStringLiteral("The output's text size. Fitted, it shows as many lines "
+                                        "as the main prompt does."));
+    form->addRow(QStringLiteral("Zoom:"), zoom_box);
     right->addLayout(form);
     problem_label = new QLabel(this);
     problem_label->setObjectName(QStringLiteral("output_problem"));
@@ -152,6 +161,7 @@ void OutputsPanel::show_output(const OutputSpec& spec) {
     flip_vertical->setChecked(spec.flips.vertical);
     eyeline->setChecked(spec.eyeline);
     play_marker->setChecked(spec.play_marker);
+    zoom_box->setValue(spec.zoom.value_or(zoom_box->minimum()));
     problem_label->clear();
 }
 
@@ -165,6 +175,9 @@ OutputSpec OutputsPanel::edited() const {
     o.flips.vertical = flip_vertical->isChecked();
     o.eyeline = eyeline->isChecked();
     o.play_marker = play_marker->isChecked();
+    if (zoom_box->value() > zoom_box->minimum()) {
+        o.zoom = zoom_box->value();
+    }
     return o;
 }
 

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
 
 namespace qv {
 
@@ -18,7 +19,7 @@ class OutputStore;
 
 // The settings dialog's "Outputs" group: the further outputs, and the chosen
 // one's name, screen (those connected now, and the one it remembers),
-// flips, eyeline band and play marker. Save Output stores it; the label
+// flips, eyeline band, play marker and zoom. Save Output stores it; the label
 // says why when it cannot be kept.
 class OutputsPanel : public QGroupBox {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
     QCheckBox* flip_vertical = nullptr;
     QCheckBox* eyeline = nullptr;
     QCheckBox* play_marker = nullptr;
+    // The output's own zoom; its lowest value stands for "fits its screen".
+    QSpinBox* zoom_box = nullptr;
     QLabel* problem_label = nullptr;
 
     OutputSpec edited() const;

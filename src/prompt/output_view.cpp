@@ -1,6 +1,9 @@
 #include "prompt/output_view.h"
 
+#include "app/log.h"
 #include "prompt/eyeline_geometry.h"
+#include "prompt/output_document.h"
+#include "prompt/prompt_height_limit.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
 #include "prompt/resizable_rect.h"
@@ -97,8 +100,15 @@ int OutputStrips::count() const {
 // ---------------------------------------------------------------- view
 
 OutputView::OutputView(PromptWindow* source, QWidget* parent)
-    : QWidget(parent), source_(source), strips_(std::make_shared<OutputStrips>()) {
+    : QWidget(parent), source_(source), strips_(std::make_shared<OutputStrips>()),
+      own_(new OutputDocument(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
+    connect(own_, &OutputDocument::replaced, this, [this] {
+        strips_->drop_below(0);
+        watch_copy();
+        relayout();
+        update();
+    });
     setFocusPolicy(Qt::NoFocus);
     if (source_) {
         connect(source_, &PromptWindow::view_swapped, this, [this] {
@@ -108,7 +118,8 @@ OutputView::OutputView(PromptWindow* source, QWidget* parent)
             // Another document, even where the top stays at the same pixel.
             update();
         });
-        connect(source_, &PromptWindow::resized, this, &OutputView::follow);
+        // The main prompt's height sets how large this view's lines are.
+        connect(source_, &PromptWindow::resized, this, &OutputView::relayout);
         if (PromptState* state = source_->state()) {
             connect(state, &PromptState::eyeline_changed, this, [this] {
                 follow();
@@ -125,30 +136,48 @@ void OutputView::watch_source_view() {
     if (watched_) {
         disconnect(watched_->verticalScrollBar(), nullptr, this, nullptr);
     }
-    if (watched_doc_) {
-        disconnect(watched_doc_, nullptr, this, nullptr);
-        disconnect(watched_doc_->documentLayout(), nullptr, this, nullptr);
-    }
     watched_ = source_ ? source_->current_edit : nullptr;
     watched_doc_ = watched_ ? watched_->document() : nullptr;
-    if (!watched_) {
+    if (watched_) {
+        connect(watched_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                &OutputView::follow);
+    }
+    sync_copy();
+}
+
+bool OutputView::dormant() const {
+    // Inside a window that is not shown (an output whose screen is away, the
+    // preview while the prompt is on the laptop) there is nothing to show:
+    // no copy is kept and nothing is laid out until it shows.
+    return parentWidget() && !window()->isVisible();
+}
+
+void OutputView::sync_copy() {
+    QTextDocument* wanted = dormant() ? nullptr : watched_doc_.data();
+    if (wanted != own_->source() || (wanted && !document())) {
+        own_->follow(wanted);
+    }
+}
+
+void OutputView::watch_copy() {
+    QTextDocument* copy = document();
+    if (!copy) {
         return;
     }
-    connect(watched_->verticalScrollBar(), &QScrollBar::valueChanged, this, &OutputView::follow);
+    changed_from_.reset();
     // An edit or a patch: the strips from the first changed paragraph down
     // are stale. Read here, before the layout follows the change, the
     // paragraph before it still has its old, unchanged place (the layout
     // then reports the whole document as changed).
-    connect(watched_doc_, &QTextDocument::contentsChange, this, [this](int position, int, int) {
-        const QTextBlock block = watched_doc_->findBlock(position);
+    connect(copy, &QTextDocument::contentsChange, this, [this, copy](int position, int, int) {
+        const QTextBlock block = copy->findBlock(position);
         const QTextBlock before = block.isValid() ? block.previous() : QTextBlock();
-        const qreal y = before.isValid()
-                            ? watched_doc_->documentLayout()->blockBoundingRect(before).bottom()
-                            : 0.0;
+        const qreal y =
+            before.isValid() ? copy->documentLayout()->blockBoundingRect(before).bottom() : 0.0;
         changed_from_ = changed_from_ ? std::min(*changed_from_, y) : y;
     });
-    // A rewrap without an edit (margins) changes everything.
-    connect(watched_doc_->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+    // A rewrap without an edit (margins, width) changes everything.
+    connect(copy->documentLayout(), &QAbstractTextDocumentLayout::update, this,
             [this](const QRectF& r) {
                 strips_->drop_below(changed_from_ ? *changed_from_ : r.top());
                 changed_from_.reset();
@@ -165,8 +194,54 @@ void OutputView::watch_source_view() {
             });
 }
 
+QVector<int> OutputView::layout_key() const {
+    const PromptState* state = source_ ? source_->state() : nullptr;
+    return {width(), height(), watched_ ? watched_->viewport()->height() : 0, zoom_.value_or(0),
+            zoom_ && state ? state->zoom() : 0};
+}
+
+void OutputView::relayout() {
+    QTextDocument* copy = document();
+    if (!copy) {
+        return;
+    }
+    double s = 1.0;
+    const PromptState* state = source_ ? source_->state() : nullptr;
+    if (zoom_ && state && state->zoom() > 0) {
+        // The main prompt's document is built at its zoom.
+        s = double(*zoom_) / state->zoom();
+    } else if (watched_ && watched_->viewport()->height() > 0) {
+        s = double(height()) / watched_->viewport()->height();
+    }
+    if (!(s > 0) || width() <= 0) {
+        s = 1.0;
+    }
+    // Laid out narrower than the main prompt, the copy grows taller: it is
+    // held below the height the text layout can take, as the prompt is.
+    const double held = drawn_scale_within_height(*copy, s, std::max(1, width()));
+    if (held < s) {
+        log_held_scale(held, s);
+        s = held;
+    }
+    scale_ = s;
+    laid_out_for_ = layout_key();
+    own_->set_text_width(std::max(1.0, width() / s));
+    follow();
+    update();
+}
+
 QTextDocument* OutputView::document() const {
-    return watched_doc_.data();
+    return own_->document();
+}
+
+void OutputView::set_zoom(std::optional<int> zoom) {
+    if (zoom && *zoom <= 0) {
+        zoom.reset();
+    }
+    if (zoom_ != zoom) {
+        zoom_ = zoom;
+        relayout();
+    }
 }
 
 void OutputView::set_look(const OutputLook& look) {
@@ -187,18 +262,6 @@ void OutputView::set_black(bool black) {
         black_ = black;
         update();
     }
-}
-
-double OutputView::scale() const {
-    QTextDocument* doc = document();
-    if (!doc) {
-        return 1.0;
-    }
-    double layout_width = doc->textWidth();
-    if (!(layout_width > 0) && watched_) {
-        layout_width = watched_->viewport()->width();
-    }
-    return layout_width > 0 ? double(width()) / layout_width : 1.0;
 }
 
 int OutputView::reading_line_y() const {
@@ -244,20 +307,33 @@ std::pair<int, int> OutputView::reading_line_span() const {
 }
 
 void OutputView::follow() {
-    if (!source_ || !watched_ || !document()) {
+    if (!source_ || !watched_ || !document() || dormant()) {
+        return;
+    }
+    // A size not yet laid out for (a hidden widget gets its resize event
+    // only when shown) or a main prompt of another height.
+    if (laid_out_for_ != layout_key()) {
+        relayout();
         return;
     }
     NonScrollableTextEdit* view = watched_;
-    QTextDocument* doc = document();
     const int ry = source_->reading_line_y(view);
     const qreal doc_y = view->verticalScrollBar()->value() + ry;
-    // The main prompt's words at its reading line, and how far into their
-    // line the reading line lies: the same line goes to this view's
-    // reading line, the same fraction into it.
+    // The main prompt's character at its reading line, and how far into its
+    // line there the reading line lies: the line holding that character in
+    // this view's own layout goes to this view's reading line, the same
+    // fraction into it.
     const int pos = view->cursorForPosition(QPoint(0, ry)).position();
-    const auto [line_top, line_height] = PromptWindow::line_span(doc, pos);
-    const qreal fraction = line_height > 0 ? (doc_y - line_top) / line_height : 0.0;
-    const int top = qRound(scale() * (line_top + fraction * line_height)) - reading_line_y();
+    const auto [main_top, main_height] = PromptWindow::line_span(watched_doc_, pos);
+    const qreal fraction =
+        main_height > 0 ? std::clamp((doc_y - main_top) / main_height, 0.0, 1.0) : 0.0;
+    const int own_pos = std::clamp(pos, 0, std::max(0, document()->characterCount() - 1));
+    const auto [line_top, line_height] = PromptWindow::line_span(document(), own_pos);
+    // Rounded to whole pixels, the reading line stays inside that line.
+    const double s = scale();
+    const double into =
+        std::clamp(s * fraction * line_height, 1.0, std::max(1.0, s * line_height - 1.0));
+    const int top = qRound(s * line_top + into) - reading_line_y();
     if (top != top_y_) {
         top_y_ = top;
         update();
@@ -350,9 +426,33 @@ void OutputView::paintEvent(QPaintEvent*) {
     paint_to(painter);
 }
 
+void OutputView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    sync_copy();
+    relayout();
+}
+
+void OutputView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Hidden with its window: the copy is dropped, made again on showing.
+    if (parentWidget() && !window()->isVisible()) {
+        sync_copy();
+    }
+}
+
 void OutputView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    follow();
+    relayout();
+}
+
+void OutputView::log_held_scale(double held, double wanted) {
+    if (held != last_held_log_) {
+        last_held_log_ = held;
+        log(QStringLiteral("[OUTPUT] an output's scale held at %1% instead of %2%: the script "
+                           "would lay out taller than the prompt can take")
+                .arg(std::lround(held * 100))
+                .arg(std::lround(wanted * 100)));
+    }
 }
 
 } // namespace qv

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
+#include <QVector>
 #include <QWidget>
 
 #include <memory>
@@ -15,6 +16,7 @@ class QTextDocument;
 namespace qv {
 
 class NonScrollableTextEdit;
+class OutputDocument;
 class PromptWindow;
 
 // Strips of the prompt's document drawn for one look (width, scale, pixel
@@ -66,16 +68,14 @@ struct OutputLook {
     }
 };
 
-// A further view of the main prompt: the same document (no copy, so an edit
-// or patch reaches it once), drawn scaled to this view's width, with its own
-// flips. At every scroll step, rebuild or edit of the main prompt it puts
-// the line the main prompt has at its reading line at its own reading line
-// (the same fraction of its height), found through the document layout by
-// character position.
-//
-// The layout is the main prompt's, so the line breaks are the same on every
-// output and the words at the reading line agree exactly; the text is as
-// wide as this view, the number of lines on screen follows its shape.
+// A further view of the main prompt: the same script laid out at this
+// view's own width and size, with its own flips. Its zoom fits its screen
+// (as many lines on it as the main prompt shows), unless the operator set
+// one. It lays out a copy of the main prompt's document kept equal to it
+// change by change (OutputDocument). At every scroll step, rebuild or edit of
+// the main prompt it puts the line holding the character the main prompt has
+// at its reading line at its own reading line (the same fraction of its
+// height), found through its own layout by character position.
 class OutputView : public QWidget {
     Q_OBJECT
 public:
@@ -87,11 +87,17 @@ public:
     // Strips shared with other outputs (the default is a set of its own).
     void share_strips(std::shared_ptr<OutputStrips> strips);
     const std::shared_ptr<OutputStrips>& strips() const { return strips_; }
+    // The operator's zoom for this view in percent (as the main prompt's
+    // zoom is); none fits the view to the main prompt's lines per screen.
+    void set_zoom(std::optional<int> zoom);
+    std::optional<int> zoom() const { return zoom_; }
     // Black while the prompt is blacked out.
     void set_black(bool black);
 
-    // Document pixels to this view's pixels.
-    double scale() const;
+    // The main prompt's document pixels to this view's pixels.
+    double scale() const { return scale_; }
+    // The copy this view lays out (tests).
+    const OutputDocument* own_document() const { return own_; }
     // The view's top and reading line, in the scaled document (pixels).
     int top_y() const { return top_y_; }
     int reading_line_y() const;
@@ -109,9 +115,20 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void watch_source_view();
+    void watch_copy();
+    bool dormant() const;
+    // Keeps a copy of the main prompt's document while the view can show.
+    void sync_copy();
+    // The scale and the copy's width from this view's size and zoom.
+    void relayout();
+    void log_held_scale(double held, double wanted);
+    // What the scale is worked out from.
+    QVector<int> layout_key() const;
     QTextDocument* document() const;
     int position_at(qreal doc_y) const;
     OutputStrips::Look strip_look() const;
@@ -120,6 +137,11 @@ private:
     QPointer<PromptWindow> source_;
     QPointer<NonScrollableTextEdit> watched_;
     QPointer<QTextDocument> watched_doc_;
+    OutputDocument* own_ = nullptr;
+    std::optional<int> zoom_;
+    double scale_ = 1.0;
+    double last_held_log_ = 0;
+    QVector<int> laid_out_for_;
     std::shared_ptr<OutputStrips> strips_;
     OutputLook look_;
     bool black_ = false;

@@ -20,4 +20,11 @@ double estimated_prompt_height(const QTextDocument& editor, double scale, double
 // height stays under PROMPT_HEIGHT_LIMIT_PX.
 double prompt_scale_within_height(const QTextDocument& editor, double scale, double width_px);
 
+// For a built prompt document drawn `scale` times larger in a view
+// `width_px` wide (so laid out `width_px / scale` wide, in its own units):
+// `scale`, or the largest scale below it (in steps of 5 %) at which its
+// estimated height in its own units stays under PROMPT_HEIGHT_LIMIT_PX.
+// Its text size is read from its first paragraph with text.
+double drawn_scale_within_height(const QTextDocument& prompt, double scale, double width_px);
+
 } // namespace qv

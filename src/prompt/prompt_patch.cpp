@@ -67,6 +67,11 @@ int chars_in(const QTextDocument& doc, const BlockRange& range) {
 
 } // namespace
 
+bool copy_paragraphs(const QTextDocument& source, int first_block, int last_block,
+                     QTextCursor& cursor) {
+    return copy_blocks(source, BlockRange{first_block, last_block}, cursor);
+}
+
 void ChangedSpan::add(int position, int removed, int added, int new_length) {
     Q_UNUSED(removed);
     position = std::clamp(position, 0, std::max(0, new_length));

@@ -5,6 +5,7 @@
 
 #include <climits>
 
+class QTextCursor;
 class QTextDocument;
 
 namespace qv {
@@ -82,6 +83,13 @@ QString document_formats_signature(const QTextDocument& editor);
 // True when the prompt document shows the editor document block for block,
 // which the patch relies on: same number of blocks, no tables or frames.
 bool blocks_correspond(const QTextDocument& editor, const QTextDocument& prompt);
+
+// Writes the blocks [first_block, last_block] of `source` at `cursor`, which
+// stands in an empty paragraph, with their block and character formats.
+// False when a block holds something other than text (an image or another
+// object); the blocks before it are then written already.
+bool copy_paragraphs(const QTextDocument& source, int first_block, int last_block,
+                     QTextCursor& cursor);
 
 // Replaces the prompt blocks that show the editor's changed blocks with a
 // fresh transform of those blocks, by the same rules as the whole rebuild.

@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -16,6 +18,7 @@ const QString KEY_FLIP_HORIZONTAL = QStringLiteral("flip_horizontal");
 const QString KEY_FLIP_VERTICAL = QStringLiteral("flip_vertical");
 const QString KEY_EYELINE = QStringLiteral("eyeline");
 const QString KEY_PLAY_MARKER = QStringLiteral("play_marker");
+const QString KEY_ZOOM = QStringLiteral("zoom");
 
 } // namespace
 
@@ -26,6 +29,11 @@ QList<OutputSpec> clean_outputs(const QList<OutputSpec>& outputs) {
     for (OutputSpec o : outputs) {
         o.name = o.name.trimmed();
         o.screen_name = o.screen_name.trimmed();
+        if (o.zoom && *o.zoom <= 0) {
+            o.zoom.reset();
+        } else if (o.zoom) {
+            o.zoom = std::clamp(*o.zoom, OutputSpec::ZOOM_MIN, OutputSpec::ZOOM_MAX);
+        }
         if (o.name.isEmpty() || o.screen_name.isEmpty() || names.contains(o.name) ||
             screens.contains(o.screen_name)) {
             continue;
@@ -53,6 +61,11 @@ QList<OutputSpec> outputs_from_settings(QSettings& s) {
         o.flips.vertical = s.value(KEY_FLIP_VERTICAL, false).toBool();
         o.eyeline = s.value(KEY_EYELINE, false).toBool();
         o.play_marker = s.value(KEY_PLAY_MARKER, true).toBool();
+        bool ok = false;
+        const int zoom = s.value(KEY_ZOOM).toInt(&ok);
+        if (ok) {
+            o.zoom = zoom;
+        }
         out << o;
     }
     s.endArray();
@@ -72,6 +85,9 @@ void outputs_to_settings(QSettings& s, const QList<OutputSpec>& outputs) {
         s.setValue(KEY_FLIP_VERTICAL, o.flips.vertical);
         s.setValue(KEY_EYELINE, o.eyeline);
         s.setValue(KEY_PLAY_MARKER, o.play_marker);
+        if (o.zoom) {
+            s.setValue(KEY_ZOOM, *o.zoom);
+        }
     }
     s.endArray();
 }

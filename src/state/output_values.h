@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QString>
 
+#include <optional>
+
 class QSettings;
 
 namespace qv {
@@ -20,16 +22,23 @@ struct OutputSpec {
     Flips flips;
     bool eyeline = false;
     bool play_marker = true;
+    // The operator's zoom for this output in percent, as the main prompt's
+    // zoom is; none: the output fits its screen to the main prompt's lines.
+    std::optional<int> zoom;
+
+    static constexpr int ZOOM_MIN = 10;
+    static constexpr int ZOOM_MAX = 600;
 
     bool operator==(const OutputSpec& o) const {
         return name == o.name && screen_name == o.screen_name &&
                screen_geometry == o.screen_geometry && flips == o.flips && eyeline == o.eyeline &&
-               play_marker == o.play_marker;
+               play_marker == o.play_marker && zoom == o.zoom;
     }
     bool operator!=(const OutputSpec& o) const { return !(*this == o); }
 };
 
-// The list as it may be kept: names trimmed; an output without a name or
+// The list as it may be kept: names trimmed; a zoom brought into
+// [ZOOM_MIN, ZOOM_MAX] (none when not above zero); an output without a name or
 // without a screen, one whose name repeats an earlier one's, and one naming
 // a screen an earlier output already has, are left out (a screen never
 // shows two outputs).

@@ -21,9 +21,11 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <numeric>
 
 using namespace qvtest;
 
@@ -60,30 +62,76 @@ Sample parse_sample(const QString& line) {
     return s;
 }
 
-QImage grey(const QImage& image, const QSize& size) {
-    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_Grayscale8);
-}
+// Which side of a picture of text its lines line up on. Each output lays
+// the script out at its own width, so no two pictures hold the same lines;
+// but the script's lines begin at one edge and end ragged at the other, and
+// a flip turns which. For each band of bright rows (a line of text), its
+// leftmost and rightmost bright column; how far the left edges lie from
+// their median on average, and the right edges from theirs. The band
+// farthest out is left out (a marker beside the reading line).
+struct EdgeShares {
+    int bands = 0;
+    double left = 0;
+    double right = 0;
+};
 
-// The smallest mean grey difference between `small` and a band of `big` as
-// wide as it, over every vertical offset: outputs of other shapes show the
-// same lines around the reading line, more or fewer of them above and below.
-double best_band_difference(const QImage& small, const QImage& big) {
-    const QImage a = small.convertToFormat(QImage::Format_Grayscale8);
-    const QImage b = big.convertToFormat(QImage::Format_Grayscale8);
-    double best = std::numeric_limits<double>::max();
-    for (int dy = 0; dy + a.height() <= b.height(); dy += 2) {
-        double sum = 0;
-        for (int j = 0; j < a.height(); j += 2) {
-            const uchar* pa = a.constScanLine(j);
-            const uchar* pb = b.constScanLine(j + dy);
-            for (int i = 0; i < a.width(); i += 2) {
-                sum += std::abs(int(pa[i]) - int(pb[i]));
+EdgeShares edge_shares(const QImage& image) {
+    const QImage g = image.convertToFormat(QImage::Format_Grayscale8);
+    QList<int> lefts;
+    QList<int> rights;
+    int band_left = INT_MAX;
+    int band_right = -1;
+    int band_rows = 0;
+    auto close_band = [&] {
+        // A band a few rows high is a marker or a stray pixel, not a line.
+        if (band_rows >= 6 && band_right >= 0) {
+            lefts << band_left;
+            rights << band_right;
+        }
+        band_left = INT_MAX;
+        band_right = -1;
+        band_rows = 0;
+    };
+    for (int j = 0; j < g.height(); ++j) {
+        const uchar* p = g.constScanLine(j);
+        int first = -1;
+        int last = -1;
+        for (int i = 0; i < g.width(); ++i) {
+            if (p[i] > 128) {
+                first = first < 0 ? i : first;
+                last = i;
             }
         }
-        best = std::min(best, sum / ((a.height() / 2) * (a.width() / 2)));
+        if (first < 0) {
+            close_band();
+            continue;
+        }
+        band_left = std::min(band_left, first);
+        band_right = std::max(band_right, last);
+        ++band_rows;
     }
-    return best;
+    close_band();
+    EdgeShares out;
+    out.bands = lefts.size();
+    if (lefts.isEmpty()) {
+        return out;
+    }
+    auto spread = [](QList<int> edges) {
+        std::sort(edges.begin(), edges.end());
+        const int median = edges.at(edges.size() / 2);
+        QList<int> off;
+        for (int e : edges) {
+            off << std::abs(e - median);
+        }
+        std::sort(off.begin(), off.end());
+        if (off.size() >= 4) {
+            off.removeLast();
+        }
+        return double(std::accumulate(off.begin(), off.end(), 0)) / off.size();
+    };
+    out.left = spread(lefts);
+    out.right = spread(rights);
+    return out;
 }
 
 double bright_share(const QImage& image) {
@@ -355,29 +403,30 @@ void TestOutputsE2E::pictures_show_each_outputs_flip() {
     QVERIFY2(bright_share(confidence) > 0.02, "no text on the confidence monitor");
     QVERIFY2(bright_share(laptop_preview) > 0.02, "no text in the laptop preview");
 
-    // All as wide as the confidence monitor: the same lines, each output
-    // as many of them as its height holds.
-    const QSize glass_size(CONFIDENCE.width(),
-                           EXTERNAL.height() * CONFIDENCE.width() / EXTERNAL.width());
-    const QImage glass_small = grey(glass, glass_size);
-    const double glass_turned = best_band_difference(glass_small.mirrored(true, false), confidence);
-    const double glass_straight = best_band_difference(glass_small, confidence);
-    QVERIFY2(glass_turned < 12 && glass_turned * 2 < glass_straight,
-             qPrintable(QStringLiteral("glass turned back vs confidence %1, glass as it is %2")
-                            .arg(glass_turned)
-                            .arg(glass_straight)));
-    const QSize preview_size(CONFIDENCE.width(),
-                             preview.height() * CONFIDENCE.width() / preview.width());
-    const QImage preview_big = grey(laptop_preview, preview_size);
-    const double preview_straight = best_band_difference(preview_big, confidence);
-    const double preview_turned =
-        best_band_difference(preview_big.mirrored(true, false), confidence);
-    QVERIFY2(preview_straight < 12 && preview_straight * 2 < preview_turned,
-             qPrintable(QStringLiteral("preview vs confidence %1, preview turned %2")
-                            .arg(preview_straight)
-                            .arg(preview_turned)));
-    qInfo("glass turned back %.1f (as it is %.1f); preview %.1f (turned %.1f)", glass_turned,
-          glass_straight, preview_straight, preview_turned);
+    // The glass mirrored: its lines line up on the right and end ragged on
+    // the left. The confidence monitor and the preview unflipped: the other
+    // way round.
+    const EdgeShares glass_edges = edge_shares(glass);
+    const EdgeShares confidence_edges = edge_shares(confidence);
+    const EdgeShares preview_edges = edge_shares(laptop_preview);
+    const auto describe = [](const char* name, const EdgeShares& e) {
+        return QStringLiteral("%1: %2 lines, edges off their median by %3 px on the left, %4 "
+                              "px on the right")
+            .arg(QLatin1String(name))
+            .arg(e.bands)
+            .arg(e.left, 0, 'f', 1)
+            .arg(e.right, 0, 'f', 1);
+    };
+    const QString why = describe("glass", glass_edges) + QStringLiteral("; ") +
+                        describe("confidence", confidence_edges) + QStringLiteral("; ") +
+                        describe("preview", preview_edges);
+    for (const EdgeShares& e : {glass_edges, confidence_edges, preview_edges}) {
+        QVERIFY2(e.bands >= 3, qPrintable(why));
+    }
+    QVERIFY2(glass_edges.right * 2 < glass_edges.left, qPrintable(why));
+    QVERIFY2(confidence_edges.left * 2 < confidence_edges.right, qPrintable(why));
+    QVERIFY2(preview_edges.left * 2 < preview_edges.right, qPrintable(why));
+    qInfo("%s", qPrintable(why));
 }
 
 void TestOutputsE2E::unplugged_output_closes_and_returns() {

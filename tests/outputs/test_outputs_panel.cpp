@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 
 using namespace qv;
@@ -117,6 +118,21 @@ void TestOutputsPanel::editing_an_output_replaces_it() {
     QVERIFY(!store.find(QStringLiteral("confidence")));
     QVERIFY(store.find(QStringLiteral("talent"))->flips.vertical);
     QCOMPARE(store.find(QStringLiteral("talent"))->screen_name, QStringLiteral("DUMMY2"));
+    QVERIFY(!store.find(QStringLiteral("talent"))->zoom);
+
+    // A zoom of its own, shown again when chosen; set back to the lowest
+    // value, the output fits its screen again.
+    panel.zoom_box->setValue(180);
+    QVERIFY(panel.save_edited());
+    QCOMPARE(store.find(QStringLiteral("talent"))->zoom.value_or(-1), 180);
+    panel.list->setCurrentRow(1);
+    QCOMPARE(panel.zoom_box->value(), panel.zoom_box->minimum());
+    panel.list->setCurrentRow(0);
+    QCOMPARE(panel.zoom_box->value(), 180);
+    panel.zoom_box->setValue(panel.zoom_box->minimum());
+    QCOMPARE(panel.zoom_box->text(), panel.zoom_box->specialValueText());
+    QVERIFY(panel.save_edited());
+    QVERIFY(!store.find(QStringLiteral("talent"))->zoom);
 
     panel.remove_button->click();
     QCOMPARE(store.outputs().size(), 1);

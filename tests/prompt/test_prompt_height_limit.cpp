@@ -31,6 +31,8 @@ private Q_SLOTS:
     void scale_held_only_when_needed();
     void estimate_is_not_below_the_real_layout_data();
     void estimate_is_not_below_the_real_layout();
+    void output_copy_held_only_when_needed_data();
+    void output_copy_held_only_when_needed();
 };
 
 void TestPromptHeightLimit::scale_held_only_when_needed_data() {
@@ -81,6 +83,43 @@ void TestPromptHeightLimit::estimate_is_not_below_the_real_layout() {
     const double estimate = estimated_prompt_height(editor, scale, width);
     QVERIFY2(estimate >= real,
              qPrintable(QStringLiteral("estimate %1, laid out %2").arg(estimate).arg(real)));
+}
+
+// An output draws a built prompt document larger than it was built, laid
+// out narrower: held, its copy stays under the limit in its own units.
+void TestPromptHeightLimit::output_copy_held_only_when_needed_data() {
+    QTest::addColumn<int>("chars");
+    QTest::addColumn<double>("built_scale");
+    QTest::addColumn<double>("drawn_scale");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("nominal: 116 KB at 400 % on a confidence monitor fitted to the prompt")
+        << 116000 << 4.0 << 0.75 << 1280.0 << false;
+    QTest::newRow("nominal: 116 KB from a laptop window drawn 2.5 times on an external")
+        << 116000 << 1.0 << 2.5 << 1920.0 << false;
+    QTest::newRow("fault: 400,000 characters built at 300 % drawn 3 times on a laptop")
+        << 400000 << 3.0 << 3.0 << 1280.0 << true;
+    QTest::newRow("fault: 400,000 characters at 200 % drawn 4 times in a narrow output")
+        << 400000 << 2.0 << 4.0 << 640.0 << true;
+}
+
+void TestPromptHeightLimit::output_copy_held_only_when_needed() {
+    QFETCH(int, chars);
+    QFETCH(double, built_scale);
+    QFETCH(double, drawn_scale);
+    QFETCH(double, width);
+    QFETCH(bool, held);
+    QTextDocument editor;
+    editor.setDefaultFont(QFont(QStringLiteral("Arial"), 30));
+    editor.setPlainText(running_order(chars));
+    const std::unique_ptr<QTextDocument> prompt = build_prompt_document(editor, built_scale, true);
+    QVERIFY(prompt);
+    const double out = drawn_scale_within_height(*prompt, drawn_scale, width);
+    QCOMPARE(out < drawn_scale, held);
+    QVERIFY(out > 0);
+    // The same estimate the prompt is held by, at the copy's own width and
+    // the size the prompt was built at.
+    QVERIFY(estimated_prompt_height(editor, built_scale, width / out) <= PROMPT_HEIGHT_LIMIT_PX);
 }
 
 QTEST_MAIN(TestPromptHeightLimit)

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void clean_list_data();
     void clean_list();
     void unreadable_entries_are_left_out();
+    void zoom_read_data();
+    void zoom_read();
     void screen_for_output_data();
     void screen_for_output();
 };
@@ -49,6 +51,7 @@ void TestOutputValues::outputs_come_back_as_written() {
     glass.flips = Flips{true, true};
     glass.eyeline = true;
     glass.play_marker = false;
+    glass.zoom = 250;
     const OutputSpec confidence =
         spec(QStringLiteral("confidence"), QStringLiteral("DUMMY2"), QRect(3200, 0, 1280, 800));
     {
@@ -113,6 +116,41 @@ void TestOutputValues::unreadable_entries_are_left_out() {
     QVERIFY(back.at(0).screen_geometry.isEmpty());
     QVERIFY(back.at(0).flips.horizontal);
     QVERIFY(!back.at(0).flips.vertical);
+}
+
+void TestOutputValues::zoom_read_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("expected");
+    // -1: none (the output fits its screen).
+    QTest::newRow("nominal: none stored fits") << QVariant() << -1;
+    QTest::newRow("nominal: a zoom") << QVariant(180) << 180;
+    QTest::newRow("robustness: not a number fits") << QVariant(QStringLiteral("large")) << -1;
+    QTest::newRow("robustness: zero fits") << QVariant(0) << -1;
+    QTest::newRow("robustness: below zero fits") << QVariant(-40) << -1;
+    QTest::newRow("robustness: too small is the smallest") << QVariant(3) << OutputSpec::ZOOM_MIN;
+    QTest::newRow("robustness: too large is the largest")
+        << QVariant(90000) << OutputSpec::ZOOM_MAX;
+}
+
+void TestOutputValues::zoom_read() {
+    QFETCH(QVariant, stored);
+    QFETCH(int, expected);
+    qvtest::TempSettings temp;
+    {
+        auto store = app_settings();
+        store->beginWriteArray(QStringLiteral("outputs"), 1);
+        store->setArrayIndex(0);
+        store->setValue(QStringLiteral("name"), QStringLiteral("confidence"));
+        store->setValue(QStringLiteral("screen"), QStringLiteral("DUMMY2"));
+        if (stored.isValid()) {
+            store->setValue(QStringLiteral("zoom"), stored);
+        }
+        store->endArray();
+    }
+    auto store = app_settings();
+    const QList<OutputSpec> back = outputs_from_settings(*store);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back.at(0).zoom.value_or(-1), expected);
 }
 
 void TestOutputValues::screen_for_output_data() {
