@@ -81,15 +81,6 @@ void BM_GrabTurnAndScale(benchmark::State& state) {
 }
 BENCHMARK(BM_GrabTurnAndScale)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond);
 
-// Finding the largest visible font, done on every refresh.
-void BM_LargestVisibleFont(benchmark::State& state) {
-    prepare(640, false);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(qv::largest_visible_font_px(g_app->prompt_window()->current_edit));
-    }
-}
-BENCHMARK(BM_LargestVisibleFont)->Unit(benchmark::kMicrosecond);
-
 } // namespace
 
 int main(int argc, char** argv) {

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 
 class QSizeGrip;
-class QTextEdit;
 
 namespace qv {
 
@@ -52,20 +50,5 @@ protected:
 private:
     void layout_children();
 };
-
-// A picture of `source` (a widget drawn as it shows on screen):
-// mirrored horizontally and/or vertically and scaled to `pixel_size` without
-// keeping the aspect ratio. A flip undoes the prompt's own flip so that the
-// operator's copy reads normally. The widget is drawn straight at the target
-// size, which spares drawing the whole prompt at full size and scaling it
-// down. Text whose glyphs would be drawn larger than `max_glyph_px` is drawn
-// at a smaller size and the picture scaled up smoothly: large glyphs are not
-// cached and cost tens of milliseconds a frame. `glyph_px` is the largest
-// glyph of the source.
-QPixmap mirror_picture_of(QWidget* source, bool flip_h, bool flip_v, const QSize& pixel_size,
-                          double glyph_px = 0, double max_glyph_px = 60);
-
-// The largest font, in pixels, among the blocks visible in `view`.
-double largest_visible_font_px(const QTextEdit* view);
 
 } // namespace qv

@@ -26,9 +26,6 @@ private Q_SLOTS:
     void prompt_rect_beside_main();
     void magnetize_data();
     void magnetize();
-    void mirror_picture_flips_data();
-    void mirror_picture_flips();
-    void mirror_picture_empty();
 };
 
 void TestExternalMonitor::choose_external_data() {
@@ -193,59 +190,6 @@ void TestExternalMonitor::magnetize() {
     QFETCH(QRect, prompt_frame);
     QFETCH(int, expected);
     QCOMPARE(magnetized_prompt_x(main_frame, prompt_frame).value_or(INT_MIN), expected);
-}
-
-void TestExternalMonitor::mirror_picture_flips_data() {
-    QTest::addColumn<bool>("flip_h");
-    QTest::addColumn<bool>("flip_v");
-    QTest::addColumn<double>("glyph_px");
-    QTest::addColumn<QPoint>("red_quadrant"); // (0|1, 0|1) of the 2x2 grid
-    QTest::newRow("nominal: no flip") << false << false << 0.0 << QPoint(0, 0);
-    QTest::newRow("nominal: horizontal") << true << false << 0.0 << QPoint(1, 0);
-    QTest::newRow("nominal: vertical") << false << true << 0.0 << QPoint(0, 1);
-    QTest::newRow("nominal: both") << true << true << 0.0 << QPoint(1, 1);
-    // 300 px glyphs at a third of the size would be drawn 100 px high: the
-    // picture is drawn smaller and scaled up, to the same result.
-    QTest::newRow("edge: large glyphs, both flips") << true << true << 300.0 << QPoint(1, 1);
-    QTest::newRow("edge: large glyphs, no flip") << false << false << 300.0 << QPoint(0, 0);
-}
-
-void TestExternalMonitor::mirror_picture_flips() {
-    QFETCH(bool, flip_h);
-    QFETCH(bool, flip_v);
-    QFETCH(double, glyph_px);
-    QFETCH(QPoint, red_quadrant);
-    // A 1920x1080 source, red in its top-left quadrant only, to a 640x360 label.
-    QWidget source;
-    source.setStyleSheet(QStringLiteral("background-color: blue;"));
-    source.setAttribute(Qt::WA_StyledBackground, true);
-    source.resize(1920, 1080);
-    auto* red = new QWidget(&source);
-    red->setStyleSheet(QStringLiteral("background-color: red;"));
-    red->setAttribute(Qt::WA_StyledBackground, true);
-    red->setGeometry(0, 0, 960, 540);
-    const QPixmap out = mirror_picture_of(&source, flip_h, flip_v, QSize(640, 360), glyph_px);
-    QCOMPARE(out.size(), QSize(640, 360));
-    const QImage image = out.toImage();
-    for (int qx = 0; qx < 2; ++qx) {
-        for (int qy = 0; qy < 2; ++qy) {
-            const QColor c = image.pixelColor(80 + qx * 320, 80 + qy * 180);
-            const bool is_red = c.red() > 200 && c.blue() < 50;
-            const bool is_blue = c.blue() > 200 && c.red() < 50;
-            QVERIFY(is_red || is_blue);
-            QCOMPARE(is_red, QPoint(qx, qy) == red_quadrant);
-        }
-    }
-}
-
-void TestExternalMonitor::mirror_picture_empty() {
-    QWidget source;
-    source.resize(100, 100);
-    QVERIFY(mirror_picture_of(&source, false, false, QSize(0, 50)).isNull());
-    QVERIFY(mirror_picture_of(nullptr, false, false, QSize(50, 50)).isNull());
-    QWidget empty;
-    empty.resize(0, 0);
-    QVERIFY(mirror_picture_of(&empty, false, false, QSize(50, 50)).isNull());
 }
 
 QTEST_MAIN(TestExternalMonitor)
