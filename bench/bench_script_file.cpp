@@ -12,6 +12,7 @@
 #include "editor/custom_text_edit.h"
 #include "main_window/teleprompter_app.h"
 #include "presidentials/presidential_marker_manager.h"
+#include "prompt/prompt_sync.h"
 
 #include <QApplication>
 #include <QFile>
@@ -144,16 +145,27 @@ BENCHMARK(BM_qt_set_html_and_layout)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_open_script_file(benchmark::State& state) {
     Scene& s = scene();
     int loaded = 0;
+    int rebuilt = 0;
     const QMetaObject::Connection counting = QObject::connect(
         s.app->document_opener(), &qv::DocumentOpener::document_loaded, [&loaded] { ++loaded; });
+    const QMetaObject::Connection rebuilds = QObject::connect(
+        s.app->prompt_sync(), &qv::PromptSync::rebuilt, [&rebuilt] { ++rebuilt; });
     int iterations = 0;
     for (auto _ : state) {
         s.app->document_opener()->open_file(s.path);
+        // A long script's prompt is rebuilt on the next turn: that is part
+        // of opening it.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         ++iterations;
     }
     QObject::disconnect(counting);
+    QObject::disconnect(rebuilds);
     if (loaded != iterations) {
         state.SkipWithError("the file was not opened each time");
+    }
+    if (rebuilt < iterations) {
+        state.SkipWithError("the prompt was not rebuilt within each open");
     }
     if (s.app->bookmark_manager()->bookmarks.size() != BOOKMARKS ||
         s.app->presidential_marker_manager()->markers.size() != MARKERS) {
@@ -173,6 +185,8 @@ void BM_open_other_script_file(benchmark::State& state) {
     int iterations = 0;
     for (auto _ : state) {
         s.app->document_opener()->open_file(iterations % 2 ? s.path : s.other_path);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         ++iterations;
     }
     QObject::disconnect(counting);

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,6 +26,12 @@
 namespace qv {
 
 namespace {
+
+// From this many characters the prompt of an opened script is rebuilt on
+// the next turn of the event loop: the editor's parse and the prompt's
+// layout each take a couple of hundred milliseconds for such a script, and
+// in one turn they would hold the interface past what counts as a freeze.
+constexpr int DEFERRED_REBUILD_CHARS = 200'000;
 
 double scroll_ratio(const QScrollBar* bar) {
     if (!bar || bar->maximum() == 0) {
@@ -403,9 +410,23 @@ void DocumentSettings::apply_settings(const AppData& data, bool explicit_sizes) 
     held_pills.reset();
     held_labels.reset();
     if (p.rebuild_prompt) {
-        const double t0 = monotonic();
-        p.rebuild_prompt();
-        perf(QStringLiteral("open: prompt rebuild"), t0);
+        const bool long_script =
+            p.editors &&
+            p.editors->html_edit()->document()->characterCount() > DEFERRED_REBUILD_CHARS;
+        auto rebuild = [this] {
+            const double t0 = monotonic();
+            parts_->rebuild_prompt();
+            perf(QStringLiteral("open: prompt rebuild"), t0);
+        };
+        if (long_script) {
+            // A timer, not a queued call: the loop runs what is due between
+            // the two (input, painting, other timers) before the rebuild,
+            // which still comes before the scroll positions are restored
+            // (below, 100 ms on).
+            QTimer::singleShot(1, this, rebuild);
+        } else {
+            rebuild();
+        }
     }
     if (data.edit_scroll_ratio && data.prompt_scroll_ratio) {
         const double edit_ratio = *data.edit_scroll_ratio;

@@ -34,7 +34,7 @@ void TeleprompterApp::wire_documents() {
     parts.formatting = formatting_;
     parts.controls = toolbar_->format_controls();
     parts.line_spacing_combo = toolbar_->line_spacing_combo;
-    parts.rebuild_prompt = [this] { prompt_sync_->update_prompt_html(); };
+    parts.rebuild_prompt = [this] { prompt_sync_->show_opened_script(); };
     parts.prompt_scrollbar = [this]() -> QScrollBar* {
         return prompt_window_ && prompt_window_->current_edit
                    ? prompt_window_->current_edit->verticalScrollBar()

@@ -261,6 +261,12 @@ void PromptSync::update_prompt_html() {
     rebuild(false);
 }
 
+void PromptSync::show_opened_script() {
+    opened_script_ = true;
+    rebuild(false);
+    opened_script_ = false;
+}
+
 void PromptSync::update_prompt_after_edit() {
     rebuild(true);
 }
@@ -376,10 +382,12 @@ void PromptSync::rebuild(bool allow_patch) {
     old_view->setUpdatesEnabled(false);
     {
         QSignalBlocker block(old_bar);
+        // Where the old view was read is placed below, or not at all.
+        const bool placed_below = center_char_pos_.has_value() || opened_script_;
         if (built_doc) {
-            pw->set_document(std::move(built_doc), center_char_pos_.has_value());
+            pw->set_document(std::move(built_doc), placed_below);
         } else {
-            pw->setHtml(built.html, center_char_pos_.has_value());
+            pw->setHtml(built.html, placed_below);
         }
     }
     last_rebuild_kind_ = QStringLiteral("full");
@@ -390,7 +398,12 @@ void PromptSync::rebuild(bool allow_patch) {
     QScrollBar* bar = view->verticalScrollBar();
     force_layout(view->document());
 
-    if (center_char_pos_) {
+    if (opened_script_) {
+        bar->setValue(0);
+        center_char_pos_.reset();
+        last_placement_ = QStringLiteral("opened");
+        log(QStringLiteral("Updated prompt HTML (opened script, from its top)"));
+    } else if (center_char_pos_) {
         const int new_pos = clamp_pos(view->document(), *center_char_pos_);
         const int doc_y = cursor_y(view, new_pos) + bar->value();
         const int proposed_scroll =

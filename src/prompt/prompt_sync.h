@@ -56,6 +56,10 @@ public:
     int update_delay_ms() const;
     // The whole rebuild of the prompt from the editor.
     void update_prompt_html();
+    // A script just opened: the prompt is rebuilt with it and starts at its
+    // top (the file's own place, if it keeps one, is restored after), with
+    // no search for where the previous script was being read.
+    void show_opened_script();
     // The debounced rebuild after typing: patches only the changed paragraphs
     // when it can, else rebuilds the whole prompt.
     void update_prompt_after_edit();
@@ -118,6 +122,7 @@ private:
     std::optional<double> last_prompt_effective_scale_;
     bool returning_from_external_ = false;
     std::optional<int> center_char_pos_;
+    bool opened_script_ = false;
     TextDiffer prompt_edit_differ_;
     QString last_placement_;
     QString last_rebuild_kind_;
