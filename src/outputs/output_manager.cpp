@@ -110,16 +110,16 @@ void OutputManager::evaluate() {
             taken << other.window->screen()->name();
         }
     }
-    const QList<OutputSpec> specs = store_ ? store_->outputs() : QList<OutputSpec>();
+    const QList<OutputConfig> configs = store_ ? store_->outputs() : QList<OutputConfig>();
     QStringList wanted;
-    for (const OutputSpec& spec : specs) {
-        wanted << spec.name;
-        const int index = screen_index_for(spec, names, geometries, taken);
-        auto it = windows_.find(spec.name);
+    for (const OutputConfig& config : configs) {
+        wanted << config.name;
+        const int index = screen_index_for(config, names, geometries, taken);
+        auto it = windows_.find(config.name);
         if (index < 0 || taken.contains(names.at(index))) {
             if (it != windows_.end()) {
                 log(QStringLiteral("[OUTPUT] %1: closed (screen %2 %3)")
-                        .arg(spec.name, spec.screen_name,
+                        .arg(config.name, config.screen_name,
                              index < 0 ? QStringLiteral("is gone")
                                        : QStringLiteral("shows the main prompt")));
                 windows_.erase(it);
@@ -129,26 +129,26 @@ void OutputManager::evaluate() {
         QScreen* screen = screens.at(index);
         taken << screen->name();
         if (it == windows_.end()) {
-            it = windows_.emplace(spec.name, std::make_unique<OutputWindow>(spec, main_prompt_))
+            it = windows_.emplace(config.name, std::make_unique<OutputWindow>(config, main_prompt_))
                      .first;
             it->second->view()->set_black(state_->black_screen());
-        } else if (it->second->spec() != spec) {
-            it->second->set_spec(spec);
+        } else if (it->second->config() != config) {
+            it->second->set_config(config);
             log(QStringLiteral("[OUTPUT] %1: now flip horizontal=%2 vertical=%3, eyeline band=%4, "
                                "play marker=%5")
-                    .arg(spec.name)
-                    .arg(detail::to_log_text(spec.flips.horizontal),
-                         detail::to_log_text(spec.flips.vertical),
-                         detail::to_log_text(spec.eyeline), detail::to_log_text(spec.play_marker)));
+                    .arg(config.name)
+                    .arg(detail::to_log_text(config.flips.horizontal),
+                         detail::to_log_text(config.flips.vertical),
+                         detail::to_log_text(config.eyeline), detail::to_log_text(config.play_marker)));
         }
         const bool moved = it->second->shown_on() != screen ||
                            it->second->geometry() != screen->geometry() || !it->second->isVisible();
         it->second->show_on(screen);
         if (moved) {
             log(QStringLiteral("[OUTPUT] %1: shown on %2 %3, flip horizontal=%4 vertical=%5")
-                    .arg(spec.name, screen->name(), rect_text(screen->geometry()))
-                    .arg(detail::to_log_text(spec.flips.horizontal),
-                         detail::to_log_text(spec.flips.vertical)));
+                    .arg(config.name, screen->name(), rect_text(screen->geometry()))
+                    .arg(detail::to_log_text(config.flips.horizontal),
+                         detail::to_log_text(config.flips.vertical)));
         }
     }
     for (auto it = windows_.begin(); it != windows_.end();) {

@@ -13,8 +13,8 @@ OutputStore::OutputStore(bool persist, QObject* parent) : QObject(parent), persi
     }
 }
 
-const OutputSpec* OutputStore::find(const QString& name) const {
-    for (const OutputSpec& o : outputs_) {
+const OutputConfig* OutputStore::find(const QString& name) const {
+    for (const OutputConfig& o : outputs_) {
         if (o.name == name) {
             return &o;
         }
@@ -22,8 +22,8 @@ const OutputSpec* OutputStore::find(const QString& name) const {
     return nullptr;
 }
 
-void OutputStore::set_outputs(const QList<OutputSpec>& outputs) {
-    const QList<OutputSpec> clean = clean_outputs(outputs);
+void OutputStore::set_outputs(const QList<OutputConfig>& outputs) {
+    const QList<OutputConfig> clean = clean_outputs(outputs);
     if (clean == outputs_) {
         return;
     }

@@ -16,16 +16,16 @@ public:
     // Reads the stored list; `persist` false keeps it in memory only.
     explicit OutputStore(bool persist = true, QObject* parent = nullptr);
 
-    const QList<OutputSpec>& outputs() const { return outputs_; }
-    const OutputSpec* find(const QString& name) const;
+    const QList<OutputConfig>& outputs() const { return outputs_; }
+    const OutputConfig* find(const QString& name) const;
     // Stores the list as clean_outputs leaves it; emits only on a change.
-    void set_outputs(const QList<OutputSpec>& outputs);
+    void set_outputs(const QList<OutputConfig>& outputs);
 
 Q_SIGNALS:
     void changed();
 
 private:
-    QList<OutputSpec> outputs_;
+    QList<OutputConfig> outputs_;
     bool persist_ = true;
 };
 

@@ -9,7 +9,7 @@
 
 namespace qv {
 
-OutputWindow::OutputWindow(const OutputSpec& spec, PromptWindow* source)
+OutputWindow::OutputWindow(const OutputConfig& config, PromptWindow* source)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("prompt_output_window"));
     setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -25,7 +25,7 @@ OutputWindow::OutputWindow(const OutputSpec& spec, PromptWindow* source)
         }
         if (placements_ >= 5) {
             log(QStringLiteral("[OUTPUT] %1: window stays at %2,%3 %4x%5, not on %6")
-                    .arg(spec_.name)
+                    .arg(config_.name)
                     .arg(x())
                     .arg(y())
                     .arg(width())
@@ -35,18 +35,18 @@ OutputWindow::OutputWindow(const OutputSpec& spec, PromptWindow* source)
         }
         place();
     });
-    set_spec(spec);
+    set_config(config);
 }
 
-void OutputWindow::set_spec(const OutputSpec& spec) {
-    spec_ = spec;
-    setWindowTitle(QStringLiteral("Quorvelith Output - %1").arg(spec.name));
+void OutputWindow::set_config(const OutputConfig& config) {
+    config_ = config;
+    setWindowTitle(QStringLiteral("Quorvelith Output - %1").arg(config.name));
     OutputLook look;
-    look.flips = spec.flips;
-    look.eyeline = spec.eyeline;
-    look.play_marker = spec.play_marker;
+    look.flips = config.flips;
+    look.eyeline = config.eyeline;
+    look.play_marker = config.play_marker;
     view_->set_look(look);
-    view_->set_zoom(spec.zoom);
+    view_->set_zoom(config.zoom);
 }
 
 void OutputWindow::show_on(QScreen* screen) {

@@ -18,11 +18,11 @@ class PromptWindow;
 class OutputWindow : public QWidget {
     Q_OBJECT
 public:
-    OutputWindow(const OutputSpec& spec, PromptWindow* source);
+    OutputWindow(const OutputConfig& config, PromptWindow* source);
 
     OutputView* view() const { return view_; }
-    const OutputSpec& spec() const { return spec_; }
-    void set_spec(const OutputSpec& spec);
+    const OutputConfig& config() const { return config_; }
+    void set_config(const OutputConfig& config);
     // Full screen on `screen` (moved there when it shows elsewhere).
     void show_on(QScreen* screen);
     QScreen* shown_on() const { return screen_; }
@@ -39,7 +39,7 @@ private:
     void check_placement_later();
     QTimer* settle_ = nullptr;
     int placements_ = 0;
-    OutputSpec spec_;
+    OutputConfig config_;
     OutputView* view_ = nullptr;
     QPointer<QScreen> screen_;
 };

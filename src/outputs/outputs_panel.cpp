@@ -68,7 +68,7 @@ OutputsPanel::OutputsPanel(OutputStore* store, QWidget* parent)
     form->addRow(QString(), play_marker);
     zoom_box = new QSpinBox(this);
     zoom_box->setObjectName(QStringLiteral("output_zoom"));
-    zoom_box->setRange(OutputSpec::ZOOM_MIN - 1, OutputSpec::ZOOM_MAX);
+    zoom_box->setRange(OutputConfig::ZOOM_MIN - 1, OutputConfig::ZOOM_MAX);
     zoom_box->setSuffix(QStringLiteral(" %"));
     zoom_box->setSpecialValueText(QStringLiteral("Fit to the prompt's lines"));
     zoom_box->setToolTip(QStringLiteral("The output's text size. Fitted, it shows as many lines "
@@ -88,7 +88,7 @@ OutputsPanel::OutputsPanel(OutputStore* store, QWidget* parent)
         if (!store_) {
             return;
         }
-        if (const OutputSpec* o = store_->find(name)) {
+        if (const OutputConfig* o = store_->find(name)) {
             editing_ = name;
             show_output(*o);
         }
@@ -96,26 +96,26 @@ OutputsPanel::OutputsPanel(OutputStore* store, QWidget* parent)
     connect(add_button, &QPushButton::clicked, this, [this] {
         editing_.clear();
         list->clearSelection();
-        show_output(OutputSpec{});
+        show_output(OutputConfig{});
         name_edit->setFocus();
     });
     connect(remove_button, &QPushButton::clicked, this, [this] {
         if (!store_ || editing_.isEmpty()) {
             return;
         }
-        QList<OutputSpec> outputs = store_->outputs();
+        QList<OutputConfig> outputs = store_->outputs();
         outputs.erase(std::remove_if(outputs.begin(), outputs.end(),
-                                     [this](const OutputSpec& o) { return o.name == editing_; }),
+                                     [this](const OutputConfig& o) { return o.name == editing_; }),
                       outputs.end());
         log(QStringLiteral("[OUTPUT] Removed output %1").arg(editing_));
         editing_.clear();
         store_->set_outputs(outputs);
         refill(QString());
-        show_output(OutputSpec{});
+        show_output(OutputConfig{});
     });
     connect(save_button, &QPushButton::clicked, this, [this] { save_edited(); });
     refill(QString());
-    show_output(OutputSpec{});
+    show_output(OutputConfig{});
 }
 
 void OutputsPanel::refill(const QString& select) {
@@ -124,7 +124,7 @@ void OutputsPanel::refill(const QString& select) {
     if (!store_) {
         return;
     }
-    for (const OutputSpec& o : store_->outputs()) {
+    for (const OutputConfig& o : store_->outputs()) {
         list->addItem(o.name);
     }
     const QList<QListWidgetItem*> found = list->findItems(select, Qt::MatchExactly);
@@ -133,40 +133,40 @@ void OutputsPanel::refill(const QString& select) {
     }
 }
 
-void OutputsPanel::fill_screens(const OutputSpec& spec) {
+void OutputsPanel::fill_screens(const OutputConfig& config) {
     screen_box->clear();
-    bool remembered_there = spec.screen_name.isEmpty();
+    bool remembered_there = config.screen_name.isEmpty();
     for (QScreen* s : QGuiApplication::screens()) {
         screen_box->addItem(screen_text(s->name(), s->geometry()),
                             QVariantList{s->name(), s->geometry()});
-        remembered_there = remembered_there || s->name() == spec.screen_name;
+        remembered_there = remembered_there || s->name() == config.screen_name;
     }
     if (!remembered_there) {
         // The output's screen is unplugged now; it stays the output's.
-        screen_box->addItem(screen_text(spec.screen_name, spec.screen_geometry) +
+        screen_box->addItem(screen_text(config.screen_name, config.screen_geometry) +
                                 QStringLiteral(", not connected"),
-                            QVariantList{spec.screen_name, spec.screen_geometry});
+                            QVariantList{config.screen_name, config.screen_geometry});
     }
     for (int i = 0; i < screen_box->count(); ++i) {
-        if (screen_box->itemData(i).toList().value(0).toString() == spec.screen_name) {
+        if (screen_box->itemData(i).toList().value(0).toString() == config.screen_name) {
             screen_box->setCurrentIndex(i);
         }
     }
 }
 
-void OutputsPanel::show_output(const OutputSpec& spec) {
-    name_edit->setText(spec.name);
-    fill_screens(spec);
-    flip_horizontal->setChecked(spec.flips.horizontal);
-    flip_vertical->setChecked(spec.flips.vertical);
-    eyeline->setChecked(spec.eyeline);
-    play_marker->setChecked(spec.play_marker);
-    zoom_box->setValue(spec.zoom.value_or(zoom_box->minimum()));
+void OutputsPanel::show_output(const OutputConfig& config) {
+    name_edit->setText(config.name);
+    fill_screens(config);
+    flip_horizontal->setChecked(config.flips.horizontal);
+    flip_vertical->setChecked(config.flips.vertical);
+    eyeline->setChecked(config.eyeline);
+    play_marker->setChecked(config.play_marker);
+    zoom_box->setValue(config.zoom.value_or(zoom_box->minimum()));
     problem_label->clear();
 }
 
-OutputSpec OutputsPanel::edited() const {
-    OutputSpec o;
+OutputConfig OutputsPanel::edited() const {
+    OutputConfig o;
     o.name = name_edit->text().trimmed();
     const QVariantList screen = screen_box->currentData().toList();
     o.screen_name = screen.value(0).toString();
@@ -185,15 +185,15 @@ bool OutputsPanel::save_edited() {
     if (!store_) {
         return false;
     }
-    const OutputSpec o = edited();
+    const OutputConfig o = edited();
     QString problem;
-    QList<OutputSpec> outputs = store_->outputs();
+    QList<OutputConfig> outputs = store_->outputs();
     if (o.name.isEmpty()) {
         problem = QStringLiteral("The output needs a name");
     } else if (o.screen_name.isEmpty()) {
         problem = QStringLiteral("The output needs a screen");
     }
-    for (const OutputSpec& other : outputs) {
+    for (const OutputConfig& other : outputs) {
         if (!problem.isEmpty() || other.name == editing_) {
             continue;
         }
@@ -209,7 +209,7 @@ bool OutputsPanel::save_edited() {
         return false;
     }
     bool replaced = false;
-    for (OutputSpec& existing : outputs) {
+    for (OutputConfig& existing : outputs) {
         if (!editing_.isEmpty() && existing.name == editing_) {
             existing = o;
             replaced = true;

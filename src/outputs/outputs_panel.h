@@ -40,15 +40,15 @@ public:
     QSpinBox* zoom_box = nullptr;
     QLabel* problem_label = nullptr;
 
-    OutputSpec edited() const;
+    OutputConfig edited() const;
     // Stores the edited output in place of the chosen one (or as a new one);
     // false, with the reason shown, when it cannot be kept.
     bool save_edited();
 
 private:
     void refill(const QString& select);
-    void fill_screens(const OutputSpec& spec);
-    void show_output(const OutputSpec& spec);
+    void fill_screens(const OutputConfig& config);
+    void show_output(const OutputConfig& config);
 
     QPointer<OutputStore> store_;
     QString editing_;

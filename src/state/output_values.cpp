@@ -22,17 +22,17 @@ const QString KEY_ZOOM = QStringLiteral("zoom");
 
 } // namespace
 
-QList<OutputSpec> clean_outputs(const QList<OutputSpec>& outputs) {
-    QList<OutputSpec> clean;
+QList<OutputConfig> clean_outputs(const QList<OutputConfig>& outputs) {
+    QList<OutputConfig> clean;
     QSet<QString> names;
     QSet<QString> screens;
-    for (OutputSpec o : outputs) {
+    for (OutputConfig o : outputs) {
         o.name = o.name.trimmed();
         o.screen_name = o.screen_name.trimmed();
         if (o.zoom && *o.zoom <= 0) {
             o.zoom.reset();
         } else if (o.zoom) {
-            o.zoom = std::clamp(*o.zoom, OutputSpec::ZOOM_MIN, OutputSpec::ZOOM_MAX);
+            o.zoom = std::clamp(*o.zoom, OutputConfig::ZOOM_MIN, OutputConfig::ZOOM_MAX);
         }
         if (o.name.isEmpty() || o.screen_name.isEmpty() || names.contains(o.name) ||
             screens.contains(o.screen_name)) {
@@ -45,12 +45,12 @@ QList<OutputSpec> clean_outputs(const QList<OutputSpec>& outputs) {
     return clean;
 }
 
-QList<OutputSpec> outputs_from_settings(QSettings& s) {
-    QList<OutputSpec> out;
+QList<OutputConfig> outputs_from_settings(QSettings& s) {
+    QList<OutputConfig> out;
     const int n = s.beginReadArray(KEY_ARRAY);
     for (int i = 0; i < n; ++i) {
         s.setArrayIndex(i);
-        OutputSpec o;
+        OutputConfig o;
         o.name = s.value(KEY_NAME).toString();
         o.screen_name = s.value(KEY_SCREEN).toString();
         const QVariant geometry = s.value(KEY_GEOMETRY);
@@ -72,11 +72,11 @@ QList<OutputSpec> outputs_from_settings(QSettings& s) {
     return clean_outputs(out);
 }
 
-void outputs_to_settings(QSettings& s, const QList<OutputSpec>& outputs) {
+void outputs_to_settings(QSettings& s, const QList<OutputConfig>& outputs) {
     s.remove(KEY_ARRAY);
     s.beginWriteArray(KEY_ARRAY, int(outputs.size()));
     for (int i = 0; i < outputs.size(); ++i) {
-        const OutputSpec& o = outputs.at(i);
+        const OutputConfig& o = outputs.at(i);
         s.setArrayIndex(i);
         s.setValue(KEY_NAME, o.name);
         s.setValue(KEY_SCREEN, o.screen_name);
@@ -92,7 +92,7 @@ void outputs_to_settings(QSettings& s, const QList<OutputSpec>& outputs) {
     s.endArray();
 }
 
-int screen_index_for(const OutputSpec& output, const QStringList& names,
+int screen_index_for(const OutputConfig& output, const QStringList& names,
                      const QList<QRect>& geometries, const QStringList& taken) {
     const int named = int(names.indexOf(output.screen_name));
     if (named >= 0) {

@@ -15,7 +15,7 @@ namespace qv {
 // One further prompt output beside the main prompt: a screen of its own
 // (remembered by name and geometry, so it comes back after a hot-plug) with
 // its own flips and its own choice of the eyeline band and the play marker.
-struct OutputSpec {
+struct OutputConfig {
     QString name;
     QString screen_name;
     QRect screen_geometry;
@@ -29,12 +29,12 @@ struct OutputSpec {
     static constexpr int ZOOM_MIN = 10;
     static constexpr int ZOOM_MAX = 600;
 
-    bool operator==(const OutputSpec& o) const {
+    bool operator==(const OutputConfig& o) const {
         return name == o.name && screen_name == o.screen_name &&
                screen_geometry == o.screen_geometry && flips == o.flips && eyeline == o.eyeline &&
                play_marker == o.play_marker && zoom == o.zoom;
     }
-    bool operator!=(const OutputSpec& o) const { return !(*this == o); }
+    bool operator!=(const OutputConfig& o) const { return !(*this == o); }
 };
 
 // The list as it may be kept: names trimmed; a zoom brought into
@@ -42,18 +42,18 @@ struct OutputSpec {
 // without a screen, one whose name repeats an earlier one's, and one naming
 // a screen an earlier output already has, are left out (a screen never
 // shows two outputs).
-QList<OutputSpec> clean_outputs(const QList<OutputSpec>& outputs);
+QList<OutputConfig> clean_outputs(const QList<OutputConfig>& outputs);
 
 // The store's "outputs" array; what cannot be read is left out, and the
 // list comes back cleaned.
-QList<OutputSpec> outputs_from_settings(QSettings& settings);
-void outputs_to_settings(QSettings& settings, const QList<OutputSpec>& outputs);
+QList<OutputConfig> outputs_from_settings(QSettings& settings);
+void outputs_to_settings(QSettings& settings, const QList<OutputConfig>& outputs);
 
 // The screen among `names`/`geometries` (same order) an output belongs on:
 // the one with its screen's name, else, when no screen has that name, the
 // one at exactly its remembered geometry that `taken` does not hold (names
 // can change across a replug). -1 when none.
-int screen_index_for(const OutputSpec& output, const QStringList& names,
+int screen_index_for(const OutputConfig& output, const QStringList& names,
                      const QList<QRect>& geometries, const QStringList& taken);
 
 } // namespace qv

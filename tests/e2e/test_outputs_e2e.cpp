@@ -305,7 +305,7 @@ void TestOutputsE2E::initTestCase() {
         QSettings store(home_.filePath(QStringLiteral("config/MyCompany/Quorvelith.conf")),
                         QSettings::IniFormat);
         store.setValue(QStringLiteral("prompt_flip_horizontal"), true);
-        qv::OutputSpec confidence;
+        qv::OutputConfig confidence;
         confidence.name = QStringLiteral("confidence");
         confidence.screen_name = QStringLiteral("DUMMY2");
         confidence.screen_geometry = CONFIDENCE;

@@ -107,11 +107,11 @@ void TestOutputManager::manager_places_outputs_on_their_screens() {
     }
     QVERIFY(external);
     OutputManager* manager = p.app.outputs();
-    OutputSpec here;
+    OutputConfig here;
     here.name = QStringLiteral("confidence");
     here.screen_name = QStringLiteral("DUMMY1");
     here.screen_geometry = external->geometry();
-    OutputSpec away;
+    OutputConfig away;
     away.name = QStringLiteral("glass");
     away.screen_name = QStringLiteral("unplugged-screen");
     away.screen_geometry = QRect(9000, 0, 1920, 1080);
@@ -142,7 +142,7 @@ void TestOutputManager::manager_places_outputs_on_their_screens() {
     QTRY_VERIFY(manager->window(QStringLiteral("confidence")));
 
     // On the laptop, it gives way to the prompt full screen there.
-    OutputSpec laptop = here;
+    OutputConfig laptop = here;
     laptop.screen_name = QStringLiteral("DUMMY0");
     laptop.screen_geometry = QRect(0, 0, 1280, 800);
     p.app.output_store()->set_outputs({laptop, away});

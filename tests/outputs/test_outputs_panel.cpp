@@ -14,8 +14,8 @@ using namespace qv;
 
 namespace {
 
-OutputSpec spec(const QString& name, const QString& screen) {
-    OutputSpec o;
+OutputConfig config(const QString& name, const QString& screen) {
+    OutputConfig o;
     o.name = name;
     o.screen_name = screen;
     o.screen_geometry = QRect(3200, 0, 1280, 800);
@@ -75,7 +75,7 @@ void TestOutputsPanel::save() {
     QFETCH(QString, screen);
     QFETCH(QString, problem);
     OutputStore store(false);
-    store.set_outputs({spec(QStringLiteral("confidence"), QStringLiteral("DUMMY2"))});
+    store.set_outputs({config(QStringLiteral("confidence"), QStringLiteral("DUMMY2"))});
     OutputsPanel panel(&store, nullptr);
     panel.add_button->click();
     panel.name_edit->setText(name);
@@ -90,7 +90,7 @@ void TestOutputsPanel::save() {
     QCOMPARE(saved, problem.isEmpty());
     if (saved) {
         QCOMPARE(changed.count(), 1);
-        const OutputSpec* kept = store.find(name);
+        const OutputConfig* kept = store.find(name);
         QVERIFY(kept);
         QCOMPARE(kept->screen_name, screen);
         QVERIFY(kept->flips.horizontal);
@@ -105,8 +105,8 @@ void TestOutputsPanel::save() {
 
 void TestOutputsPanel::editing_an_output_replaces_it() {
     OutputStore store(false);
-    store.set_outputs({spec(QStringLiteral("confidence"), QStringLiteral("DUMMY2")),
-                       spec(QStringLiteral("glass"), QStringLiteral("DUMMY1"))});
+    store.set_outputs({config(QStringLiteral("confidence"), QStringLiteral("DUMMY2")),
+                       config(QStringLiteral("glass"), QStringLiteral("DUMMY1"))});
     OutputsPanel panel(&store, nullptr);
     panel.list->setCurrentRow(0);
     QCOMPARE(panel.name_edit->text(), QStringLiteral("confidence"));
@@ -141,7 +141,7 @@ void TestOutputsPanel::editing_an_output_replaces_it() {
 
 void TestOutputsPanel::unplugged_screen_stays_the_outputs() {
     OutputStore store(false);
-    store.set_outputs({spec(QStringLiteral("confidence"), QStringLiteral("DUMMY2"))});
+    store.set_outputs({config(QStringLiteral("confidence"), QStringLiteral("DUMMY2"))});
     OutputsPanel panel(&store, nullptr);
     panel.list->setCurrentRow(0);
     // DUMMY2 is not connected here: it is offered as the output's screen.

@@ -6,6 +6,7 @@
 // seen). A machine whose fonts draw the prompt in another family skips.
 #include "editor/custom_text_edit.h"
 #include "main_window/teleprompter_app.h"
+#include "prompt/display_manager.h"
 #include "prompt/prompt_sync.h"
 #include "prompt/prompt_view.h"
 #include "prompt/prompt_window.h"
@@ -54,8 +55,7 @@ void TestPromptPixels::prompt_at_rest_matches_its_picture() {
     TeleprompterApp app;
     app.show();
     // The queued start-up placement runs before the prompt is sized.
-    QTRY_VERIFY(app.prompt_window()->isVisible());
-    QTest::qWait(50);
+    QTRY_VERIFY(app.displays()->prompt_placed());
     PromptWindow* window = app.prompt_window();
     window->resize(800, 600);
     QStringList paragraphs;
@@ -72,7 +72,6 @@ void TestPromptPixels::prompt_at_rest_matches_its_picture() {
     QScrollBar* bar = window->current_edit->verticalScrollBar();
     QVERIFY(bar->maximum() >= scroll);
     bar->setValue(scroll);
-    QTest::qWait(20);
     QWidget* viewport = window->current_edit->viewport();
     const QImage shot =
         window->grab(QRect(viewport->mapTo(window, QPoint(0, 0)), viewport->size()))

@@ -7,21 +7,21 @@
 
 using namespace qv;
 
-Q_DECLARE_METATYPE(QList<qv::OutputSpec>)
+Q_DECLARE_METATYPE(QList<qv::OutputConfig>)
 
 namespace {
 
-OutputSpec spec(const QString& name, const QString& screen, const QRect& geometry = QRect()) {
-    OutputSpec o;
+OutputConfig config(const QString& name, const QString& screen, const QRect& geometry = QRect()) {
+    OutputConfig o;
     o.name = name;
     o.screen_name = screen;
     o.screen_geometry = geometry;
     return o;
 }
 
-QStringList names_of(const QList<OutputSpec>& outputs) {
+QStringList names_of(const QList<OutputConfig>& outputs) {
     QStringList out;
-    for (const OutputSpec& o : outputs) {
+    for (const OutputConfig& o : outputs) {
         out << o.name + QLatin1Char('@') + o.screen_name;
     }
     return out;
@@ -46,47 +46,47 @@ private Q_SLOTS:
 
 void TestOutputValues::outputs_come_back_as_written() {
     qvtest::TempSettings temp;
-    OutputSpec glass =
-        spec(QStringLiteral("glass"), QStringLiteral("DUMMY1"), QRect(1280, 0, 1920, 1080));
+    OutputConfig glass =
+        config(QStringLiteral("glass"), QStringLiteral("DUMMY1"), QRect(1280, 0, 1920, 1080));
     glass.flips = Flips{true, true};
     glass.eyeline = true;
     glass.play_marker = false;
     glass.zoom = 250;
-    const OutputSpec confidence =
-        spec(QStringLiteral("confidence"), QStringLiteral("DUMMY2"), QRect(3200, 0, 1280, 800));
+    const OutputConfig confidence =
+        config(QStringLiteral("confidence"), QStringLiteral("DUMMY2"), QRect(3200, 0, 1280, 800));
     {
         auto store = app_settings();
-        outputs_to_settings(*store, {glass, confidence, spec(QStringLiteral("old"), "DUMMY3")});
+        outputs_to_settings(*store, {glass, confidence, config(QStringLiteral("old"), "DUMMY3")});
         // A shorter list later leaves nothing of the longer one behind.
         outputs_to_settings(*store, {glass, confidence});
     }
     auto store = app_settings();
-    const QList<OutputSpec> back = outputs_from_settings(*store);
+    const QList<OutputConfig> back = outputs_from_settings(*store);
     QCOMPARE(back.size(), 2);
     QCOMPARE(back.at(0), glass);
     QCOMPARE(back.at(1), confidence);
 }
 
 void TestOutputValues::clean_list_data() {
-    QTest::addColumn<QList<OutputSpec>>("given");
+    QTest::addColumn<QList<OutputConfig>>("given");
     QTest::addColumn<QStringList>("kept");
     QTest::newRow("nominal: distinct outputs all kept")
-        << QList<OutputSpec>{spec("a", "S1"), spec("b", "S2")} << QStringList{"a@S1", "b@S2"};
+        << QList<OutputConfig>{config("a", "S1"), config("b", "S2")} << QStringList{"a@S1", "b@S2"};
     QTest::newRow("nominal: names and screens trimmed")
-        << QList<OutputSpec>{spec("  a ", " S1 ")} << QStringList{"a@S1"};
+        << QList<OutputConfig>{config("  a ", " S1 ")} << QStringList{"a@S1"};
     QTest::newRow("robustness: a nameless output is left out")
-        << QList<OutputSpec>{spec("  ", "S1"), spec("b", "S2")} << QStringList{"b@S2"};
+        << QList<OutputConfig>{config("  ", "S1"), config("b", "S2")} << QStringList{"b@S2"};
     QTest::newRow("robustness: an output without a screen is left out")
-        << QList<OutputSpec>{spec("a", ""), spec("b", "S2")} << QStringList{"b@S2"};
+        << QList<OutputConfig>{config("a", ""), config("b", "S2")} << QStringList{"b@S2"};
     QTest::newRow("robustness: a repeated name keeps the first")
-        << QList<OutputSpec>{spec("a", "S1"), spec("a", "S2")} << QStringList{"a@S1"};
+        << QList<OutputConfig>{config("a", "S1"), config("a", "S2")} << QStringList{"a@S1"};
     QTest::newRow("robustness: a screen never gets two outputs")
-        << QList<OutputSpec>{spec("a", "S1"), spec("b", "S1"), spec("c", "S2")}
+        << QList<OutputConfig>{config("a", "S1"), config("b", "S1"), config("c", "S2")}
         << QStringList{"a@S1", "c@S2"};
 }
 
 void TestOutputValues::clean_list() {
-    QFETCH(QList<OutputSpec>, given);
+    QFETCH(QList<OutputConfig>, given);
     QFETCH(QStringList, kept);
     QCOMPARE(names_of(clean_outputs(given)), kept);
 }
@@ -109,7 +109,7 @@ void TestOutputValues::unreadable_entries_are_left_out() {
         store->endArray();
     }
     auto store = app_settings();
-    const QList<OutputSpec> back = outputs_from_settings(*store);
+    const QList<OutputConfig> back = outputs_from_settings(*store);
     // The nameless entry and the second on the same screen are not kept;
     // the unreadable geometry is none.
     QCOMPARE(names_of(back), QStringList{QStringLiteral("confidence@DUMMY2")});
@@ -127,9 +127,9 @@ void TestOutputValues::zoom_read_data() {
     QTest::newRow("robustness: not a number fits") << QVariant(QStringLiteral("large")) << -1;
     QTest::newRow("robustness: zero fits") << QVariant(0) << -1;
     QTest::newRow("robustness: below zero fits") << QVariant(-40) << -1;
-    QTest::newRow("robustness: too small is the smallest") << QVariant(3) << OutputSpec::ZOOM_MIN;
+    QTest::newRow("robustness: too small is the smallest") << QVariant(3) << OutputConfig::ZOOM_MIN;
     QTest::newRow("robustness: too large is the largest")
-        << QVariant(90000) << OutputSpec::ZOOM_MAX;
+        << QVariant(90000) << OutputConfig::ZOOM_MAX;
 }
 
 void TestOutputValues::zoom_read() {
@@ -148,7 +148,7 @@ void TestOutputValues::zoom_read() {
         store->endArray();
     }
     auto store = app_settings();
-    const QList<OutputSpec> back = outputs_from_settings(*store);
+    const QList<OutputConfig> back = outputs_from_settings(*store);
     QCOMPARE(back.size(), 1);
     QCOMPARE(back.at(0).zoom.value_or(-1), expected);
 }
@@ -181,7 +181,7 @@ void TestOutputValues::screen_for_output() {
     const QStringList names{"DUMMY0", "DUMMY1", "HDMI-2"};
     const QList<QRect> geometries{QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080),
                                   QRect(3200, 0, 1280, 800)};
-    QCOMPARE(screen_index_for(spec("out", screen, remembered), names, geometries, taken), expected);
+    QCOMPARE(screen_index_for(config("out", screen, remembered), names, geometries, taken), expected);
 }
 
 QTEST_GUILESS_MAIN(TestOutputValues)
