@@ -18,23 +18,11 @@
 namespace qv {
 
 CueTargetsPanel::CueTargetsPanel(CueTargetStore* store, QWidget* parent)
-    : QGroupBox(QStringLiteral("Cue Targets"), parent), store_(store) {
+    : NamedListEditor(QStringLiteral("Cue Targets"), QStringLiteral("cue_target"),
+                      QStringLiteral("Save Target"), parent),
+      store_(store) {
     setObjectName(QStringLiteral("cue_targets_group"));
-    auto* outer = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout();
-    list = new QListWidget(this);
-    list->setObjectName(QStringLiteral("cue_targets_list"));
-    list->setMaximumWidth(180);
-    add_button = new QPushButton(QStringLiteral("New"), this);
-    remove_button = new QPushButton(QStringLiteral("Remove"), this);
-    auto* buttons = new QHBoxLayout();
-    buttons->addWidget(add_button);
-    buttons->addWidget(remove_button);
-    left->addWidget(list, 1);
-    left->addLayout(buttons);
-    outer->addLayout(left);
-
-    auto* right = new QVBoxLayout();
+    QVBoxLayout* right = fields();
     auto* common = new QFormLayout();
     name_edit = new QLineEdit(this);
     name_edit->setObjectName(QStringLiteral("cue_target_name"));
@@ -76,61 +64,31 @@ CueTargetsPanel::CueTargetsPanel(CueTargetStore* store, QWidget* parent)
     kind_pages_->addWidget(osc);
     kind_pages_->addWidget(http);
     right->addWidget(kind_pages_);
-    problem_label = new QLabel(this);
-    problem_label->setObjectName(QStringLiteral("cue_target_problem"));
-    problem_label->setWordWrap(true);
-    save_button = new QPushButton(QStringLiteral("Save Target"), this);
-    save_button->setObjectName(QStringLiteral("cue_target_save"));
-    right->addWidget(problem_label);
-    right->addWidget(save_button, 0, Qt::AlignRight);
-    outer->addLayout(right, 1);
-
     connect(kind_box, qOverload<int>(&QComboBox::currentIndexChanged), kind_pages_,
             &QStackedWidget::setCurrentIndex);
-    connect(list, &QListWidget::currentTextChanged, this, [this](const QString& name) {
-        if (!store_) {
-            return;
-        }
-        if (const CueTarget* t = store_->find(name)) {
-            editing_ = name;
-            show_target(*t);
-        }
-    });
-    connect(add_button, &QPushButton::clicked, this, [this] {
-        editing_.clear();
-        list->clearSelection();
-        show_target(CueTarget{});
-        name_edit->setFocus();
-    });
-    connect(remove_button, &QPushButton::clicked, this, [this] {
-        if (!store_ || editing_.isEmpty()) {
-            return;
-        }
-        QList<CueTarget> targets = store_->targets();
-        targets.erase(std::remove_if(targets.begin(), targets.end(),
-                                     [this](const CueTarget& t) { return t.name == editing_; }),
-                      targets.end());
-        log(QStringLiteral("[CUE] Removed cue target %1").arg(editing_));
-        editing_.clear();
-        store_->set_targets(targets);
-        refill(QString());
-    });
-    connect(save_button, &QPushButton::clicked, this, [this] { save_edited(); });
-    refill(QString());
-    show_target(CueTarget{});
+    finish();
+    connect(add_button, &QPushButton::clicked, name_edit, [this] { name_edit->setFocus(); });
 }
 
-void CueTargetsPanel::refill(const QString& select) {
-    const QSignalBlocker block(list);
-    list->clear();
+QStringList CueTargetsPanel::names() const {
+    return store_ ? store_->names() : QStringList();
+}
+
+void CueTargetsPanel::show_item(const QString& name) {
+    const CueTarget* found = store_ && !name.isEmpty() ? store_->find(name) : nullptr;
+    show_target(found ? *found : CueTarget{});
+}
+
+void CueTargetsPanel::remove_item(const QString& name) {
     if (!store_) {
         return;
     }
-    list->addItems(store_->names());
-    const QList<QListWidgetItem*> found = list->findItems(select, Qt::MatchExactly);
-    if (!select.isEmpty() && !found.isEmpty()) {
-        list->setCurrentItem(found.first());
-    }
+    QList<CueTarget> targets = store_->targets();
+    targets.erase(std::remove_if(targets.begin(), targets.end(),
+                                 [&name](const CueTarget& t) { return t.name == name; }),
+                  targets.end());
+    log(QStringLiteral("[CUE] Removed cue target %1").arg(name));
+    store_->set_targets(targets);
 }
 
 void CueTargetsPanel::show_target(const CueTarget& t) {

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "cues/cue_targets.h"
+#include "ui/named_list_editor.h"
 
-#include <QGroupBox>
 #include <QPointer>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
-class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 
@@ -22,15 +19,11 @@ class CueTargetStore;
 // chosen one's fields (OSC: host, port, address, arguments; HTTP: method,
 // URL, body). Save Target stores it when it is complete; the label says
 // what is missing otherwise.
-class CueTargetsPanel : public QGroupBox {
+class CueTargetsPanel : public NamedListEditor {
     Q_OBJECT
 public:
     CueTargetsPanel(CueTargetStore* store, QWidget* parent);
 
-    QListWidget* list = nullptr;
-    QPushButton* add_button = nullptr;
-    QPushButton* remove_button = nullptr;
-    QPushButton* save_button = nullptr;
     QLineEdit* name_edit = nullptr;
     QComboBox* kind_box = nullptr;
     QLineEdit* host_edit = nullptr;
@@ -40,7 +33,6 @@ public:
     QComboBox* method_box = nullptr;
     QLineEdit* url_edit = nullptr;
     QPlainTextEdit* body_edit = nullptr;
-    QLabel* problem_label = nullptr;
 
     // The fields as a target.
     CueTarget edited() const;
@@ -48,13 +40,16 @@ public:
     // false, with the reason shown, when it is not complete.
     bool save_edited();
 
+protected:
+    QStringList names() const override;
+    void show_item(const QString& name) override;
+    void remove_item(const QString& name) override;
+    void save_item() override { save_edited(); }
+
 private:
-    void refill(const QString& select);
     void show_target(const CueTarget& target);
 
     QPointer<CueTargetStore> store_;
-    // The name of the target being edited, empty for a new one.
-    QString editing_;
     QStackedWidget* kind_pages_ = nullptr;
 };
 

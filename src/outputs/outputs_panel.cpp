@@ -7,10 +7,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -34,23 +32,10 @@ QString screen_text(const QString& name, const QRect& g) {
 } // namespace
 
 OutputsPanel::OutputsPanel(OutputStore* store, QWidget* parent)
-    : QGroupBox(QStringLiteral("Outputs"), parent), store_(store) {
+    : NamedListEditor(QStringLiteral("Outputs"), QStringLiteral("output"),
+                      QStringLiteral("Save Output"), parent),
+      store_(store) {
     setObjectName(QStringLiteral("outputs_group"));
-    auto* outer = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout();
-    list = new QListWidget(this);
-    list->setObjectName(QStringLiteral("outputs_list"));
-    list->setMaximumWidth(180);
-    add_button = new QPushButton(QStringLiteral("New"), this);
-    remove_button = new QPushButton(QStringLiteral("Remove"), this);
-    auto* buttons = new QHBoxLayout();
-    buttons->addWidget(add_button);
-    buttons->addWidget(remove_button);
-    left->addWidget(list, 1);
-    left->addLayout(buttons);
-    outer->addLayout(left);
-
-    auto* right = new QVBoxLayout();
     auto* form = new QFormLayout();
     name_edit = new QLineEdit(this);
     name_edit->setObjectName(QStringLiteral("output_name"));
@@ -74,63 +59,36 @@ OutputsPanel::OutputsPanel(OutputStore* store, QWidget* parent)
     zoom_box->setToolTip(QStringLiteral("The output's text size. Fitted, it shows as many lines "
                                         "as the main prompt does."));
     form->addRow(QStringLiteral("Zoom:"), zoom_box);
-    right->addLayout(form);
-    problem_label = new QLabel(this);
-    problem_label->setObjectName(QStringLiteral("output_problem"));
-    problem_label->setWordWrap(true);
-    save_button = new QPushButton(QStringLiteral("Save Output"), this);
-    save_button->setObjectName(QStringLiteral("output_save"));
-    right->addWidget(problem_label);
-    right->addWidget(save_button, 0, Qt::AlignRight);
-    outer->addLayout(right, 1);
-
-    connect(list, &QListWidget::currentTextChanged, this, [this](const QString& name) {
-        if (!store_) {
-            return;
-        }
-        if (const OutputConfig* o = store_->find(name)) {
-            editing_ = name;
-            show_output(*o);
-        }
-    });
-    connect(add_button, &QPushButton::clicked, this, [this] {
-        editing_.clear();
-        list->clearSelection();
-        show_output(OutputConfig{});
-        name_edit->setFocus();
-    });
-    connect(remove_button, &QPushButton::clicked, this, [this] {
-        if (!store_ || editing_.isEmpty()) {
-            return;
-        }
-        QList<OutputConfig> outputs = store_->outputs();
-        outputs.erase(std::remove_if(outputs.begin(), outputs.end(),
-                                     [this](const OutputConfig& o) { return o.name == editing_; }),
-                      outputs.end());
-        log(QStringLiteral("[OUTPUT] Removed output %1").arg(editing_));
-        editing_.clear();
-        store_->set_outputs(outputs);
-        refill(QString());
-        show_output(OutputConfig{});
-    });
-    connect(save_button, &QPushButton::clicked, this, [this] { save_edited(); });
-    refill(QString());
-    show_output(OutputConfig{});
+    fields()->addLayout(form);
+    finish();
+    connect(add_button, &QPushButton::clicked, name_edit, [this] { name_edit->setFocus(); });
 }
 
-void OutputsPanel::refill(const QString& select) {
-    const QSignalBlocker block(list);
-    list->clear();
+QStringList OutputsPanel::names() const {
+    QStringList out;
+    if (store_) {
+        for (const OutputConfig& o : store_->outputs()) {
+            out << o.name;
+        }
+    }
+    return out;
+}
+
+void OutputsPanel::show_item(const QString& name) {
+    const OutputConfig* found = store_ && !name.isEmpty() ? store_->find(name) : nullptr;
+    show_output(found ? *found : OutputConfig{});
+}
+
+void OutputsPanel::remove_item(const QString& name) {
     if (!store_) {
         return;
     }
-    for (const OutputConfig& o : store_->outputs()) {
-        list->addItem(o.name);
-    }
-    const QList<QListWidgetItem*> found = list->findItems(select, Qt::MatchExactly);
-    if (!select.isEmpty() && !found.isEmpty()) {
-        list->setCurrentItem(found.first());
-    }
+    QList<OutputConfig> outputs = store_->outputs();
+    outputs.erase(std::remove_if(outputs.begin(), outputs.end(),
+                                 [&name](const OutputConfig& o) { return o.name == name; }),
+                  outputs.end());
+    log(QStringLiteral("[OUTPUT] Removed output %1").arg(name));
+    store_->set_outputs(outputs);
 }
 
 void OutputsPanel::fill_screens(const OutputConfig& config) {
